@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvex {
+
+// Bits of RunOptions::switches.
+constexpr std::uint32_t SwitchReplace = 1;
+constexpr std::uint32_t SwitchSubFolders = 2;
+constexpr std::uint32_t SwitchNoCheck = 4;
+constexpr std::uint32_t SwitchSet16 = 16;
+constexpr std::uint32_t FromBsp = 32;
+constexpr std::uint32_t SwitchSkip = 64;
+
+// The parsed command line. An empty path means the option was not given.
+struct RunOptions {
+  std::uint32_t switches = 0;
+  std::int32_t alphaThreshold = 0;  // 0 to 256
+  std::string bspPath;
+  std::string folderPath;
+  std::string palettePath;
+  std::string lookupPath;
+};
+
+}  // namespace morvex

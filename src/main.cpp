@@ -1,0 +1,21 @@
+#include <string>
+#include <vector>
+
+#include "cmdline/program_state.h"
+#include "platform/clock.h"
+#include "platform/locale.h"
+#include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/terminal_console.h"
+#include "run/program.h"
+
+int main(int argc, char** argv) {
+  morvex::SelectUserLocale();
+  morvex::TerminalConsole console;
+  morvex::PosixFileSystem files;
+  morvex::MonotonicClock clock;
+  morvex::Platform platform{console, files, clock};
+  morvex::ProgramState state;
+  const std::vector<std::string> arguments(argv, argv + argc);
+  return morvex::RunProgram(platform, state, arguments);
+}

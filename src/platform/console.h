@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string_view>
+
+namespace morvex {
+
+// Foreground colours of the 16-colour text console.
+constexpr int kColorLightGrey = 7;
+constexpr int kColorDarkGrey = 8;
+constexpr int kColorWhite = 15;
+
+// ReadKey results besides a character byte (1 to 255).
+constexpr int kKeyNoCharacter = 0;  // Enter-less keys: arrows, function keys, a lone Escape
+constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
+
+// Line-oriented console output with a tracked cursor column, colours and key input.
+// The public operations hold the logic every console shares; an implementation
+// only moves bytes and colours.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  void Write(std::string_view text);
+  void EndLine();
+  void WriteLine(std::string_view text);
+
+  // Foreground colour, 0 to 15.
+  void SetColor(int color);
+  int Color() const { return color_; }
+
+  // Characters written since the last line end, counted from 0.
+  int Column() const { return column_; }
+  // Moves right to `column` with spaces; when the cursor already stands beyond it,
+  // ends the line first.
+  void MoveToColumn(int column);
+
+  // A horizontal rule across the window. Without `endLine` it fills the line, so
+  // the cursor stands at the start of the next one afterwards.
+  void WriteRule(bool endLine);
+
+  // Puts the cursor back at `column` of the current line and blanks `length`
+  // characters from there, leaving the cursor at `column`.
+  void WipeFromColumn(int column, int length);
+
+  virtual int Width() = 0;
+  virtual bool IsTerminal() const = 0;
+
+  // One key press without echo: a character byte, kKeyNoCharacter or kKeyEndOfInput.
+  virtual int ReadKey() = 0;
+  // Waits for any key when someone can press one.
+  virtual void WaitKey() = 0;
+
+ protected:
+  virtual void Emit(std::string_view bytes) = 0;
+  virtual void EmitColor(int color) = 0;
+  virtual std::string_view RuleGlyph() const = 0;
+
+ private:
+  int color_ = kColorLightGrey;
+  int column_ = 0;
+};
+
+}  // namespace morvex

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvex {
+
+// Directory-entry attributes as the listings report them.
+enum FileAttribute : unsigned {
+  kAttributeReadOnly = 1,    // no write permission bit at all
+  kAttributeHidden = 2,      // a name beginning with "." (not "." or "..")
+  kAttributeSystem = 4,      // neither a regular file nor a directory
+  kAttributeDirectory = 16,
+  kAttributeArchive = 32,    // never set here; kept so the listing rules read whole
+};
+
+struct DirectoryEntry {
+  std::string name;
+  unsigned attributes = 0;
+};
+
+// An entry that counts as an existing file: neither a directory nor a system file.
+inline bool IsPresentFile(const DirectoryEntry& entry) {
+  return (entry.attributes & (kAttributeDirectory | kAttributeSystem)) == 0;
+}
+
+// "*" matches any run of characters and "?" one; a pattern ending in ".*" also
+// matches the name without a dot, so "*.*" matches every name. Case is exact.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+enum class OpenStatus { kOpened, kNoHandle, kFailed };
+
+// An open binary file.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual std::int64_t Length() = 0;
+  // Reads up to out.size() bytes from `offset`; returns how many were read.
+  virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+  // Appends every byte or reports failure.
+  virtual bool Write(std::span<const std::uint8_t> data) = 0;
+  // Ends the file; false when data may not have reached it.
+  virtual bool Close() = 0;
+};
+
+// Identity of a folder, equal for every path that reaches it.
+struct FolderId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The entries of the pattern's folder whose names match its last component,
+  // sorted by name bytes so that runs repeat. An unreadable folder lists nothing.
+  virtual std::vector<DirectoryEntry> List(std::string_view pattern) = 0;
+  // Lookup of exactly this path.
+  virtual std::optional<DirectoryEntry> Find(std::string_view path) = 0;
+  virtual std::optional<FolderId> Identify(std::string_view folder) = 0;
+
+  // Whether the pool of file handles has one free.
+  virtual bool HandleAvailable() = 0;
+  virtual OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) = 0;
+  // Creates or truncates a file; a read-only file is refused.
+  virtual OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) = 0;
+  // Creates a new file with a unique name beside `target`, for Replace to move into place.
+  virtual OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
+                                     std::unique_ptr<File>& file) = 0;
+  // Moves `from` over `to` in one step; a read-only `to` is refused.
+  virtual bool Replace(std::string_view from, std::string_view to) = 0;
+  // Deletes a file; a read-only file is refused.
+  virtual bool Delete(std::string_view path) = 0;
+
+  virtual std::string CurrentDirectory() = 0;
+};
+
+// Reads a whole file; false when it could not be read completely.
+bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);
+
+// Writes `data` as the complete new content of `path` through a temporary file,
+// so that `path` never holds a partial file. False, and nothing left behind, on failure.
+bool WriteFileAtomically(FileSystem& files, std::string_view path,
+                         std::span<const std::uint8_t> data);
+
+}  // namespace morvex

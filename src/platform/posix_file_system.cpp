@@ -1,0 +1,199 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <random>
+
+namespace morvex {
+namespace {
+
+std::string Text(std::string_view s) { return std::string(s); }
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+unsigned AttributesOf(std::string_view name, const struct stat* st) {
+  unsigned attributes = 0;
+  if (st == nullptr) {
+    attributes |= kAttributeSystem;  // a dangling link
+  } else if (S_ISDIR(st->st_mode)) {
+    attributes |= kAttributeDirectory;
+  } else if (!S_ISREG(st->st_mode)) {
+    attributes |= kAttributeSystem;
+  }
+  if (st != nullptr && (st->st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= kAttributeHidden;
+  return attributes;
+}
+
+bool IsReadOnlyFile(std::string_view path) {
+  struct stat st {};
+  return ::stat(Text(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+OpenStatus FailureOf(int error) {
+  return error == EMFILE || error == ENFILE ? OpenStatus::kNoHandle : OpenStatus::kFailed;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, int& openFiles) : fd_(fd), openFiles_(openFiles) { ++openFiles_; }
+  ~PosixFile() override { Close(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::int64_t Length() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
+
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  bool Write(std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    --openFiles_;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+  int& openFiles_;
+};
+
+}  // namespace
+
+std::vector<DirectoryEntry> PosixFileSystem::List(std::string_view pattern) {
+  const size_t slash = pattern.find_last_of('/');
+  const std::string folder = slash == std::string_view::npos ? "." : Text(pattern.substr(0, slash + 1));
+  const std::string_view wildcard = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+
+  std::vector<DirectoryEntry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  const int dirFd = ::dirfd(dir);
+  while (const struct dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (!MatchesWildcard(wildcard, name)) continue;
+    struct stat st {};
+    const bool ok = ::fstatat(dirFd, d->d_name, &st, 0) == 0;
+    entries.push_back({Text(name), AttributesOf(name, ok ? &st : nullptr)});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::optional<DirectoryEntry> PosixFileSystem::Find(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  const std::string p = Text(path);
+  struct stat st {};
+  if (::stat(p.c_str(), &st) == 0) return DirectoryEntry{Text(BaseName(path)), AttributesOf(BaseName(path), &st)};
+  if (::lstat(p.c_str(), &st) == 0) return DirectoryEntry{Text(BaseName(path)), AttributesOf(BaseName(path), nullptr)};
+  return std::nullopt;
+}
+
+std::optional<FolderId> PosixFileSystem::Identify(std::string_view folder) {
+  struct stat st {};
+  if (::stat(Text(folder.empty() ? "." : folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool PosixFileSystem::HandleAvailable() { return openFiles_ < kHandlePoolSize; }
+
+OpenStatus PosixFileSystem::Adopt(int fd, std::unique_ptr<File>& file) {
+  if (fd < 0) return FailureOf(errno);
+  if (!HandleAvailable()) {
+    ::close(fd);
+    return OpenStatus::kNoHandle;
+  }
+  file = std::make_unique<PosixFile>(fd, openFiles_);
+  return OpenStatus::kOpened;
+}
+
+OpenStatus PosixFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
+  // Non-blocking so that a FIFO put in the file's place cannot stall the run;
+  // anything but a regular file is refused once it is open.
+  const int fd = ::open(Text(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FailureOf(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return OpenStatus::kFailed;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Adopt(fd, file);
+}
+
+OpenStatus PosixFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
+  if (IsReadOnlyFile(path)) return OpenStatus::kFailed;
+  return Adopt(::open(Text(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666), file);
+}
+
+OpenStatus PosixFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
+                                            std::unique_ptr<File>& file) {
+  static std::minstd_rand random(static_cast<unsigned>(::getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = Text(target) + ".tmp" + std::to_string(random() % 1000000);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    const OpenStatus status = Adopt(fd, file);
+    if (status == OpenStatus::kOpened) temporaryPath = candidate;
+    return status;
+  }
+  return OpenStatus::kFailed;
+}
+
+bool PosixFileSystem::Replace(std::string_view from, std::string_view to) {
+  if (IsReadOnlyFile(to)) return false;
+  return ::rename(Text(from).c_str(), Text(to).c_str()) == 0;
+}
+
+bool PosixFileSystem::Delete(std::string_view path) {
+  if (IsReadOnlyFile(path)) return false;
+  struct stat st {};
+  if (::lstat(Text(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(Text(path).c_str()) == 0;
+}
+
+std::string PosixFileSystem::CurrentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
+
+}  // namespace morvex

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace morvex {
+
+// The real file system. Open files are drawn from a pool of 255 handles.
+class PosixFileSystem final : public FileSystem {
+ public:
+  static constexpr int kHandlePoolSize = 255;
+
+  std::vector<DirectoryEntry> List(std::string_view pattern) override;
+  std::optional<DirectoryEntry> Find(std::string_view path) override;
+  std::optional<FolderId> Identify(std::string_view folder) override;
+  bool HandleAvailable() override;
+  OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
+  OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
+  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
+                             std::unique_ptr<File>& file) override;
+  bool Replace(std::string_view from, std::string_view to) override;
+  bool Delete(std::string_view path) override;
+  std::string CurrentDirectory() override;
+
+ private:
+  OpenStatus Adopt(int fd, std::unique_ptr<File>& file);
+
+  int openFiles_ = 0;
+};
+
+}  // namespace morvex

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/console.h"
+
+namespace morvex {
+
+// The process's standard output and input. Escape sequences are written only when
+// standard output is a terminal; keys are read raw only when standard input is one.
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  int Width() override;
+  bool IsTerminal() const override { return outputIsTerminal_; }
+  int ReadKey() override;
+  void WaitKey() override;
+
+ protected:
+  void Emit(std::string_view bytes) override;
+  void EmitColor(int color) override;
+  std::string_view RuleGlyph() const override;
+
+ private:
+  bool outputIsTerminal_;
+  bool inputIsTerminal_;
+  bool utf8_;
+};
+
+}  // namespace morvex

@@ -1,0 +1,23 @@
+#include "run/banner.h"
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace morvex {
+
+void WriteCentered(Console& console, std::string_view line) {
+  const int spaces = console.Width() / 2 - static_cast<int>(line.size()) / 2;
+  if (spaces > 0) console.Write(std::string(static_cast<size_t>(spaces), ' '));
+  console.WriteLine(line);
+}
+
+void PrintBanner(Console& console) {
+  console.WriteRule(false);
+  WriteCentered(console, "MORVEX 1.0");
+  WriteCentered(console, "Quake II wall textures from true-colour images");
+  WriteCentered(console, "One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.");
+  console.WriteRule(true);
+}
+
+}  // namespace morvex

@@ -1,0 +1,55 @@
+#include "run/program.h"
+
+#include "cmdline/program_state.h"
+#include "files/image_extension.h"
+#include "platform/platform.h"
+#include "run/banner.h"
+#include "run/folder_listing.h"
+#include "run/source_list.h"
+#include "texture/palette.h"
+
+namespace morvex {
+namespace {
+
+const char* PaletteMessage(int result) {
+  switch (result) {
+    case kPaletteNotFound: return "Palette file not found or unspecified";
+    case kPaletteNoHandle: return "No handle available";
+    case kPaletteIoError: return "I/O error";
+    default: return "Specified palette is not an .ACT file";
+  }
+}
+
+}  // namespace
+
+int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::string>& arguments) {
+  Console& console = platform.console;
+  RunOptions& options = state.runOptions;
+  options.switches = 0;
+  options.alphaThreshold = 0;
+  state.runStatus = 0;
+  state.imageExtensionFilter = std::string(kImageExtensionFilter);
+  state.usageFooter = "For more information, please see the readme file.";
+  (void)arguments;
+
+  PrintBanner(console);
+
+  if (options.folderPath.empty()) options.folderPath = "./";
+
+  Palette palette;
+  state.runStatus = LoadPalette(platform.files, palette, options.palettePath);
+  if (state.runStatus != kPaletteLoaded) {
+    console.WriteLine(PaletteMessage(state.runStatus));
+    return state.runStatus;
+  }
+
+  SourceList sourceList;
+  ListFolderImages(platform.files, options.folderPath, state.imageExtensionFilter, sourceList);
+  if (sourceList.empty()) {
+    console.WriteLine("No image found");
+    state.runStatus = 5;
+  }
+  return state.runStatus;
+}
+
+}  // namespace morvex

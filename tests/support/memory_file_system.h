@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace morvex::testing {
+
+// An in-memory file system with the real one's listing rules, and faults to order:
+// no free handle, opens that fail, writes that stop part-way.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  struct Node {
+    bool directory = false;
+    bool readOnly = false;
+    bool special = false;  // a device, FIFO or socket: the system attribute
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // Paths are "/"-separated; "." and empty components are ignored, so "./a//b" is "a/b".
+  static std::string Canonical(std::string_view path);
+
+  void AddFile(std::string_view path, std::vector<std::uint8_t> bytes = {});
+  void AddFile(std::string_view path, std::string_view text);
+  void AddFolder(std::string_view path);
+  bool Exists(std::string_view path) const;
+  Node* Get(std::string_view path);
+  std::vector<std::string> Paths() const;  // every file, sorted
+
+  // Faults.
+  bool handlesAvailable = true;
+  std::set<std::string> failOpen;          // canonical paths whose open fails
+  std::set<std::string> unlistable;        // canonical folders that cannot be read
+  std::int64_t writeBudget = -1;           // bytes that writes may still store; -1 unlimited
+  int deletes = 0;
+
+  std::string currentDirectory = "/work";
+
+  std::vector<DirectoryEntry> List(std::string_view pattern) override;
+  std::optional<DirectoryEntry> Find(std::string_view path) override;
+  std::optional<FolderId> Identify(std::string_view folder) override;
+  bool HandleAvailable() override { return handlesAvailable; }
+  OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
+  OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
+  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
+                             std::unique_ptr<File>& file) override;
+  bool Replace(std::string_view from, std::string_view to) override;
+  bool Delete(std::string_view path) override;
+  std::string CurrentDirectory() override { return currentDirectory; }
+
+ private:
+  void AddParents(const std::string& canonical);
+  unsigned AttributesOf(const std::string& name, const Node& node) const;
+
+  std::map<std::string, Node> nodes_;
+  int temporaryCount_ = 0;
+};
+
+}  // namespace morvex::testing
