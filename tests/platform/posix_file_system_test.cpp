@@ -1,0 +1,125 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace morvex {
+namespace {
+
+using testing::TempDir;
+
+unsigned AttributesOf(PosixFileSystem& files, const std::string& path) {
+  const auto entry = files.Find(path);
+  EXPECT_TRUE(entry.has_value()) << path;
+  return entry ? entry->attributes : 0u;
+}
+
+TEST(PosixFileSystem, ReportsTheAttributesTheListingsTest) {
+  TempDir dir;
+  PosixFileSystem files;
+  dir.Write("plain.tga", "x");
+  dir.Write(".hidden.tga", "x");
+  dir.Write("locked.tga", "x");
+  ::chmod((dir / "locked.tga").c_str(), 0444);
+  dir.MakeFolder("sub");
+  ASSERT_EQ(::mkfifo((dir / "pipe.tga").c_str(), 0644), 0);
+  ::symlink("nowhere", (dir / "dangling.tga").c_str());
+  ::symlink("plain.tga", (dir / "link.tga").c_str());
+
+  EXPECT_EQ(AttributesOf(files, dir / "plain.tga"), 0u);
+  EXPECT_EQ(AttributesOf(files, dir / ".hidden.tga"), kAttributeHidden);
+  EXPECT_EQ(AttributesOf(files, dir / "locked.tga"), kAttributeReadOnly);
+  EXPECT_EQ(AttributesOf(files, dir / "sub"), kAttributeDirectory);
+  EXPECT_EQ(AttributesOf(files, dir / "pipe.tga"), kAttributeSystem);
+  EXPECT_EQ(AttributesOf(files, dir / "dangling.tga"), kAttributeSystem);
+  EXPECT_EQ(AttributesOf(files, dir / "link.tga"), 0u);
+  EXPECT_FALSE(files.Find(dir / "absent.tga").has_value());
+  EXPECT_FALSE(files.Find("").has_value());
+
+  std::vector<std::string> names;
+  for (const auto& entry : files.List(dir.path() + "*.tga")) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden.tga", "dangling.tga", "link.tga", "locked.tga",
+                                             "pipe.tga", "plain.tga"}));
+  EXPECT_TRUE(files.List(dir / "absent/*").empty());
+}
+
+TEST(PosixFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
+  TempDir dir;
+  PosixFileSystem files;
+  dir.Write("locked.wal", "old");
+  ::chmod((dir / "locked.wal").c_str(), 0444);
+  std::unique_ptr<File> file;
+
+  EXPECT_FALSE(files.Delete(dir / "locked.wal"));
+  EXPECT_EQ(files.Create(dir / "locked.wal", file), OpenStatus::kFailed);
+  const std::vector<std::uint8_t> data{'n', 'e', 'w'};
+  EXPECT_FALSE(WriteFileAtomically(files, dir / "locked.wal", data));
+  EXPECT_EQ(dir.Read("locked.wal"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "the temporary file is gone";
+}
+
+TEST(PosixFileSystem, WritesAtomicallyAndReadsBack) {
+  TempDir dir;
+  PosixFileSystem files;
+  dir.Write("out.wal", "old content");
+  const std::vector<std::uint8_t> data{1, 2, 3, 4};
+  ASSERT_TRUE(WriteFileAtomically(files, dir / "out.wal", data));
+
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenRead(dir / "out.wal", file), OpenStatus::kOpened);
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(ReadWholeFile(*file, back));
+  EXPECT_EQ(back, data);
+  std::uint8_t tail[4] = {9, 9, 9, 9};
+  EXPECT_EQ(file->ReadAt(2, tail), 2u) << "a read past the end delivers what there is";
+  EXPECT_EQ(tail[0], 3);
+  EXPECT_EQ(tail[2], 9);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(PosixFileSystem, RefusesToOpenAFifoWithoutBlocking) {
+  TempDir dir;
+  PosixFileSystem files;
+  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files.OpenRead(dir / "pipe.dat", file), OpenStatus::kFailed);
+  EXPECT_EQ(files.Create(dir / "pipe.dat", file), OpenStatus::kFailed);
+  EXPECT_EQ(files.OpenRead(dir.path(), file), OpenStatus::kFailed) << "a folder is not a file";
+}
+
+TEST(PosixFileSystem, HandsOutAtMost255Handles) {
+  TempDir dir;
+  PosixFileSystem files;
+  dir.Write("a", "x");
+  std::vector<std::unique_ptr<File>> open;
+  for (int i = 0; i < PosixFileSystem::kHandlePoolSize; ++i) {
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files.OpenRead(dir / "a", file), OpenStatus::kOpened) << i;
+    open.push_back(std::move(file));
+  }
+  EXPECT_FALSE(files.HandleAvailable());
+  std::unique_ptr<File> one_more;
+  EXPECT_EQ(files.OpenRead(dir / "a", one_more), OpenStatus::kNoHandle);
+  open.pop_back();
+  EXPECT_TRUE(files.HandleAvailable());
+}
+
+TEST(PosixFileSystem, IdentifiesAFolderReachedThroughALink) {
+  TempDir dir;
+  PosixFileSystem files;
+  dir.MakeFolder("real");
+  ::symlink("real", (dir / "alias").c_str());
+  const auto real = files.Identify(dir / "real");
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(files.Identify(dir / "alias/"), real);
+  EXPECT_FALSE(files.Identify(dir / "absent").has_value());
+}
+
+}  // namespace
+}  // namespace morvex
