@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvex::testing {
+
+struct BinaryRun {
+  std::string output;  // standard output and standard error, interleaved
+  int status = -1;     // exit status, or -1 when the program did not exit normally
+};
+
+// Runs the built program in `folder` with `arguments`, `input` as its standard
+// input (a pipe, so not a terminal) and its output captured.
+BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::string& input = "");
+
+}  // namespace morvex::testing
