@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets and runs each for SECONDS (default 20) from its seed corpus.
+# Findings land in build-fuzz/findings/<target>/.
+set -euo pipefail
+seconds=${1:-20}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+bash "$root/scripts/setup.sh" clang libclang-rt-dev
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DMORVEX_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$(nproc)"
+status=0
+for target in "$build"/fuzz/fuzz_*; do
+  name=$(basename "$target")
+  corpus="$root/fuzz/corpus/${name#fuzz_}"
+  work="$build/findings/$name"
+  rm -rf "$work" && mkdir -p "$work/corpus"
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/corpus/"
+  echo "== $name ($seconds s)"
+  if ! (cd "$work" && "$target" -max_total_time="$seconds" -print_final_stats=1 \
+          corpus > log.txt 2>&1); then
+    status=1
+    tail -n 40 "$work/log.txt"
+  fi
+  grep -E 'stat::number_of_executed_units|crash-|leak-|timeout-' "$work/log.txt" | head -n 5 || true
+done
+exit $status
