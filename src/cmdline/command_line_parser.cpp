@@ -1,0 +1,142 @@
+#include "cmdline/command_line_parser.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cmdline/number_text.h"
+#include "cmdline/option_table.h"
+#include "cmdline/program_state.h"
+#include "cmdline/space_trim.h"
+#include "cmdline/usage_sheet.h"
+#include "platform/console.h"
+#include "platform/locale.h"
+
+namespace morvex {
+namespace {
+
+const std::string& Argument(const std::vector<std::string>& arguments, size_t index) {
+  static const std::string kPastTheEnd;
+  return index < arguments.size() ? arguments[index] : kPastTheEnd;
+}
+
+// An entry without a name or abbreviation matches nothing, so that an argument
+// of spaces alone is never taken for it.
+bool Matches(std::string_view upperArgument, std::string_view field) {
+  return !field.empty() && ToUpper(field) == upperArgument;
+}
+
+std::optional<size_t> FindOption(const OptionTable& table, std::string_view argument) {
+  const std::string wanted = ToUpper(TrimSpaces(argument));
+  for (size_t i = 0; i < table.entries.size(); ++i) {
+    const OptionSpec& spec = table.entries[i];
+    if (Matches(wanted, spec.name) || Matches(wanted, spec.abbreviation)) return i;
+  }
+  return std::nullopt;
+}
+
+void PrintQuoted(Console& console, std::string_view lead, std::string_view argument) {
+  console.Write(lead);
+  console.Write("\"");
+  console.Write(argument);
+  console.WriteLine("\"");
+}
+
+}  // namespace
+
+int ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
+                     int allowNoArguments) {
+  if (!Argument(arguments, 1).empty()) console.WriteLine(":: Parsing command line parameters");
+
+  bool headerPrinted = false;
+  size_t index = 1;
+  while (!Argument(arguments, index).empty()) {
+    const std::string& argument = Argument(arguments, index);
+    const std::optional<size_t> found = FindOption(state.optionTable, argument);
+    if (!found) {
+      PrintQuoted(console, argument[0] == '-' ? "   Argument unknown: " : "   Lonely parameter: ", argument);
+      return 1;
+    }
+    OptionSpec& spec = state.optionTable.entries[*found];
+
+    if (spec.handler != nullptr) {
+      std::vector<std::string> values;
+      for (std::int32_t i = 0; i < spec.bitsOrCount; ++i) {
+        const std::string& value = Argument(arguments, ++index);
+        if (value.empty()) {
+          console.Write("   Missing parameters: ");
+          PrintOptionSyntax(console, spec);
+          return 1;
+        }
+        values.push_back(value);
+      }
+      std::vector<std::string> validated;
+      if (CheckOptionValues(state, console, spec, values, validated) == 0) return 1;
+      // The handler receives the whole state, so `spec` is not used after the call.
+      spec.handler(state, console, validated);
+      ++index;
+      continue;
+    }
+
+    if (spec.switchTarget != nullptr) {
+      if (spec.applied == 0) {
+        *spec.switchTarget |= static_cast<std::uint32_t>(spec.bitsOrCount);
+        spec.applied = 1;
+        if (!headerPrinted) {
+          headerPrinted = true;
+          console.WriteLine(":: OPTIONS");
+        }
+        console.Write("   ");
+        console.WriteLine(spec.description);
+      }
+      ++index;
+      continue;
+    }
+
+    // The help option: what follows it is not read.
+    allowNoArguments = 0;
+    break;
+  }
+
+  if (index == 1 && allowNoArguments == 0) {
+    PrintUsage(state, console);
+    return 1;
+  }
+  return 0;
+}
+
+int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& spec,
+                      const std::vector<std::string>& values, std::vector<std::string>& validated) {
+  int outcome = 1;
+  const std::vector<ValueKind> kinds = SplitValueKinds(spec);
+  validated.assign(values.size(), std::string());
+  for (size_t i = 0; i < values.size(); ++i) {
+    bool passes = true;
+    if (i < kinds.size() && kinds[i].first == "VAL") {
+      const double number = TextToNumber(values[i]);
+      passes = number >= 0 && number <= 256;
+    }
+    if (passes) {
+      validated[i] = values[i];
+      continue;
+    }
+    console.Write(spec.name);
+    console.Write(": <");
+    console.Write(kinds[i].second);
+    console.Write("> must be ");
+    console.WriteLine("a value between 0 and 256 (included)");
+    outcome = 0;
+    state.runStatus = 1;
+  }
+  return outcome;
+}
+
+void PrintOptionSyntax(Console& console, const OptionSpec& spec) {
+  console.SetColor(kColorLightGrey);
+  console.Write("\"");
+  WriteOptionSyntax(console, spec);
+  console.SetColor(kColorLightGrey);
+  console.WriteLine("\"");
+}
+
+}  // namespace morvex

@@ -1,0 +1,64 @@
+#include "cmdline/option_handlers.h"
+
+#include <string_view>
+
+#include "cmdline/number_text.h"
+#include "cmdline/program_state.h"
+#include "files/path_normalization.h"
+#include "platform/console.h"
+#include "platform/locale.h"
+
+namespace morvex {
+namespace {
+
+constexpr size_t kExtensionLength = 4;
+
+bool HasExtension(std::string_view path, std::string_view extension) {
+  return path.size() >= kExtensionLength && ToLower(path.substr(path.size() - kExtensionLength)) == extension;
+}
+
+std::string WithExtension(std::string_view path, std::string_view extension) {
+  std::string result(path);
+  if (!HasExtension(path, extension)) result.append(extension);
+  return result;
+}
+
+}  // namespace
+
+void HandleSetAlpha(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  state.runOptions.alphaThreshold = RoundToInt32(TextToNumber(values.front()));
+}
+
+void HandleLookUp(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  state.runOptions.lookupPath = WithExtension(values.front(), ".dat");
+}
+
+void HandlePalette(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  state.runOptions.palettePath = WithExtension(values.front(), ".act");
+}
+
+void HandleFolder(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  std::string folder = values.front();
+  NormalizePath(folder, 0);
+  state.runOptions.folderPath = folder;
+}
+
+void HandleSource(ProgramState& state, Console& console, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  const std::string& path = values.front();
+  if (HasExtension(path, ".bsp")) {
+    state.runOptions.bspPath = path;
+    return;
+  }
+  // The last four characters are replaced whatever they are.
+  std::string forced = path.substr(0, path.size() > kExtensionLength ? path.size() - kExtensionLength : 0);
+  forced.append(".bsp");
+  console.WriteLine("Forcing BSP filename.");
+  state.runOptions.bspPath = forced;
+}
+
+}  // namespace morvex

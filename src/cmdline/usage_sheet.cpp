@@ -1,0 +1,52 @@
+#include "cmdline/usage_sheet.h"
+
+#include <algorithm>
+
+#include "cmdline/option_table.h"
+#include "cmdline/program_state.h"
+#include "platform/console.h"
+
+namespace morvex {
+namespace {
+
+// Roughly the width of the entry's syntax: the name, and for a value option its
+// value kinds with one character fewer per word.
+int WidthEstimate(const OptionSpec& spec) {
+  int width = static_cast<int>(spec.name.size());
+  if (spec.handler != nullptr) width += static_cast<int>(spec.valueKinds.size()) + 1 - spec.bitsOrCount;
+  return width;
+}
+
+}  // namespace
+
+void PrintUsage(const ProgramState& state, Console& console) {
+  console.WriteLine("Syntax: MORVEX.EXE [Commands]");
+
+  int widest = 0;
+  for (const OptionSpec& spec : state.optionTable.entries) widest = std::max(widest, WidthEstimate(spec));
+  // The widest estimate plus 4, plus 2, in columns counted from 1; the console
+  // counts from 0.
+  const int descriptionColumn = widest + 4 + 2 - 1;
+
+  for (const OptionSpec& spec : state.optionTable.entries) {
+    if (spec.name.empty()) continue;
+    console.Write("   ");
+    WriteOptionSyntax(console, spec);
+    console.SetColor(kColorWhite);
+    // Without a description the line ends right after the syntax, with no gap.
+    if (!spec.description.empty()) {
+      console.MoveToColumn(descriptionColumn);
+      console.Write(spec.description);
+    }
+    console.EndLine();
+  }
+  console.SetColor(kColorLightGrey);
+
+  if (!state.usageFooter.empty()) {
+    console.EndLine();
+    console.WriteLine(state.usageFooter);
+  }
+  console.WaitKey();
+}
+
+}  // namespace morvex

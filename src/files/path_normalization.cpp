@@ -1,0 +1,77 @@
+#include "files/path_normalization.h"
+
+#include <vector>
+
+namespace morvex {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string_view TrimComponent(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void NormalizePath(std::string& path, std::uint32_t options, std::string_view currentDirectory) {
+  if (path.find_first_not_of(' ') == std::string::npos) {
+    path.clear();
+    return;
+  }
+
+  std::string working = path;
+  if (!IsSeparator(working.back())) working += '/';
+
+  // On POSIX a leading separator is the root; dropping it would turn an absolute
+  // folder into a relative one.
+  bool rooted = false;
+  bool first = true;
+  std::vector<std::string_view> stack;
+  size_t start = 0;
+  for (size_t i = 0; i < working.size(); ++i) {
+    if (!IsSeparator(working[i])) continue;
+    const std::string_view component = TrimComponent(std::string_view(working).substr(start, i - start));
+    start = i + 1;
+    if (first) {
+      first = false;
+      if (component.empty()) {
+        rooted = true;
+        continue;
+      }
+    }
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!stack.empty() && stack.back() != "..") {
+        stack.pop_back();
+        continue;
+      }
+      if (rooted) continue;
+    }
+    stack.push_back(component);
+  }
+
+  std::string result = rooted ? "/" : "";
+  for (std::string_view component : stack) {
+    if (component.empty()) continue;
+    result.append(component);
+    result += '/';
+  }
+  if ((options & PathNoTrailingSlash) != 0 && result != "/" && !result.empty()) result.pop_back();
+
+  // A rooted result is absolute already; only a relative one without a drive goes
+  // below the current directory.
+  if ((options & PathPrefixCurrentDir) != 0 && !rooted && !(result.size() >= 2 && result[1] == ':')) {
+    std::string prefixed(currentDirectory);
+    for (char& c : prefixed) {
+      if (c == '\\') c = '/';
+    }
+    if (prefixed.empty() || prefixed.back() != '/') prefixed += '/';
+    prefixed.append(result);
+    result = prefixed;
+  }
+  path = result;
+}
+
+}  // namespace morvex

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace morvex::testing {
+
+// The usage sheet of the eleven standard options, descriptions at column 28.
+inline constexpr std::string_view kUsageSheet =
+    "Syntax: MORVEX.EXE [Commands]\n"
+    "   -Help                   Show usage sheet\n"
+    "   -Replace                Always overwrite existing files\n"
+    "   -SKip                   Never overwrite existing files\n"
+    "   -SubFolders             Also parse sub folders\n"
+    "   -NoCheck                Do not check texture dimensions\n"
+    "   -Set16                  Use 16-bit conversion instead of 24\n"
+    "   -SetAlpha <Threshold>   Alpha transparency threshold\n"
+    "   -LookUp <File>          Color conversion table\n"
+    "   -PALette <File>         .ACT palette file (required)\n"
+    "   -Folder <Path>          Source directory\n"
+    "   -Source <File>          Source .BSP\n"
+    "\n"
+    "For more information, please see the readme file.\n";
+
+inline constexpr std::string_view kUsageFooter = "For more information, please see the readme file.";
+
+}  // namespace morvex::testing
