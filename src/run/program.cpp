@@ -1,6 +1,8 @@
 #include "run/program.h"
 
+#include "cmdline/command_line_parser.h"
 #include "cmdline/program_state.h"
+#include "cmdline/standard_options.h"
 #include "files/image_extension.h"
 #include "platform/platform.h"
 #include "run/banner.h"
@@ -30,9 +32,10 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   state.runStatus = 0;
   state.imageExtensionFilter = std::string(kImageExtensionFilter);
   state.usageFooter = "For more information, please see the readme file.";
-  (void)arguments;
-
+  RegisterOptions(state);
   PrintBanner(console);
+
+  if (ParseCommandLine(state, console, arguments, 0) != 0) return state.runStatus;
 
   if (options.folderPath.empty()) options.folderPath = "./";
 

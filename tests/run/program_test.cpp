@@ -1,0 +1,115 @@
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include "cmdline/program_state.h"
+#include "platform/platform.h"
+#include "support/fake_clock.h"
+#include "support/memory_file_system.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/test_console.h"
+
+namespace morvex {
+namespace {
+
+using testing::BinaryRun;
+using testing::FakeClock;
+using testing::MemoryFileSystem;
+using testing::RunBinary;
+using testing::TempDir;
+using testing::TestConsole;
+
+constexpr char kBannerEnd[] =
+    " One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.\n";
+
+struct InMemoryRun {
+  std::string text;  // what followed the banner
+  int status;
+  int waits;
+};
+
+InMemoryRun RunInMemory(MemoryFileSystem& files, std::vector<std::string> arguments) {
+  TestConsole console;
+  FakeClock clock;
+  Platform platform{console, files, clock};
+  ProgramState state;
+  arguments.insert(arguments.begin(), "morvex");
+  const int status = RunProgram(platform, state, arguments);
+  const size_t end = console.text.find(kBannerEnd);
+  EXPECT_NE(end, std::string::npos) << "the banner comes first";
+  const size_t after = end + sizeof kBannerEnd - 1 + 81;  // the closing rule and its line end
+  return {console.text.substr(std::min(after, console.text.size())), status, console.waits};
+}
+
+TEST(RunProgram, EndsEachEarlyRunWithItsMessageAndStatus) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    size_t paletteSize;  // 0: no palette file
+    const char* text;
+    int status;
+  };
+  const std::string header = ":: Parsing command line parameters\n";
+  const Case cases[] = {
+      {"unknown argument", {"-x"}, 768, "   Argument unknown: \"-x\"\n", 0},
+      {"value out of range", {"-SetAlpha", "300", "-PAL", "q2"}, 768,
+       "-SetAlpha: <Threshold> must be a value between 0 and 256 (included)\n", 1},
+      {"no palette option", {"-F", "textures"}, 768, "Palette file not found or unspecified\n", 1},
+      {"missing palette", {"-PAL", "absent"}, 768, "Palette file not found or unspecified\n", 1},
+      {"palette of 767 bytes", {"-PAL", "q2"}, 767, "Specified palette is not an .ACT file\n", 4},
+      {"empty folder", {"-PAL", "q2", "-F", "textures"}, 768, "No image found\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.AddFolder("textures");
+    files.AddFile("textures/notes.txt", "not an image");
+    files.AddFolder("textures/sub.png");
+    files.AddFile("q2.act", std::vector<std::uint8_t>(c.paletteSize));
+    const InMemoryRun run = RunInMemory(files, c.arguments);
+    EXPECT_EQ(run.text, header + c.text);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {
+  MemoryFileSystem files;
+  const InMemoryRun run = RunInMemory(files, {});
+  EXPECT_EQ(run.text.rfind("Syntax: MORVEX.EXE [Commands]\n", 0), 0u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.waits, 1);
+}
+
+// The built program itself, with standard input that is not a terminal.
+TEST(MorvexBinary, RunsWithoutATerminal) {
+  TempDir dir;
+  dir.Write("good.act", std::string(768, '\x10'));
+  dir.Write("short.act", std::string(100, '\x10'));
+  dir.MakeFolder("empty");
+
+  const BinaryRun usage = RunBinary({}, dir.path());
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.output.find("   -Source <File>          Source .BSP\n"), std::string::npos);
+  EXPECT_EQ(usage.output.find('\x1b'), std::string::npos) << "no escape sequence into a pipe";
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* lastLine;
+    int status;
+  } cases[] = {
+      {{"-bogus"}, "   Argument unknown: \"-bogus\"\n", 0},
+      {{"-PAL", "missing"}, "Palette file not found or unspecified\n", 1},
+      {{"-PAL", "short"}, "Specified palette is not an .ACT file\n", 4},
+      {{"-PAL", "good", "-F", "empty"}, "No image found\n", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastLine);
+    const BinaryRun run = RunBinary(c.arguments, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.output.ends_with(c.lastLine)) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace morvex
