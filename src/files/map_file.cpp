@@ -43,6 +43,7 @@ int ReadMap(File& file, FileBuffer& buffer) {
   try {
     for (BspLump& lump : buffer.lumps) lump.data.assign(static_cast<std::size_t>(lump.length), 0);
   } catch (const std::bad_alloc&) {
+    for (BspLump& lump : buffer.lumps) lump.data = std::vector<std::uint8_t>();
     return kMapBadLump;
   }
   for (BspLump& lump : buffer.lumps) {
@@ -56,7 +57,7 @@ int ReadMap(File& file, FileBuffer& buffer) {
 void ReleaseMapFile(FileBuffer& buffer) {
   buffer.magic = 0;
   buffer.version = 0;
-  buffer.lumps = {};
+  buffer.lumps = std::vector<BspLump>();  // a move frees the storage, unlike "= {}"
 }
 
 int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path) {
@@ -80,7 +81,6 @@ int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::st
   }
   const int result = ReadMap(*file, buffer);
   file->Close();
-  if (result != kMapLoaded) buffer.lumps.assign(kBspLumpCount, BspLump{});
   return result;
 }
 

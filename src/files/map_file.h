@@ -44,8 +44,8 @@ struct FileBuffer {
 
 // Prints the loading line, then reads the header and all lumps of the map at
 // `path` (empty: no map named). Bytes past the end of the file read as zero.
-// Whatever `buffer` held is released first; a failed load leaves it with a
-// zero-filled table and no lump bytes.
+// Whatever `buffer` held is released first; after a failed load it holds a
+// table of 19 entries and no lump bytes.
 int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path);
 void ReleaseMapFile(FileBuffer& buffer);
 

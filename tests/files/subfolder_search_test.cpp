@@ -89,9 +89,11 @@ class ScopedTempFolder {
  public:
   ScopedTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "morvex-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    if (const char* made = ::mkdtemp(pattern.data())) path_ = made;
   }
-  ~ScopedTempFolder() { std::filesystem::remove_all(path_); }
+  ~ScopedTempFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
   ScopedTempFolder(const ScopedTempFolder&) = delete;
   ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
@@ -106,18 +108,20 @@ TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
   ScopedTempFolder temp;
   const auto root = temp.path() / "root";
   std::filesystem::create_directories(root / "a");
+  std::filesystem::create_directories(root / "c");
   std::filesystem::create_directories(temp.path() / "outside");
   Touch(root / "top.tga");
   Touch(root / "a" / "img.tga");
+  Touch(root / "c" / "c.tga");
   Touch(temp.path() / "outside" / "o.tga");
   std::filesystem::create_directory_symlink("..", root / "a" / "up");    // a loop back to root
-  std::filesystem::create_directory_symlink("a", root / "b");            // a second way into a
+  std::filesystem::create_directory_symlink("c", root / "d");            // a second way into c
   std::filesystem::create_directory_symlink("../outside", root / "ext");  // a folder met only here
 
   PosixFileSystem files;
   const std::string folder = root.string() + "/";
   EXPECT_EQ(Search(files, folder),
-            (SourceList{folder + "top.tga", folder + "a/img.tga", folder + "ext/o.tga"}));
+            (SourceList{folder + "top.tga", folder + "a/img.tga", folder + "c/c.tga", folder + "ext/o.tga"}));
 }
 
 }  // namespace
