@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace morvex {
+
+class Console;
+class FileSystem;
+
+// Layout of a map file's header: magic, version, then the lump directory.
+constexpr std::uint32_t kBspMagic = 0x50534249;  // "IBSP" read little-endian
+constexpr std::int32_t kBspVersion = 38;
+constexpr int kBspLumpCount = 19;
+constexpr std::size_t kBspDirectoryOffset = 8;
+constexpr std::size_t kBspDirectoryEntrySize = 8;  // offset and length, 32 bits each
+constexpr std::size_t kBspHeaderSize = kBspDirectoryOffset + kBspLumpCount * kBspDirectoryEntrySize;
+
+// LoadMapFile results.
+constexpr int kMapLoaded = 0;
+constexpr int kMapNoPath = -1;
+constexpr int kMapNoHandle = -2;
+constexpr int kMapNotFound = -3;
+constexpr int kMapOpenFailed = -4;
+constexpr int kMapEmpty = -5;
+constexpr int kMapBadMagic = -11;
+constexpr int kMapBadVersion = -12;
+constexpr int kMapBadLump = -13;  // a directory entry that cannot describe a lump of this file
+
+struct BspLump {
+  std::int32_t offset = 0;
+  std::int32_t length = 0;
+  std::vector<std::uint8_t> data;  // `length` bytes; empty when the length is 0
+};
+
+// A map held in memory. No lumps means no table: the record is empty.
+struct FileBuffer {
+  std::uint32_t magic = 0;
+  std::int32_t version = 0;
+  std::vector<BspLump> lumps;
+};
+
+// Prints the loading line, then reads the header and all lumps of the map at
+// `path` (empty: no map named). Bytes past the end of the file read as zero.
+// Whatever `buffer` held is released first; after a failed load it holds a
+// table of 19 entries and no lump bytes.
+int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path);
+void ReleaseMapFile(FileBuffer& buffer);
+
+}  // namespace morvex

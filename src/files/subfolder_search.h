@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "run/source_list.h"
+
+namespace morvex {
+
+class Console;
+class FileSystem;
+
+// Fills `sourceList` (emptied first) with the images of `folderPath` and of every
+// folder below it: the source folder first, then the others in case-blind order.
+// A folder reached again through a link is searched only once, under the first
+// path that met it breadth first, so every tree ends.
+void FindImagesInSubFolders(Console& console, FileSystem& files, std::string_view folderPath,
+                            std::string_view filter, SourceList& sourceList);
+
+}  // namespace morvex

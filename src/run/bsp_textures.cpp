@@ -1,0 +1,88 @@
+#include "run/bsp_textures.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "cmdline/run_options.h"
+#include "files/map_file.h"
+#include "platform/console.h"
+
+namespace morvex {
+namespace {
+
+// Texture-information records of lump 5.
+constexpr int kTexInfoLump = 5;
+constexpr std::size_t kTexInfoRecordSize = 76;
+constexpr std::size_t kTexInfoNameOffset = 40;
+constexpr std::size_t kTexInfoNameLength = 31;  // of a 32-byte field
+
+// The record's name: its first 31 bytes up to the first zero byte (the rest is
+// padding), without leading spaces and without trailing spaces.
+std::string TextureName(std::span<const std::uint8_t> record) {
+  std::string name;
+  for (std::size_t i = 0; i < kTexInfoNameLength; ++i) {
+    const std::uint8_t byte = record[kTexInfoNameOffset + i];
+    if (byte == 0) break;
+    name.push_back(static_cast<char>(byte));
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::size_t last = name.find_last_not_of(' ');
+  return name.substr(first, last - first + 1);
+}
+
+// A name that would make the run read and write outside the folder: absolute,
+// climbing with "..", or naming a drive.
+bool IsUnsafeName(std::string_view name) {
+  if (name.starts_with('/') || name.starts_with('\\')) return true;
+  if (name.find(':') != std::string_view::npos) return true;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find_first_of("/\\", start);
+    if (name.substr(start, end - start) == "..") return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+
+void AddTextureNames(Console& console, std::string_view folderPath,
+                     std::span<const std::uint8_t> lump, SourceList& sourceList) {
+  std::unordered_set<std::string> listed(sourceList.begin(), sourceList.end());
+  const std::size_t records = lump.size() / kTexInfoRecordSize;
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::string name = TextureName(lump.subspan(i * kTexInfoRecordSize, kTexInfoRecordSize));
+    if (IsUnsafeName(name)) {
+      std::string line = "Skipping unsafe texture name \"";
+      line.append(name).append("\"");
+      console.WriteLine(line);
+      continue;
+    }
+    std::string path(folderPath);
+    path.append(name).append(".tga");
+    if (listed.insert(path).second) sourceList.push_back(std::move(path));
+  }
+}
+
+}  // namespace
+
+void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList) {
+  FileBuffer map;
+  const int result = LoadMapFile(console, files, map, options.bspPath);
+  if (result != kMapLoaded) {
+    std::string line = "Couldn't load ";
+    line.append(options.bspPath).append(" (error ").append(std::to_string(result)).append(")");
+    console.WriteLine(line);
+    ReleaseMapFile(map);
+    return;
+  }
+  AddTextureNames(console, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
+  options.switches |= FromBsp;
+  ReleaseMapFile(map);
+}
+
+}  // namespace morvex

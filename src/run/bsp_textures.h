@@ -1,0 +1,17 @@
+#pragma once
+
+#include "run/source_list.h"
+
+namespace morvex {
+
+class Console;
+class FileSystem;
+struct RunOptions;
+
+// Appends folderPath + name + ".tga" for each distinct texture name of the map at
+// options.bspPath, in the order the map first names them, and sets FromBsp. A map
+// that fails to load is reported and leaves the list and FromBsp as they were.
+// Names that would reach outside the folder are reported and passed over.
+void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList);
+
+}  // namespace morvex
