@@ -4,8 +4,10 @@
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
 #include "files/image_extension.h"
+#include "files/subfolder_search.h"
 #include "platform/platform.h"
 #include "run/banner.h"
+#include "run/bsp_textures.h"
 #include "run/folder_listing.h"
 #include "run/source_list.h"
 #include "texture/palette.h"
@@ -47,7 +49,14 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   }
 
   SourceList sourceList;
-  ListFolderImages(platform.files, options.folderPath, state.imageExtensionFilter, sourceList);
+  if (!options.bspPath.empty()) AddBspTextures(console, platform.files, options, sourceList);
+  if ((options.switches & FromBsp) == 0) {
+    if ((options.switches & SwitchSubFolders) != 0) {
+      FindImagesInSubFolders(console, platform.files, options.folderPath, state.imageExtensionFilter, sourceList);
+    } else {
+      ListFolderImages(platform.files, options.folderPath, state.imageExtensionFilter, sourceList);
+    }
+  }
   if (sourceList.empty()) {
     console.WriteLine("No image found");
     state.runStatus = 5;
