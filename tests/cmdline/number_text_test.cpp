@@ -2,10 +2,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "cmdline/number_text.h"
+#include "support/temp_dir.h"
 
 namespace morvex {
 namespace {
@@ -71,16 +73,25 @@ TEST(NumberToText, KindTextsOfSwitchesComeBackUnchanged) {
   }
 }
 
+// Selects a locale whose decimal point is a comma, compiling one into `folder`
+// with the system's locale sources when none is installed.
+bool SelectCommaLocale(const testing::TempDir& folder) {
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
+  }
+  const std::string compile = "localedef -i de_DE -f UTF-8 '" + folder.path() + "de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) return false;
+  ::setenv("LOCPATH", folder.path().c_str(), 1);
+  const bool selected = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  ::unsetenv("LOCPATH");
+  return selected;
+}
+
 TEST(NumberText, IgnoresTheLocaleDecimalComma) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool found = false;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+  const testing::TempDir folder;
+  if (!SelectCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   const double read = TextToNumber("2.5");
   const std::string written = NumberToText(0.5);
   std::setlocale(LC_NUMERIC, saved.c_str());
