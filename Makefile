@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test bench clean
+.PHONY: setup build demo test bench example clean
 
 setup:
 	@bash scripts/setup.sh
@@ -16,6 +16,16 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench:
+	@bash scripts/setup.sh libbenchmark-dev
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON -DMORVEX_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target morvex_bench
+	$(BUILD)-bench/morvex_bench
+
+# Regenerates the bundled example's palette and images.
+example: build
+	$(BUILD)/make_example example
 
 clean:
 	rm -rf $(BUILD)
