@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test sanitize bench clean
+.PHONY: setup build demo test sanitize bench example clean
 
 setup:
 	@bash scripts/setup.sh
@@ -25,5 +25,15 @@ sanitize:
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+bench:
+	@bash scripts/setup.sh libbenchmark-dev
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON -DMORVEX_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target morvex_bench
+	$(BUILD)-bench/morvex_bench
+
+# Regenerates the bundled example's palette and images.
+example: build
+	$(BUILD)/make_example example
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench

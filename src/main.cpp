@@ -8,9 +8,11 @@
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
 #include "run/program.h"
+#include "texture/image_library.h"
 
 int main(int argc, char** argv) {
   morvex::SelectUserLocale();
+  const morvex::ImageLibrary imageLibrary;
   morvex::TerminalConsole console;
   morvex::PosixFileSystem files;
   morvex::MonotonicClock clock;

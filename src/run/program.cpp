@@ -8,12 +8,16 @@
 #include "platform/platform.h"
 #include "run/banner.h"
 #include "run/bsp_textures.h"
+#include "run/conversion_loop.h"
+#include "run/elapsed_time.h"
 #include "run/folder_listing.h"
 #include "run/source_list.h"
 #include "texture/palette.h"
 
 namespace morvex {
 namespace {
+
+constexpr int kNoImageFound = 5;
 
 const char* PaletteMessage(int result) {
   switch (result) {
@@ -48,6 +52,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
+  const double start = platform.clock.Seconds();
+
   SourceList sourceList;
   if (!options.bspPath.empty()) AddBspTextures(console, platform.files, options, sourceList);
   if ((options.switches & FromBsp) == 0) {
@@ -59,8 +65,16 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   }
   if (sourceList.empty()) {
     console.WriteLine("No image found");
-    state.runStatus = 5;
+    state.runStatus = kNoImageFound;
+    return state.runStatus;
   }
+
+  ConvertImages(console, platform.files, sourceList, palette, options);
+  std::string report = "Converted ";
+  report.append(std::to_string(sourceList.size()))
+      .append(" file(s) in ")
+      .append(FormatElapsedTime(platform.clock.Seconds() - start));
+  console.WriteLine(report);
   return state.runStatus;
 }
 

@@ -17,6 +17,7 @@ class TempDir {
   // The folder, ending in "/".
   const std::string& path() const { return path_; }
   std::string operator/(std::string_view name) const { return path_ + std::string(name); }
+  std::string File(std::string_view name) const { return *this / name; }
 
   void Write(std::string_view name, std::string_view content) const;
   void Write(std::string_view name, const std::vector<unsigned char>& content) const;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/source_list.h"
+
+namespace morvex {
+
+class Console;
+class FileSystem;
+struct Palette;
+struct RunOptions;
+
+// The texture written for a source image: beside it, its last extension replaced
+// by "wal" ("a/wall.final.png" gives "a/wall.final.wal"); a file name without a
+// dot keeps its whole name ("textures/png" gives "textures/png.wal").
+std::string WalPathFor(std::string_view imagePath);
+
+// Converts every entry of the list in order, each refusal reported on its own
+// line and the run going on. The overwrite guard may set SwitchReplace or
+// SwitchSkip in `options.switches`; those answers hold for the later entries.
+void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
+                   const Palette& palette, RunOptions& options);
+
+}  // namespace morvex

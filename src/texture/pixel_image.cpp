@@ -1,0 +1,82 @@
+#include "texture/pixel_image.h"
+
+#include <FreeImage.h>
+
+#include <bit>
+#include <climits>
+#include <new>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace morvex {
+namespace {
+
+// The library's 32-bit rows hold blue, green, red, alpha bytes; read as words on a
+// little-endian machine they are exactly 0xAARRGGBB, so rows are copied as they are.
+static_assert(std::endian::native == std::endian::little && FI_RGBA_BLUE == 0 &&
+                  FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2 && FI_RGBA_ALPHA == 3,
+              "32-bit pixels must read as 0xAARRGGBB words");
+
+constexpr unsigned kRedMask = 0xFF0000;
+constexpr unsigned kGreenMask = 0xFF00;
+constexpr unsigned kBlueMask = 0xFF;
+
+// Sizes the pixel array for the bitmap; false when it cannot be held.
+bool AllocatePixels(PixelImage& image, unsigned width, unsigned height) {
+  if (width > INT32_MAX / 4 || height > INT32_MAX) return false;
+  const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
+  if (count > image.pixels.max_size()) return false;
+  try {
+    image.pixels.assign(static_cast<std::size_t>(count), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  image.width = static_cast<std::int32_t>(width);
+  image.height = static_cast<std::int32_t>(height);
+  return true;
+}
+
+}  // namespace
+
+void ReleaseImage(PixelImage& image) {
+  image.width = 0;
+  image.height = 0;
+  image.pixels = {};
+}
+
+int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
+  ReleaseImage(image);
+  // A path with a NUL in it would name another file to the library.
+  if (path.find('\0') != std::string_view::npos) return kImageUnreadable;
+  const auto entry = files.Find(path);
+  if (!entry || !IsPresentFile(*entry)) return kImageUnreadable;
+
+  const std::string name(path);
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
+  if (format == FIF_UNKNOWN) return kImageUnreadable;
+  FIBITMAP* loaded = FreeImage_Load(format, name.c_str(), 0);
+  if (loaded == nullptr) return kImageUnreadable;
+
+  if (!AllocatePixels(image, FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded))) {
+    FreeImage_Unload(loaded);
+    ReleaseImage(image);
+    return kImageUnreadable;
+  }
+  FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
+  FreeImage_Unload(loaded);
+  const unsigned rowBytes = static_cast<unsigned>(image.width) * 4;
+  // The array has no gap between rows, so only a bitmap whose rows are exactly
+  // that long can be copied into it.
+  if (converted == nullptr || FreeImage_GetPitch(converted) != rowBytes) {
+    if (converted != nullptr) FreeImage_Unload(converted);
+    ReleaseImage(image);
+    return kImageUnreadable;
+  }
+  FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(image.pixels.data()), converted,
+                             static_cast<int>(rowBytes), 32, kRedMask, kGreenMask, kBlueMask, FALSE);
+  FreeImage_Unload(converted);
+  return kImageLoaded;
+}
+
+}  // namespace morvex

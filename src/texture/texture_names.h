@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace morvex {
+
+class FileSystem;
+
+// Bytes of each name field in a WAL header.
+constexpr std::size_t kTextureNameSize = 32;
+
+// The texture's name as the game knows it, without padding: the WAL path below
+// its textures folder with the extension cut off ("/x/textures/walls/brick.wal"
+// gives walls/brick). The textures folder is the last "/textures/" of the path,
+// or a path's leading "textures/"; a path with neither names the texture after
+// its file alone, relative to its own folder.
+std::string RelativeTextureName(std::string_view walPath);
+
+// The two 32-byte, NUL-padded header names of the texture at `walPath`. An
+// animation frame (a file part "+<digit>...") names the next frame when a file of
+// that name, with any extension, exists beside it, wrapping to frame 0 when the
+// next one is missing. A name longer than the field is cut to fit; callers that
+// must not write a cut name refuse it first through RelativeTextureName.
+void MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
+                      std::string& nextFrameName);
+
+}  // namespace morvex

@@ -1,0 +1,149 @@
+#include "texture/wal_writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "files/little_endian.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/locale.h"
+#include "texture/color_lookup.h"
+#include "texture/pixel_image.h"
+#include "texture/texture_names.h"
+
+namespace morvex {
+namespace {
+
+constexpr std::string_view kWalExtension = ".wal";
+
+// The header is written field after field; these tie that order to the layout.
+static_assert(wal_layout::kWidthOffset == wal_layout::kNameOffset + kTextureNameSize);
+static_assert(wal_layout::kHeightOffset == wal_layout::kWidthOffset + 4);
+static_assert(wal_layout::kMipOffsetsOffset == wal_layout::kHeightOffset + 4);
+static_assert(wal_layout::kNextFrameOffset == wal_layout::kMipOffsetsOffset + 4 * wal_layout::kMipLevels);
+static_assert(wal_layout::kFlagsOffset == wal_layout::kNextFrameOffset + kTextureNameSize);
+static_assert(wal_layout::kContentsOffset == wal_layout::kFlagsOffset + 4);
+static_assert(wal_layout::kValueOffset == wal_layout::kContentsOffset + 4);
+static_assert(wal_layout::kHeaderSize == wal_layout::kValueOffset + 4);
+
+struct MipLayout {
+  std::array<std::size_t, wal_layout::kMipLevels> offsets{};
+  std::size_t fileSize = 0;
+};
+
+// Level L is (width div 2^L) x (height div 2^L) bytes, each level after the one before.
+MipLayout LayOut(std::size_t width, std::size_t height) {
+  MipLayout layout;
+  std::size_t offset = wal_layout::kHeaderSize;
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
+    layout.offsets[level] = offset;
+    offset += (width >> level) * (height >> level);
+  }
+  layout.fileSize = offset;
+  return layout;
+}
+
+// One mip level into `out`. Level rows run from the top of the picture, which
+// the image stores last; the sample count is a constant so the averages compile
+// to multiplications.
+template <unsigned kLevel>
+void ConvertLevel(const PixelImage& image, const Palette& palette, std::uint32_t threshold,
+                  std::uint8_t* out) {
+  constexpr std::size_t kCell = std::size_t{1} << kLevel;
+  constexpr std::size_t kSamples = kLevel + 1;
+  constexpr std::uint32_t kCount = kSamples * kSamples;
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::size_t height = static_cast<std::size_t>(image.height);
+  const std::uint32_t* pixels = image.pixels.data();
+  for (std::size_t y = 0; y < height / kCell; ++y) {
+    const std::size_t topRow = height - 1 - y * kCell;
+    for (std::size_t x = 0; x < width / kCell; ++x) {
+      std::uint32_t alpha = 0, red = 0, green = 0, blue = 0;
+      for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::uint32_t* row = pixels + (topRow - i) * width + x * kCell;
+        for (std::size_t j = 0; j < kSamples; ++j) {
+          const std::uint32_t p = row[j];
+          alpha += p >> 24;
+          red += (p >> 16) & 0xFF;
+          green += (p >> 8) & 0xFF;
+          blue += p & 0xFF;
+        }
+      }
+      *out++ = alpha / kCount < threshold ? kTransparentIndex
+                                          : NearestColor(palette, red / kCount, green / kCount, blue / kCount);
+    }
+  }
+}
+
+void WriteName(ByteWriter& writer, std::string_view name) {
+  std::array<std::uint8_t, kTextureNameSize> field{};
+  std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+  writer.WriteBytes(field);
+}
+
+std::string_view Unpadded(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+}  // namespace
+
+void AppendWalExtension(std::string& path) {
+  if (path.size() < kWalExtension.size() ||
+      ToLower(std::string_view(path).substr(path.size() - kWalExtension.size())) != kWalExtension) {
+    path.append(kWalExtension);
+  }
+}
+
+bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
+              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (image.width < 0 || image.height < 0) return false;
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::size_t height = static_cast<std::size_t>(image.height);
+  if (image.pixels.size() != width * height) return false;
+  const MipLayout layout = LayOut(width, height);
+  if (layout.fileSize > UINT32_MAX) return false;
+
+  bytes.reserve(layout.fileSize);
+  ByteWriter writer(bytes);
+  WriteName(writer, textureName);
+  writer.WriteU32(static_cast<std::uint32_t>(width));
+  writer.WriteU32(static_cast<std::uint32_t>(height));
+  for (std::size_t offset : layout.offsets) writer.WriteU32(static_cast<std::uint32_t>(offset));
+  WriteName(writer, nextFrameName);
+  writer.WriteU32(0);  // surface flags
+  writer.WriteU32(0);  // contents
+  writer.WriteU32(0);  // value
+  bytes.resize(layout.fileSize);
+
+  const std::uint32_t threshold = static_cast<std::uint32_t>(std::clamp(alphaThreshold, 0, 256));
+  std::uint8_t* data = bytes.data();
+  ConvertLevel<0>(image, palette, threshold, data + layout.offsets[0]);
+  ConvertLevel<1>(image, palette, threshold, data + layout.offsets[1]);
+  ConvertLevel<2>(image, palette, threshold, data + layout.offsets[2]);
+  ConvertLevel<3>(image, palette, threshold, data + layout.offsets[3]);
+  return true;
+}
+
+int WriteWal(Console& console, FileSystem& files, const PixelImage& image, std::string& path,
+             const Palette& palette, std::int32_t alphaThreshold) {
+  if (path.empty() || !files.HandleAvailable()) return kWalNotWritten;
+  AppendWalExtension(path);
+  if (RelativeTextureName(path).size() > kTextureNameSize) return kWalNameTooLong;
+
+  std::string line = "Writing ";
+  line.append(path).append("...");
+  console.WriteLine(line);
+
+  std::string textureName, nextFrameName;
+  MakeTextureNames(files, path, textureName, nextFrameName);
+  if (const std::string_view nextFrame = Unpadded(nextFrameName); !nextFrame.empty()) {
+    line = "Next frame: ";
+    line.append(nextFrame);
+    console.WriteLine(line);
+  }
+
+  std::vector<std::uint8_t> bytes;
+  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, bytes)) return kWalNotWritten;
+  return WriteFileAtomically(files, path, bytes) ? kWalWritten : kWalNotWritten;
+}
+
+}  // namespace morvex

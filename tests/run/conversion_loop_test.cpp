@@ -1,0 +1,195 @@
+#include "run/conversion_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cmdline/run_options.h"
+#include "files/little_endian.h"
+#include "support/image_files.h"
+#include "support/memory_file_system.h"
+#include "support/temp_dir.h"
+#include "support/test_console.h"
+#include "texture/image_library.h"
+#include "texture/palette.h"
+#include "texture/wal_writer.h"
+
+namespace morvex {
+namespace {
+
+using testing::ImageFormat;
+using testing::MakePicture;
+using testing::MemoryFileSystem;
+using testing::TempDir;
+using testing::TestConsole;
+
+// The image library decodes the sources from disk; everything the run itself
+// looks up, asks about and writes goes to the memory file system, which also
+// lists the sources so that they exist for the run.
+class ConvertImagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | i << 16);
+  }
+
+  std::string AddImage(const std::string& name, int width, int height) {
+    const std::string path = dir.File(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_TRUE(testing::SaveImage(path, ImageFormat::kPng,
+                                   MakePicture(width, height, [](int, int) { return 0xFF400000u; })));
+    files.AddFile(path);
+    return path;
+  }
+  std::string AddBroken(const std::string& name) {
+    const std::string path = dir.File(name);
+    std::ofstream(path) << "not an image";
+    files.AddFile(path);
+    return path;
+  }
+  void Run(const SourceList& sources) { ConvertImages(console, files, sources, palette, options); }
+  std::vector<std::string> Lines() const { return console.Lines(); }
+  bool Exists(const std::string& path) const { return files.Exists(path); }
+  // The file's bytes; none when it does not exist.
+  std::vector<std::uint8_t> Bytes(const std::string& path) {
+    const auto* node = files.Get(path);
+    return node ? node->bytes : std::vector<std::uint8_t>{};
+  }
+  static std::string Line(const std::string& entry, const char* suffix) { return entry + suffix; }
+  static std::string Writing(const std::string& wal) { return "Writing " + wal + "..."; }
+
+  ImageLibrary library;
+  TempDir dir;
+  MemoryFileSystem files;
+  TestConsole console;
+  Palette palette;
+  RunOptions options;
+};
+
+TEST_F(ConvertImagesTest, RefusesSmallImagesAndOnlyWithoutNoCheckSidesThatAreNoPowerOfTwo) {
+  struct Case {
+    int width, height;
+    bool noCheck;
+    const char* refusal;  // nullptr: written
+  } cases[] = {
+      {16, 16, false, nullptr},
+      {256, 64, false, nullptr},
+      {15, 256, false, ": image too small!"},
+      {256, 8, false, ": image too small!"},
+      {8, 8, true, ": image too small!"},
+      {64, 48, false, ": image dimensions not a power of two!"},
+      {48, 64, false, ": image dimensions not a power of two!"},
+      {64, 48, true, nullptr},
+      {18, 18, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.noCheck ? "nc" : "");
+    SCOPED_TRACE(stem);
+    console.text.clear();
+    options.switches = c.noCheck ? SwitchNoCheck : 0;
+    const std::string entry = AddImage(stem + ".png", c.width, c.height);
+    const std::string wal = dir.File(stem + ".wal");
+    Run({entry});
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(Lines(), std::vector<std::string>{Line(entry, c.refusal)});
+      EXPECT_FALSE(Exists(wal));
+      continue;
+    }
+    EXPECT_EQ(Lines(), std::vector<std::string>{Writing(wal)});
+    const auto bytes = Bytes(wal);
+    ByteReader reader(bytes);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(reader.Seek(wal_layout::kWidthOffset) && reader.ReadU32(width) && reader.ReadU32(height));
+    EXPECT_EQ(width, static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(height, static_cast<std::uint32_t>(c.height));
+  }
+}
+
+TEST_F(ConvertImagesTest, WritesTheTextureBesideItsImageWithTheLastExtensionReplaced) {
+  struct Case {
+    const char* image;
+    const char* wal;
+  } cases[] = {
+      {"wall.final.png", "wall.final.wal"},
+      {"b.TGA", "b.wal"},
+      {"png", "png.wal"},
+      {"v1.2/png", "v1.2/png.wal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    console.text.clear();
+    Run({AddImage(c.image, 16, 16)});
+    EXPECT_EQ(Lines(), std::vector<std::string>{Writing(dir.File(c.wal))});
+    EXPECT_TRUE(Exists(dir.File(c.wal)));
+  }
+  EXPECT_EQ(WalPathFor("./wall.final.png"), "./wall.final.wal");
+  EXPECT_EQ(WalPathFor("textures/png"), "textures/png.wal");
+}
+
+TEST_F(ConvertImagesTest, ReportsUnreadableEntriesAndGoesOn) {
+  const std::string broken = AddBroken("broken.png");
+  const std::string missing = dir.File("missing.png");
+  const std::string good = AddImage("good.png", 16, 16);
+  Run({broken, missing, good});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Line(broken, ": unable to read!"), Line(missing, ": unable to read!"),
+                                               Writing(dir.File("good.wal"))}));
+  EXPECT_TRUE(Exists(dir.File("good.wal")));
+  EXPECT_FALSE(Exists(dir.File("broken.wal")));
+}
+
+TEST_F(ConvertImagesTest, LeavesAnExistingTextureAloneWhenTheAnswerIsNo) {
+  const std::string kept = AddImage("kept.png", 16, 16);
+  const std::string fresh = AddImage("fresh.png", 16, 16);
+  files.AddFile(dir.File("kept.wal"), "old");
+  console.PressKeys("n");
+  Run({kept, fresh});
+  EXPECT_EQ(console.keysRead, 1);
+  EXPECT_EQ(Bytes(dir.File("kept.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(console.text.find(Writing(dir.File("kept.wal"))), std::string::npos);
+  EXPECT_EQ(Lines().back(), Writing(dir.File("fresh.wal")));
+  EXPECT_EQ(options.switches, 0u);
+}
+
+TEST_F(ConvertImagesTest, RemembersAlwaysInTheRunsSwitchWord) {
+  const std::string first = AddImage("first.png", 16, 16);
+  const std::string second = AddImage("second.png", 16, 16);
+  files.AddFile(dir.File("first.wal"), "old");
+  files.AddFile(dir.File("second.wal"), "old");
+  console.PressKeys("a");
+  Run({first, second});
+  EXPECT_EQ(console.keysRead, 1);
+  EXPECT_EQ(options.switches & SwitchReplace, SwitchReplace);
+  EXPECT_EQ(Bytes(dir.File("first.wal")).size(), 440u);
+  EXPECT_EQ(Bytes(dir.File("second.wal")).size(), 440u);
+}
+
+TEST_F(ConvertImagesTest, RefusesANameTooLongBeforeAskingAboutTheExistingFile) {
+  const std::string stem = "textures/walls/abcdefghij/abcdefghijklmnopq";  // 33 characters below textures/
+  const std::string entry = AddImage(stem + ".png", 16, 16);
+  files.AddFile(dir.File(stem + ".wal"), "old");
+  console.PressKeys("y");
+  Run({entry});
+  EXPECT_EQ(Lines(), std::vector<std::string>{Line(entry, ": texture name too long!")});
+  EXPECT_EQ(console.keysRead, 0);
+  EXPECT_EQ(files.deletes, 0);
+  EXPECT_EQ(Bytes(dir.File(stem + ".wal")).size(), 3u);
+}
+
+TEST_F(ConvertImagesTest, ReportsAFailedWriteAndLeavesNoFile) {
+  const std::string entry = AddImage("big.png", 64, 64);
+  files.writeBudget = 1000;
+  Run({entry});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Writing(dir.File("big.wal")), Line(entry, ": unable to write!")}));
+  EXPECT_EQ(files.Paths(), std::vector<std::string>{MemoryFileSystem::Canonical(entry)});
+}
+
+TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
+  options.alphaThreshold = 256;
+  Run({AddImage("clear.png", 16, 16)});
+  const auto bytes = Bytes(dir.File("clear.wal"));
+  ASSERT_EQ(bytes.size(), 440u);
+  for (std::size_t i = wal_layout::kHeaderSize; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], kTransparentIndex);
+}
+
+}  // namespace
+}  // namespace morvex

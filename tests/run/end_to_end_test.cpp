@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "support/image_files.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "texture/image_library.h"
+
+namespace morvex {
+namespace {
+
+using testing::ImageFormat;
+using testing::MakePicture;
+using testing::SaveImage;
+using testing::TempDir;
+
+std::uint32_t WordAt(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset + i))) << (8 * i);
+  return value;
+}
+
+std::string Field(const std::string& bytes, std::size_t offset) {
+  const std::string field = bytes.substr(offset, 32);
+  return field.substr(0, field.find('\0'));
+}
+
+TEST(EndToEnd, ConvertsAFolderOfImagesIntoTextures) {
+  const ImageLibrary library;
+  const TempDir dir;
+  {
+    std::ofstream palette(dir.File("grey.act"), std::ios::binary);
+    for (int i = 0; i < 256; ++i) palette << static_cast<char>(i) << static_cast<char>(i) << static_cast<char>(i);
+  }
+  const std::string folder = dir.File("textures/e1u1");
+  std::filesystem::create_directories(folder);
+  const auto grey = [](std::uint32_t level) {
+    return [level](int, int) { return 0xFF000000u | level << 16 | level << 8 | level; };
+  };
+  ASSERT_TRUE(SaveImage(folder + "/floor.png", ImageFormat::kPng, MakePicture(32, 32, grey(90))));
+  ASSERT_TRUE(SaveImage(folder + "/+0glow.png", ImageFormat::kPng, MakePicture(16, 16, grey(10))));
+  ASSERT_TRUE(SaveImage(folder + "/+1glow.tga", ImageFormat::kTarga, MakePicture(16, 16, grey(200))));
+  ASSERT_TRUE(SaveImage(folder + "/tiny.png", ImageFormat::kPng, MakePicture(8, 8, grey(1))));
+
+  const testing::BinaryRun run = testing::RunBinary({"-PAL", "grey.act", "-F", "textures/e1u1"}, dir.path());
+  const std::string& output = run.output;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::regex_search(output, std::regex("\nConverted 4 file\\(s\\) in [0-9]+s\n$"))) << output;
+  EXPECT_NE(output.find("textures/e1u1/tiny.png: image too small!\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Writing textures/e1u1/+0glow.wal...\nNext frame: e1u1/+1glow\n"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/tiny.wal"));
+
+  const std::string floor = dir.Read("textures/e1u1/floor.wal");
+  ASSERT_EQ(floor.size(), 100u + 1024 + 256 + 64 + 16);
+  EXPECT_EQ(Field(floor, 0), "e1u1/floor");
+  EXPECT_EQ(Field(floor, 56), "");
+  EXPECT_EQ(WordAt(floor, 32), 32u);
+  EXPECT_EQ(floor.substr(100), std::string(1024 + 256 + 64 + 16, static_cast<char>(90)));
+
+  const std::string second = dir.Read("textures/e1u1/+1glow.wal");
+  ASSERT_EQ(second.size(), 440u);
+  EXPECT_EQ(Field(second, 0), "e1u1/+1glow");
+  EXPECT_EQ(Field(second, 56), "e1u1/+0glow");
+  EXPECT_EQ(static_cast<unsigned char>(second[100]), 200u);
+  // No temporary file is left beside the textures.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 7);
+}
+
+}  // namespace
+}  // namespace morvex

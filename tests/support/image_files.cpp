@@ -1,0 +1,40 @@
+#include "support/image_files.h"
+
+#include <FreeImage.h>
+
+namespace morvex::testing {
+namespace {
+
+FREE_IMAGE_FORMAT LibraryFormat(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng: return FIF_PNG;
+    case ImageFormat::kTarga: return FIF_TARGA;
+    case ImageFormat::kBitmap: return FIF_BMP;
+  }
+  return FIF_UNKNOWN;
+}
+
+}  // namespace
+
+bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+  FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, bitsPerPixel);
+  if (bitmap == nullptr) return false;
+  const int bytesPerPixel = bitsPerPixel / 8;
+  for (int y = 0; y < picture.height; ++y) {
+    // The library's scan line 0 is the bottom row.
+    BYTE* line = FreeImage_GetScanLine(bitmap, picture.height - 1 - y);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = picture.At(x, y);
+      BYTE* out = line + x * bytesPerPixel;
+      out[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
+      out[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
+      out[FI_RGBA_BLUE] = static_cast<BYTE>(p);
+      if (bytesPerPixel == 4) out[FI_RGBA_ALPHA] = static_cast<BYTE>(p >> 24);
+    }
+  }
+  const bool saved = FreeImage_Save(LibraryFormat(format), bitmap, path.c_str(), 0) != FALSE;
+  FreeImage_Unload(bitmap);
+  return saved;
+}
+
+}  // namespace morvex::testing

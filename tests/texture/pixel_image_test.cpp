@@ -1,0 +1,113 @@
+#include "texture/pixel_image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/posix_file_system.h"
+#include "support/image_files.h"
+#include "support/temp_dir.h"
+#include "texture/image_library.h"
+
+namespace morvex {
+namespace {
+
+using testing::ImageFormat;
+using testing::MakePicture;
+using testing::SaveImage;
+using testing::TempDir;
+using testing::TestPicture;
+
+constexpr std::uint32_t kTopLeft = 0xFFFF0000;      // opaque red
+constexpr std::uint32_t kTopRight = 0xFF00FF00;     // opaque green
+constexpr std::uint32_t kBottomLeft = 0xFF0000FF;   // opaque blue
+constexpr std::uint32_t kBottomRight = 0x80102030;  // half transparent
+
+const TestPicture kCorners{2, 2, {kTopLeft, kTopRight, kBottomLeft, kBottomRight}};
+
+class LoadImageTest : public ::testing::Test {
+ protected:
+  ImageLibrary library;
+  TempDir dir;
+  PosixFileSystem files;
+  PixelImage image;
+};
+
+TEST_F(LoadImageTest, KeepsTheBottomRowFirstInEveryFormat) {
+  struct Case {
+    const char* name;
+    ImageFormat format;
+  } cases[] = {{"corners.png", ImageFormat::kPng}, {"corners.tga", ImageFormat::kTarga}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SaveImage(dir.File(c.name), c.format, kCorners));
+    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), kImageLoaded);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
+  }
+}
+
+TEST_F(LoadImageTest, GivesOpaqueAlphaToAnImageWithoutOne) {
+  const TestPicture picture = MakePicture(3, 2, [](int x, int y) {
+    return static_cast<std::uint32_t>(x * 80) << 16 | static_cast<std::uint32_t>(y * 200);
+  });
+  ASSERT_TRUE(SaveImage(dir.File("rgb.png"), ImageFormat::kPng, picture, 24));
+  ASSERT_EQ(LoadImage(files, image, dir.File("rgb.png")), kImageLoaded);
+  ASSERT_EQ(image.pixels.size(), 6u);
+  // Stored row 0 is the picture's bottom row (y = 1).
+  EXPECT_EQ(image.pixels[0], 0xFF0000C8u);
+  EXPECT_EQ(image.pixels[2], 0xFFA000C8u);
+  EXPECT_EQ(image.pixels[5], 0xFFA00000u);
+  for (std::uint32_t p : image.pixels) EXPECT_EQ(p >> 24, 255u);
+}
+
+TEST_F(LoadImageTest, IdentifiesTheFormatFromTheContentAndTakesThePathAsGiven) {
+  // A PNG under a TGA name, in a folder whose name is not plain ASCII.
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("mur\xC3\xA9")));
+  const std::string path = dir.File("mur\xC3\xA9/really png.tga");
+  ASSERT_TRUE(SaveImage(path, ImageFormat::kPng, kCorners));
+  ASSERT_EQ(LoadImage(files, image, path), kImageLoaded);
+  EXPECT_EQ(image.pixels[2], kTopLeft);
+}
+
+TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
+  std::ofstream(dir.File("text.png")) << "this is no picture at all";
+  std::ofstream(dir.File("empty.tga"));
+  ASSERT_TRUE(SaveImage(dir.File("whole.png"), ImageFormat::kPng, kCorners));
+  std::filesystem::copy_file(dir.File("whole.png"), dir.File("cut.png"));
+  std::filesystem::resize_file(dir.File("cut.png"), 40);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  // A FIFO would block the run forever if it were opened.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+
+  // The library must not print its complaints on its own.
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  for (const char* name : {"text.png", "empty.tga", "cut.png", "folder.png", "pipe.png", "missing.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), kImageLoaded);
+    EXPECT_EQ(LoadImage(files, image, dir.File(name)), kImageUnreadable);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_TRUE(image.pixels.empty());
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
+  ASSERT_TRUE(SaveImage(dir.File("a.png"), ImageFormat::kPng, kCorners));
+  ASSERT_EQ(LoadImage(files, image, dir.File("a.png")), kImageLoaded);
+  ReleaseImage(image);
+  ReleaseImage(image);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_EQ(image.height, 0);
+  EXPECT_TRUE(image.pixels.empty());
+}
+
+}  // namespace
+}  // namespace morvex
