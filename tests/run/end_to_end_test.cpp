@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
+#include "support/bsp_writer.h"
 #include "support/image_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -68,6 +70,90 @@ TEST(EndToEnd, ConvertsAFolderOfImagesIntoTextures) {
   EXPECT_EQ(static_cast<unsigned char>(second[100]), 200u);
   // No temporary file is left beside the textures.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 7);
+}
+
+// The .wal files below `folder`, relative to it, sorted.
+std::vector<std::string> WalFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".wal") {
+      found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+void WriteGreyPalette(const TempDir& dir) {
+  std::string palette;
+  for (int i = 0; i < 256; ++i) palette.append(3, static_cast<char>(i));
+  dir.Write("grey.act", palette);
+}
+
+TEST(EndToEnd, ConvertsAWholeTreeWithSubFolders) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  const auto picture = MakePicture(16, 16, [](int, int) { return 0xFF404040u; });
+  for (const char* path : {"textures/top.png", "textures/b/one.tga", "textures/a/two.png",
+                           "textures/a/deeper/three.png", "textures/.hidden/skipped.png"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(path)).parent_path());
+    ASSERT_TRUE(SaveImage(dir.File(path), ImageFormat::kPng, picture)) << path;
+  }
+
+  const auto run = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-SubFolders"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find(":: OPTIONS\n   Also parse sub folders\n"
+                            "Searching for files in sub folders...\n"
+                            "Writing textures/top.wal...\n"
+                            "Writing textures/a/two.wal...\n"
+                            "Writing textures/a/deeper/three.wal...\n"
+                            "Writing textures/b/one.wal...\n"
+                            "Converted 4 file(s) in "),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(WalFiles(dir.File("textures")),
+            (std::vector<std::string>{"a/deeper/three.wal", "a/two.wal", "b/one.wal", "top.wal"}));
+}
+
+TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  const auto picture = MakePicture(16, 16, [](int, int) { return 0xFF808080u; });
+  for (const char* path : {"textures/e1u1/floor.tga", "textures/e1u1/wall.tga", "textures/e1u1/unused.tga",
+                           "textures/e1u1/wall.png"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(path)).parent_path());
+    ASSERT_TRUE(SaveImage(dir.File(path), ImageFormat::kTarga, picture)) << path;
+  }
+  std::vector<std::uint8_t> texInfo;
+  for (const char* name : {"e1u1/wall", "e1u1/floor", "e1u1/wall", "../../escape", "e1u1/missing"}) {
+    const auto record = testing::TexInfoRecord(name);
+    texInfo.insert(texInfo.end(), record.begin(), record.end());
+  }
+  std::filesystem::create_directories(dir.File("maps"));
+  dir.Write("maps/demo.bsp", testing::BspWithTexInfo(texInfo));
+
+  const auto run = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-S", "maps/demo.map"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Forcing BSP filename.\n"
+                            "Loading \"maps/demo.bsp\"...\n"
+                            "Skipping unsafe texture name \"../../escape\"\n"
+                            "Writing textures/e1u1/wall.wal...\n"
+                            "Writing textures/e1u1/floor.wal...\n"
+                            "textures/e1u1/missing.tga: unable to read!\n"
+                            "Converted 3 file(s) in "),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(WalFiles(dir.File("textures")), (std::vector<std::string>{"e1u1/floor.wal", "e1u1/wall.wal"}));
+
+  const auto fallback = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-S", "absent.bsp", "-SK"},
+                                           dir.path());
+  EXPECT_NE(fallback.output.find("Loading \"absent.bsp\"...\n"
+                                 "Couldn't load absent.bsp (error -3)\n"),
+            std::string::npos)
+      << fallback.output;
+  EXPECT_NE(fallback.output.find("Writing textures/e1u1/unused.wal...\n"), std::string::npos) << fallback.output;
 }
 
 }  // namespace
