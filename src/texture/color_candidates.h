@@ -100,8 +100,9 @@ void VisitCube(const ColorCandidates& candidates, std::int32_t step, const Cube&
 
 // Halves the cube of `size` positions per channel (a power of two up to 256)
 // into eighths until `leaf(cube, list)` returns true for a cube, `list` then
-// holding every colour that is the nearest of some key in it. The leaf must take
-// every cube whose list has one colour; a single key always has one.
+// holding every colour that is the nearest of some key in it. There must be at
+// least one candidate, and the leaf must take every cube whose list has one
+// colour (a single key always has one), or keys would go unvisited.
 template <typename Leaf>
 void SubdivideCubes(const ColorCandidates& candidates, std::int32_t size, std::int32_t step, Leaf leaf) {
   detail::LevelLists lists;

@@ -1,5 +1,6 @@
 #include "texture/color_lookup.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cmdline/run_options.h"

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> BuiltTable(const std::vector<std::uint32_t>& colors, b
   return table;
 }
 
-// A file of table size whose bytes cannot come from any search: byte k is k's low byte.
+// Table bytes that no build gives: byte k is the low byte of k * 7 + 3.
 std::vector<std::uint8_t> CountingBytes(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * 7 + 3);
