@@ -1,4 +1,5 @@
 # The two everyday commands: `make demo` converts the bundled example, `make test` runs the tests.
+# `make bench` builds and runs the speed benchmark in a build folder of its own.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -28,7 +29,8 @@ sanitize:
 bench:
 	@bash scripts/setup.sh libbenchmark-dev
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON -DMORVEX_BUILD_TESTS=OFF
-	cmake --build $(BUILD)-bench -j $(JOBS) --target morvex_bench
+	cmake --build $(BUILD)-bench -j $(JOBS) --target bench morvex_bench
+	$(BUILD)-bench/bench/bench
 	$(BUILD)-bench/morvex_bench
 
 # Regenerates the bundled example's palette and images.

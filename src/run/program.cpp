@@ -12,6 +12,7 @@
 #include "run/elapsed_time.h"
 #include "run/folder_listing.h"
 #include "run/source_list.h"
+#include "texture/color_lookup.h"
 #include "texture/palette.h"
 
 namespace morvex {
@@ -53,6 +54,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   }
 
   const double start = platform.clock.Seconds();
+  if (!options.lookupPath.empty()) {
+    state.runStatus = PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches);
+  }
 
   SourceList sourceList;
   if (!options.bspPath.empty()) AddBspTextures(console, platform.files, options, sourceList);

@@ -26,9 +26,16 @@ inline std::uint32_t Key16(std::uint32_t red, std::uint32_t green, std::uint32_t
   return (red / 15) << 10 | (green / 15) << 5 | blue / 15;
 }
 
+// Sets up the palette's conversion table: loads the file at `lookupPath` when it
+// has one of the two table sizes (the size tells the keys), otherwise builds the
+// table (16-bit keys when `switchWord` has SwitchSet16) and writes it, asking the
+// overwrite guard first when a file is there. Returns a kLookup result; on 3 the
+// table is either absent (the file could not be read) or built but not stored.
+int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
+                       std::uint32_t& switchWord);
+
 // The palette index nearest to a colour: from the table when there is one, else
 // by searching the palette. Equal distances go to the lowest index.
-std::uint8_t NearestColor(const Palette& palette, std::uint32_t red, std::uint32_t green,
-                          std::uint32_t blue);
+std::uint8_t NearestColor(const Palette& palette, std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 
 }  // namespace morvex

@@ -10,6 +10,7 @@ namespace morvex {
 void ReleasePalette(Palette& palette) {
   palette.colors = {};
   palette.table = {};
+  palette.search = {};
 }
 
 int LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
@@ -43,6 +44,7 @@ int LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
             static_cast<std::uint32_t>(green) << 8 | blue;
   }
   palette.colors = std::move(colors);
+  BuildColorSearchGrid(palette.colors, palette.search);
   return kPaletteLoaded;
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "texture/color_search_grid.h"
+
 namespace morvex {
 
 class FileSystem;
@@ -13,6 +15,9 @@ class FileSystem;
 struct Palette {
   std::vector<std::uint32_t> colors;
   std::vector<std::uint8_t> table;  // byte k: palette index for colour key k
+  // Derived from `colors` by LoadPalette, for searches without a table; a
+  // palette whose colours are set otherwise gets it from BuildColorSearchGrid.
+  ColorSearchGrid search;
 
   std::int32_t count() const { return static_cast<std::int32_t>(colors.size()); }
   std::uint32_t tableSize() const { return static_cast<std::uint32_t>(table.size()); }
@@ -28,8 +33,8 @@ constexpr int kPaletteNoHandle = 2;
 constexpr int kPaletteIoError = 3;
 constexpr int kPaletteNotAct = 4;
 
-// Reads a 768-byte .ACT file. Whatever the record held is released first, so a
-// failed load leaves it empty.
+// Reads a 768-byte .ACT file and builds its search grid. Whatever the record held
+// is released first, so a failed load leaves it empty.
 int LoadPalette(FileSystem& files, Palette& palette, std::string_view path);
 void ReleasePalette(Palette& palette);
 

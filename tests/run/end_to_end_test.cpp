@@ -156,5 +156,38 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
   EXPECT_NE(fallback.output.find("Writing textures/e1u1/unused.wal...\n"), std::string::npos) << fallback.output;
 }
 
+TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  std::filesystem::create_directories(dir.File("textures"));
+  ASSERT_TRUE(SaveImage(dir.File("textures/a.png"), ImageFormat::kPng,
+                        MakePicture(16, 16, [](int, int) { return 0xFF102030u; })));
+
+  const auto built = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "q2"}, dir.path());
+  EXPECT_EQ(built.status, 0);
+  EXPECT_NE(built.output.find("Initializing conversion table...\nWriting conversion table...\n"
+                              "Writing textures/a.wal...\n"),
+            std::string::npos)
+      << built.output;
+  EXPECT_EQ(std::filesystem::file_size(dir.File("q2.dat")), 16777216u);
+
+  const auto loaded = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "q2", "-R"}, dir.path());
+  EXPECT_EQ(loaded.status, 0);
+  EXPECT_NE(loaded.output.find("Loading conversion table...\nWriting textures/a.wal...\n"), std::string::npos)
+      << loaded.output;
+  // Grey 0x20 (green 0x20 between red 0x10 and blue 0x30) is nearest to index 32.
+  EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/a.wal").at(100)), 32u);
+
+  // A table that cannot be stored still serves the run, which ends with status 3.
+  const auto unwritable =
+      testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "absent/q2", "-R"}, dir.path());
+  EXPECT_EQ(unwritable.status, 3);
+  EXPECT_NE(unwritable.output.find("Writing conversion table...\nWriting textures/a.wal...\n"
+                                   "Converted 1 file(s) in "),
+            std::string::npos)
+      << unwritable.output;
+}
+
 }  // namespace
 }  // namespace morvex

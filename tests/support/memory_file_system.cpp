@@ -17,8 +17,10 @@ class MemoryFile final : public File {
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
     const auto* node = owner_.Get(path_);
     if (node == nullptr || offset < 0 || static_cast<std::uint64_t>(offset) >= node->bytes.size()) return 0;
-    const std::size_t n = std::min(out.size(), node->bytes.size() - static_cast<std::size_t>(offset));
+    std::size_t n = std::min(out.size(), node->bytes.size() - static_cast<std::size_t>(offset));
+    if (owner_.readBudget >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(owner_.readBudget));
     std::copy_n(node->bytes.begin() + offset, n, out.begin());
+    if (owner_.readBudget >= 0) owner_.readBudget -= static_cast<std::int64_t>(n);
     return n;
   }
   bool Write(std::span<const std::uint8_t> data) override {

@@ -11,7 +11,7 @@
 namespace morvex::testing {
 
 // An in-memory file system with the real one's listing rules, and faults to order:
-// no free handle, opens that fail, writes that stop part-way.
+// no free handle, opens that fail, reads and writes that stop part-way.
 class MemoryFileSystem final : public FileSystem {
  public:
   struct Node {
@@ -36,6 +36,7 @@ class MemoryFileSystem final : public FileSystem {
   std::set<std::string> failOpen;          // canonical paths whose open fails
   std::set<std::string> unlistable;        // canonical folders that cannot be read
   std::int64_t writeBudget = -1;           // bytes that writes may still store; -1 unlimited
+  std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
   int deletes = 0;
 
   std::string currentDirectory = "/work";

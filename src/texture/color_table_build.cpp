@@ -1,0 +1,158 @@
+#include "texture/color_table_build.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "texture/color_candidates.h"
+#include "texture/color_lookup.h"
+
+namespace morvex {
+namespace {
+
+using Number = ColorCandidates::Number;
+
+// The keys of a table: `size` positions per channel, position u standing for the
+// channel value u * step; key = (red * size + green) * size + blue.
+struct KeyGrid {
+  std::int32_t size;
+  std::int32_t step;
+};
+
+constexpr KeyGrid kGrid24{256, 1};
+constexpr KeyGrid kGrid16{32, 15};
+
+// A cube this wide is searched when several colours remain in it, rather than
+// split further: each of its rows of blue values is one short vector loop. A
+// cube twice as wide is searched too when it has only a few colours, which costs
+// less than narrowing the lists of its eight parts.
+constexpr std::int32_t kSearchSide = 8;
+constexpr std::size_t kWideSearchLimit = 5;
+
+// 256 * (u * step - channel)^2 for every position u, one row per palette channel
+// value: a colour's tag is three such terms plus its index.
+class ChannelTerms {
+ public:
+  explicit ChannelTerms(const KeyGrid& grid)
+      : size_(static_cast<std::size_t>(grid.size)), terms_(256 * size_) {
+    for (std::size_t channel = 0; channel < 256; ++channel) {
+      for (std::size_t u = 0; u < size_; ++u) {
+        const std::int32_t d = static_cast<std::int32_t>(u) * grid.step - static_cast<std::int32_t>(channel);
+        terms_[channel * size_ + u] = kDistanceScale * d * d;
+      }
+    }
+  }
+  const std::int32_t* Row(std::int32_t channel) const {
+    return terms_.data() + static_cast<std::size_t>(channel) * size_;
+  }
+
+ private:
+  std::size_t size_;
+  std::vector<std::int32_t> terms_;
+};
+
+class TableWriter {
+ public:
+  TableWriter(const ColorCandidates& candidates, const KeyGrid& grid, std::uint8_t* table)
+      : candidates_(candidates), grid_(grid), terms_(grid), table_(table) {}
+
+  // Takes the cubes that need no further split.
+  bool operator()(const Cube& cube, std::span<const Number> list) const {
+    if (list.size() == 1) {
+      Fill(cube, static_cast<std::uint8_t>(candidates_[list[0]].index));
+    } else if (cube.side == kSearchSide) {
+      Search<kSearchSide>(cube, list);
+    } else if (cube.side == 2 * kSearchSide && list.size() <= kWideSearchLimit) {
+      Search<2 * kSearchSide>(cube, list);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint8_t* Row(const Cube& cube, std::size_t r, std::size_t g) const {
+    const auto size = static_cast<std::size_t>(grid_.size);
+    const auto red = static_cast<std::size_t>(cube.origin[0]) + r;
+    const auto green = static_cast<std::size_t>(cube.origin[1]) + g;
+    return table_ + (red * size + green) * size + static_cast<std::size_t>(cube.origin[2]);
+  }
+
+  // Sides are whole multiples of the search side, so eight bytes at a time.
+  void Fill(const Cube& cube, std::uint8_t index) const {
+    const std::uint64_t pattern = 0x0101010101010101u * index;
+    const auto side = static_cast<std::size_t>(cube.side);
+    for (std::size_t r = 0; r < side; ++r) {
+      for (std::size_t g = 0; g < side; ++g) {
+        std::uint8_t* out = Row(cube, r, g);
+        for (std::size_t b = 0; b < side; b += sizeof pattern) std::memcpy(out + b, &pattern, sizeof pattern);
+      }
+    }
+  }
+
+  // The least tag over the list for every key of the cube, row by row of blue
+  // values, each row's tags kept in registers while the colours are taken in turn.
+  template <std::int32_t kCubeSide>
+  void Search(const Cube& cube, std::span<const Number> list) const {
+    constexpr auto kSide = static_cast<std::size_t>(kCubeSide);
+    struct Terms {
+      std::array<std::int32_t, kSide> blue;
+      const std::int32_t* green;
+      const std::int32_t* red;
+      std::int32_t index;
+      std::int32_t redAndIndex;
+    };
+    std::array<Terms, 256> terms;
+    const std::size_t count = list.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const CandidateColor& color = candidates_[list[k]];
+      std::copy_n(terms_.Row(color.channel[2]) + cube.origin[2], kSide, terms[k].blue.begin());
+      terms[k].green = terms_.Row(color.channel[1]) + cube.origin[1];
+      terms[k].red = terms_.Row(color.channel[0]) + cube.origin[0];
+      terms[k].index = color.index;
+    }
+
+    std::array<std::array<std::int32_t, kSide>, kSide * kSide> best;
+    for (std::size_t r = 0; r < kSide; ++r) {
+      for (std::size_t k = 0; k < count; ++k) terms[k].redAndIndex = terms[k].red[r] + terms[k].index;
+      for (std::size_t g = 0; g < kSide; ++g) {
+        std::array<std::int32_t, kSide> tags;
+        const std::int32_t first = terms[0].redAndIndex + terms[0].green[g];
+        for (std::size_t b = 0; b < kSide; ++b) tags[b] = first + terms[0].blue[b];
+        for (std::size_t k = 1; k < count; ++k) {
+          const std::int32_t base = terms[k].redAndIndex + terms[k].green[g];
+          for (std::size_t b = 0; b < kSide; ++b) tags[b] = std::min(tags[b], base + terms[k].blue[b]);
+        }
+        best[r * kSide + g] = tags;
+      }
+    }
+
+    // One long narrowing loop vectorises far better than one per row.
+    std::array<std::uint8_t, kSide * kSide * kSide> indices;
+    const std::int32_t* flat = best[0].data();
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(flat[i]);
+    for (std::size_t r = 0; r < kSide; ++r) {
+      for (std::size_t g = 0; g < kSide; ++g) std::memcpy(Row(cube, r, g), &indices[(r * kSide + g) * kSide], kSide);
+    }
+  }
+
+  const ColorCandidates& candidates_;
+  KeyGrid grid_;
+  ChannelTerms terms_;
+  std::uint8_t* table_;
+};
+
+}  // namespace
+
+void BuildColorTable(const Palette& palette, bool sixteenBit, std::vector<std::uint8_t>& table) {
+  const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
+  table.assign(sixteenBit ? kTable16Size : kTable24Size, 0);
+  const ColorCandidates candidates(palette.colors);
+  if (candidates.size() == 0) return;
+  SubdivideCubes(candidates, grid.size, grid.step, TableWriter(candidates, grid, table.data()));
+  // Bit 15 of a 16-bit key is not part of the colour.
+  if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);
+}
+
+}  // namespace morvex

@@ -1,0 +1,151 @@
+#include "files/overwrite_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cmdline/run_options.h"
+#include "support/memory_file_system.h"
+#include "support/test_console.h"
+
+namespace morvex {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::TestConsole;
+
+constexpr char kPath[] = "base/e1u1/floor1_1.wal";
+constexpr char kQuestion[] = "\"base/e1u1/floor1_1.wal\" already exists, replace? [Yes/No/Always/Skip all]";
+
+struct Outcome {
+  bool result;
+  bool fileLeft;
+  std::uint32_t switches;
+  bool asked;
+};
+
+Outcome Confirm(MemoryFileSystem& files, std::uint32_t switches, const std::string& keys) {
+  TestConsole console;
+  console.PressKeys(keys);
+  const bool result = ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip);
+  return {result, files.Exists(kPath), switches, !console.text.empty()};
+}
+
+void ExpectOutcome(const Outcome& actual, const Outcome& expected) {
+  EXPECT_EQ(actual.result, expected.result);
+  EXPECT_EQ(actual.fileLeft, expected.fileLeft);
+  EXPECT_EQ(actual.switches, expected.switches);
+  EXPECT_EQ(actual.asked, expected.asked);
+}
+
+TEST(ConfirmOverwrite, DecidesFromTheFileTheSwitchesAndTheAnswer) {
+  constexpr std::uint32_t both = SwitchReplace | SwitchSkip;
+  struct Case {
+    bool present;
+    std::uint32_t switches;
+    const char* keys;
+    Outcome expected;
+  } cases[] = {
+      {false, 0, "", {true, false, 0, false}},
+      {false, SwitchSkip, "", {true, false, SwitchSkip, false}},
+      {false, both, "", {true, false, both, false}},
+      {true, SwitchSkip, "", {false, true, SwitchSkip, false}},
+      {true, both, "", {false, true, both, false}},
+      {true, SwitchReplace, "", {true, false, SwitchReplace, false}},
+      {true, 0, "y", {true, false, 0, true}},
+      {true, 0, "Y", {true, false, 0, true}},
+      {true, 0, "n", {false, true, 0, true}},
+      {true, 0, "N", {false, true, 0, true}},
+      {true, 0, "a", {true, false, SwitchReplace, true}},
+      {true, 0, "A", {true, false, SwitchReplace, true}},
+      {true, 0, "s", {false, true, SwitchSkip, true}},
+      {true, 0, "S", {false, true, SwitchSkip, true}},
+      // Keys that select nothing, then an answer.
+      {true, 0, "x\r\n\x1b" "y", {true, false, 0, true}},
+      // Input ended: No.
+      {true, 0, "", {false, true, 0, true}},
+      // Other switch bits play no part.
+      {true, SwitchSet16 | SwitchSubFolders, "n", {false, true, SwitchSet16 | SwitchSubFolders, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.present ? "present" : "absent") + ", switches " + std::to_string(c.switches) +
+                 ", keys '" + c.keys + "'");
+    MemoryFileSystem files;
+    if (c.present) files.AddFile(kPath, "old");
+    ExpectOutcome(Confirm(files, c.switches, c.keys), c.expected);
+  }
+}
+
+TEST(ConfirmOverwrite, PassesOverEntriesThatAreNotPlainFiles) {
+  struct Case {
+    const char* path;
+    void (*setUp)(MemoryFileSystem&, const char*);
+  } cases[] = {
+      {"base/.hidden.wal", [](MemoryFileSystem& f, const char* p) { f.AddFile(p, "old"); }},
+      {"base/device.wal",
+       [](MemoryFileSystem& f, const char* p) {
+         f.AddFile(p, "old");
+         f.Get(p)->special = true;
+       }},
+      {"base/folder.wal", [](MemoryFileSystem& f, const char* p) { f.AddFolder(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MemoryFileSystem files;
+    c.setUp(files, c.path);
+    TestConsole console;
+    std::uint32_t switches = SwitchSkip;
+    EXPECT_TRUE(ConfirmOverwrite(console, files, c.path, switches, SwitchReplace, SwitchSkip));
+    EXPECT_TRUE(files.Exists(c.path));
+    EXPECT_EQ(files.deletes, 0);
+    EXPECT_EQ(console.text, "");
+  }
+}
+
+TEST(ConfirmOverwrite, SaysYesForAReadOnlyFileItCannotDelete) {
+  MemoryFileSystem files;
+  files.AddFile(kPath, "old");
+  files.Get(kPath)->readOnly = true;
+  ExpectOutcome(Confirm(files, 0, "y"), {true, true, 0, true});
+  EXPECT_EQ(files.deletes, 1);
+}
+
+TEST(ConfirmOverwrite, AsksWithThePathInQuotes) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "log");
+    MemoryFileSystem files;
+    files.AddFile(kPath, "old");
+    TestConsole console(terminal);
+    console.PressKeys("n");
+    std::uint32_t switches = 0;
+    EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip));
+    std::string blank = "\r";
+    blank.append(std::string(kQuestion).size() + 1, ' ').append("\r");
+    EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? blank : "\n"));
+  }
+}
+
+TEST(ConfirmOverwrite, RemembersAlwaysAndSkipAllButAsksAgainAfterYesOrNo) {
+  struct Case {
+    const char* keys;  // for a.wal, then for b.wal and c.wal while asked
+    bool laterWritten;
+    int keysRead;
+  } cases[] = {{"a", true, 1}, {"S", false, 1}, {"nyy", true, 3}, {"ynn", false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MemoryFileSystem files;
+    TestConsole console;
+    console.PressKeys(c.keys);
+    std::uint32_t switches = 0;
+    for (const char* path : {"a.wal", "b.wal", "c.wal"}) files.AddFile(path, "old");
+    ConfirmOverwrite(console, files, "a.wal", switches, SwitchReplace, SwitchSkip);
+    for (const char* later : {"b.wal", "c.wal"}) {
+      EXPECT_EQ(ConfirmOverwrite(console, files, later, switches, SwitchReplace, SwitchSkip), c.laterWritten);
+      EXPECT_EQ(files.Exists(later), !c.laterWritten);
+    }
+    EXPECT_EQ(console.keysRead, c.keysRead);
+  }
+}
+
+}  // namespace
+}  // namespace morvex

@@ -1,0 +1,335 @@
+#include "texture/color_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cmdline/run_options.h"
+#include "files/overwrite_guard.h"
+#include "support/memory_file_system.h"
+#include "support/test_console.h"
+#include "texture/color_search_grid.h"
+#include "texture/color_table_build.h"
+#include "texture/reference_search.h"
+#include "texture/sample_palettes.h"
+
+namespace morvex {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::TestConsole;
+
+constexpr char kLoading[] = "Loading conversion table...\n";
+constexpr char kBuilding[] = "Initializing conversion table...\nWriting conversion table...\n";
+constexpr char kQuestion[] = "\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]";
+
+Palette LoadedPalette(const std::vector<std::uint32_t>& colors) {
+  Palette palette;
+  palette.colors = colors;
+  BuildColorSearchGrid(palette.colors, palette.search);
+  return palette;
+}
+
+// Colour 7 is 1,2,3 itself; colours 1 and 2 are the two colours that share the
+// 16-bit key of 255,128,0; the rest are far from all three.
+std::vector<std::uint32_t> KeyFactPalette() {
+  std::vector<std::uint32_t> colors(256, samples::Rgb(0, 0, 255));
+  colors[7] = samples::Rgb(1, 2, 3);
+  colors[1] = samples::Rgb(255, 128, 0);
+  colors[2] = samples::Rgb(255, 120, 0);
+  return colors;
+}
+
+std::vector<std::uint8_t> BuiltTable(const std::vector<std::uint32_t>& colors, bool sixteenBit) {
+  Palette palette;
+  palette.colors = colors;
+  std::vector<std::uint8_t> table;
+  BuildColorTable(palette, sixteenBit, table);
+  return table;
+}
+
+// Table bytes that no build gives: byte k is the low byte of k * 7 + 3.
+std::vector<std::uint8_t> CountingBytes(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * 7 + 3);
+  return bytes;
+}
+
+struct Fixture {
+  explicit Fixture(bool terminal = false) : console(terminal) {}
+  TestConsole console;
+  MemoryFileSystem files;
+  Palette palette = LoadedPalette(KeyFactPalette());
+  std::uint32_t switches = 0;
+
+  int Prepare(std::string_view path = "q2.dat") {
+    return PrepareColorLookup(console, files, palette, path, switches);
+  }
+};
+
+TEST(Keys, PlaceColoursAsTheTableFileDoes) {
+  EXPECT_EQ(Key24(1, 2, 3), 66051u);
+  EXPECT_EQ(Key24(255, 255, 255), 16777215u);
+  EXPECT_EQ(Key16(255, 128, 0), 17664u);
+  EXPECT_EQ(Key16(255, 120, 0), 17664u);
+  EXPECT_EQ(Key16(14, 15, 29), 0u << 10 | 1u << 5 | 1u);
+}
+
+TEST(PrepareColorLookup, BuildsAndWritesTheTableWhenNoFileExists) {
+  for (const bool sixteenBit : {false, true}) {
+    SCOPED_TRACE(sixteenBit ? "16-bit" : "24-bit");
+    Fixture f;
+    f.switches = sixteenBit ? SwitchSet16 | SwitchSkip : SwitchSkip;
+    EXPECT_EQ(f.Prepare(), kLookupReady);
+    EXPECT_EQ(f.console.text, kBuilding);
+    EXPECT_EQ(f.console.keysRead, 0);
+    const auto expected = BuiltTable(KeyFactPalette(), sixteenBit);
+    EXPECT_TRUE(f.palette.table == expected);
+    ASSERT_NE(f.files.Get("q2.dat"), nullptr);
+    EXPECT_TRUE(f.files.Get("q2.dat")->bytes == expected);
+    EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});
+  }
+}
+
+TEST(PrepareColorLookup, WritesTheKeyFactsIntoTheFile) {
+  Fixture f;
+  ASSERT_EQ(f.Prepare(), kLookupReady);
+  EXPECT_EQ(f.files.Get("q2.dat")->bytes[66051], 7);
+
+  Fixture g;
+  g.switches = SwitchSet16;
+  ASSERT_EQ(g.Prepare(), kLookupReady);
+  // Red 255, green 128, blue 0 finds the entry built for 255,120,0: colour 2.
+  EXPECT_EQ(g.files.Get("q2.dat")->bytes[17664], 2);
+  EXPECT_EQ(NearestColor(g.palette, 255, 128, 0), 2);
+}
+
+TEST(PrepareColorLookup, LoadsATableFileByItsSizeWhateverSet16Says) {
+  struct Case {
+    std::size_t size;
+    std::uint32_t switches;
+    std::uint32_t key;  // where NearestColor(255, 128, 0) must read
+  } cases[] = {{65536, 0, 17664}, {65536, SwitchSet16, 17664},
+               {16777216, SwitchSet16, 0xFF8000}, {16777216, 0, 0xFF8000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, switches " + std::to_string(c.switches));
+    Fixture f;
+    f.switches = c.switches;
+    f.files.AddFile("q2.dat", CountingBytes(c.size));
+    EXPECT_EQ(f.Prepare(), kLookupReady);
+    EXPECT_EQ(f.console.text, kLoading);
+    EXPECT_EQ(f.palette.tableSize(), c.size);
+    EXPECT_EQ(NearestColor(f.palette, 255, 128, 0), static_cast<std::uint8_t>(c.key * 7 + 3));
+    EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.size);
+  }
+}
+
+TEST(PrepareColorLookup, LoadsHiddenAndReadOnlyTableFiles) {
+  Fixture f;
+  f.files.AddFile(".q2.dat", CountingBytes(65536));
+  f.files.Get(".q2.dat")->readOnly = true;
+  EXPECT_EQ(f.Prepare(".q2.dat"), kLookupReady);
+  EXPECT_EQ(f.console.text, kLoading);
+  EXPECT_EQ(f.palette.tableSize(), 65536u);
+}
+
+TEST(PrepareColorLookup, AsksBeforeReplacingAFileOfAnotherSize) {
+  struct Case {
+    const char* keys;
+    std::uint32_t switches;
+    bool replaced;
+    std::uint32_t switchesAfter;
+  } cases[] = {
+      {"n", 0, false, 0},
+      {"y", 0, true, 0},
+      {"A", 0, true, SwitchReplace},
+      {"s", 0, false, SwitchSkip},
+      {"", 0, false, 0},  // input ended: No
+      {"", SwitchReplace, true, SwitchReplace},
+      {"", SwitchSkip | SwitchReplace, false, SwitchSkip | SwitchReplace},
+  };
+  const auto expected = BuiltTable(KeyFactPalette(), false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("keys '") + c.keys + "', switches " + std::to_string(c.switches));
+    Fixture f;
+    f.switches = c.switches;
+    f.console.PressKeys(c.keys);
+    f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+    EXPECT_EQ(f.Prepare(), kLookupReady);
+    const bool asked = (c.switches & (SwitchReplace | SwitchSkip)) == 0;
+    EXPECT_EQ(f.console.text, std::string(kBuilding) + (asked ? std::string(kQuestion) + "\n" : ""));
+    EXPECT_EQ(f.switches, c.switchesAfter);
+    EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.replaced ? 16777216u : 1000u);
+    EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});
+    // The new table serves the run whether or not it was stored.
+    EXPECT_TRUE(f.palette.table == expected);
+    EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
+  }
+}
+
+TEST(PrepareColorLookup, WipesTheQuestionOnATerminal) {
+  Fixture f(true);
+  f.console.PressKeys("n");
+  f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+  EXPECT_EQ(f.Prepare(), kLookupReady);
+  std::string wipe = "\r";
+  wipe.append(std::string(kQuestion).size() + 1, ' ').append("\r");
+  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion + wipe);
+  EXPECT_EQ(f.console.Column(), 0);
+}
+
+TEST(PrepareColorLookup, AnswerForTheTableFileGovernsLaterFiles) {
+  for (const char* key : {"a", "s"}) {
+    SCOPED_TRACE(key);
+    Fixture f;
+    f.console.PressKeys(key);
+    f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+    f.files.AddFile("e1u1/floor1_1.wal", "old");
+    f.files.AddFile("e1u1/floor1_2.wal", "old");
+    ASSERT_EQ(f.Prepare(), kLookupReady);
+    const bool always = key[0] == 'a';
+    for (const char* wal : {"e1u1/floor1_1.wal", "e1u1/floor1_2.wal"}) {
+      EXPECT_EQ(ConfirmOverwrite(f.console, f.files, wal, f.switches, SwitchReplace, SwitchSkip), always);
+      EXPECT_EQ(f.files.Exists(wal), !always);
+    }
+    EXPECT_EQ(f.console.keysRead, 1);
+  }
+}
+
+TEST(PrepareColorLookup, ReportsEachFailureSilently) {
+  struct Case {
+    const char* name;
+    void (*setUp)(Fixture&);
+    int result;
+    std::uint32_t tableSize;  // what serves the run afterwards
+    bool fileLeft;
+  } cases[] = {
+      {"empty palette", [](Fixture& f) { f.palette = Palette{}; }, kLookupNoPalette, 0, false},
+      {"no free handle", [](Fixture& f) { f.files.handlesAvailable = false; }, kLookupNoHandle, 0, false},
+      {"file that cannot be opened",
+       [](Fixture& f) {
+         f.files.AddFile("q2.dat", CountingBytes(65536));
+         f.files.failOpen.insert("q2.dat");
+         f.palette.table.assign(kTable16Size, 1);
+       },
+       kLookupIoError, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.setUp(f);
+    EXPECT_EQ(f.Prepare(), c.result);
+    EXPECT_EQ(f.console.text, "");
+    EXPECT_EQ(f.palette.tableSize(), c.tableSize);
+    EXPECT_EQ(f.files.Exists("q2.dat"), c.fileLeft);
+  }
+}
+
+TEST(PrepareColorLookup, KeepsNoTableWhenATableFileReadsShort) {
+  Fixture f;
+  f.files.AddFile("q2.dat", CountingBytes(16777216));
+  f.files.readBudget = 1000;
+  EXPECT_EQ(f.Prepare(), kLookupIoError);
+  EXPECT_EQ(f.console.text, kLoading);
+  EXPECT_EQ(f.palette.tableSize(), 0u);
+  // The search serves the run.
+  EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
+}
+
+TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
+  struct Case {
+    const char* name;
+    void (*setUp)(Fixture&);
+    std::size_t sizeLeft;  // 0: no file at the path
+  } cases[] = {
+      {"write stops part-way", [](Fixture& f) { f.files.writeBudget = 4096; }, 0},
+      {"file cannot be created", [](Fixture& f) { f.files.failOpen.insert("q2.dat"); }, 0},
+      {"read-only file kept after Yes",
+       [](Fixture& f) {
+         f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+         f.files.Get("q2.dat")->readOnly = true;
+         f.console.PressKeys("y");
+       },
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.setUp(f);
+    EXPECT_EQ(f.Prepare(), kLookupIoError);
+    EXPECT_EQ(f.palette.tableSize(), kTable24Size);
+    EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
+    const auto paths = f.files.Paths();
+    EXPECT_EQ(paths, c.sizeLeft == 0 ? std::vector<std::string>{} : std::vector<std::string>{"q2.dat"});
+    if (c.sizeLeft != 0) {
+      EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.sizeLeft);
+    }
+  }
+}
+
+TEST(PrepareColorLookup, BuildsWhenAFolderHasTheTableFileName) {
+  Fixture f;
+  f.files.AddFolder("q2.dat");
+  EXPECT_EQ(f.Prepare(), kLookupIoError);
+  EXPECT_EQ(f.console.text, kBuilding);
+  EXPECT_EQ(f.palette.tableSize(), kTable24Size);
+  EXPECT_TRUE(f.files.Paths().empty());
+}
+
+TEST(NearestColor, SearchesExactlyWithoutATable) {
+  for (const auto& colors : {samples::RandomPalette(5), samples::GameLikePalette(), samples::GreyRamp(),
+                             samples::CoarseLattice(), samples::ManyDuplicates(), samples::LoneLastColor()}) {
+    const Palette withGrid = LoadedPalette(colors);
+    Palette plain;
+    plain.colors = colors;
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+      const std::uint32_t c = (i * 2654435761u) & 0xFFFFFFu;
+      const std::uint32_t r = c >> 16, g = c >> 8 & 255, b = c & 255;
+      const std::uint8_t expected = reference::LiteralNearest(
+          colors, static_cast<std::int32_t>(r), static_cast<std::int32_t>(g), static_cast<std::int32_t>(b));
+      ASSERT_EQ(NearestColor(withGrid, r, g, b), expected) << r << "," << g << "," << b;
+      ASSERT_EQ(NearestColor(plain, r, g, b), expected) << r << "," << g << "," << b;
+    }
+  }
+}
+
+TEST(NearestColor, SearchGridAgreesWithTheTableForEveryColour) {
+  const auto colors = samples::RandomPalette(1);
+  const Palette palette = LoadedPalette(colors);
+  const auto table = BuiltTable(colors, false);
+  std::uint32_t mismatches = 0;
+  for (std::uint32_t key = 0; key < kTable24Size; ++key) {
+    mismatches += NearestColor(palette, key >> 16, key >> 8 & 255, key & 255) != table[key] ? 1u : 0u;
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(NearestColor, UsesTheGridThatLoadPaletteBuilds) {
+  MemoryFileSystem files;
+  std::vector<std::uint8_t> act;
+  for (const std::uint32_t c : samples::RandomPalette(9)) {
+    for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));
+  }
+  files.AddFile("q2.act", act);
+  Palette palette;
+  ASSERT_EQ(LoadPalette(files, palette, "q2.act"), kPaletteLoaded);
+  EXPECT_EQ(palette.search.cells.size(), 4096u);
+  EXPECT_EQ(NearestColor(palette, 10, 200, 30), reference::LiteralNearest(palette.colors, 10, 200, 30));
+  ReleasePalette(palette);
+  EXPECT_TRUE(palette.search.cells.empty());
+  EXPECT_TRUE(palette.search.colors.empty());
+}
+
+TEST(NearestColor, ReadsOnlyWithinTheTable) {
+  Palette palette = LoadedPalette(KeyFactPalette());
+  palette.table.assign(kTable16Size, 200);
+  EXPECT_EQ(NearestColor(palette, 14, 255, 0), 200);
+  // Channels beyond 255 have no key: they are searched.
+  EXPECT_EQ(NearestColor(palette, 300, 140, 0), 1);
+  palette.table.assign(kTable24Size, 200);
+  EXPECT_EQ(NearestColor(palette, 1, 2, 400), 0);
+  EXPECT_EQ(NearestColor(Palette{}, 1, 2, 3), 0);
+}
+
+}  // namespace
+}  // namespace morvex
