@@ -22,11 +22,27 @@ constexpr unsigned kRedMask = 0xFF0000;
 constexpr unsigned kGreenMask = 0xFF00;
 constexpr unsigned kBlueMask = 0xFF;
 
+// The most pixels an image may have, 16384 x 16384. A damaged header can claim
+// far more, and the library sets memory aside for all of it before it reads a
+// single pixel.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// Reads only the header, where the format allows it, to refuse an image too large
+// to hold before the library allocates it.
+bool HeaderFitsLimit(FREE_IMAGE_FORMAT format, const std::string& name) {
+  if (!FreeImage_FIFSupportsNoPixels(format)) return true;
+  FIBITMAP* header = FreeImage_Load(format, name.c_str(), FIF_LOAD_NOPIXELS);
+  if (header == nullptr) return false;
+  const std::uint64_t pixels = std::uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
+  FreeImage_Unload(header);
+  return pixels <= kMaxPixels;
+}
+
 // Sizes the pixel array for the bitmap; false when it cannot be held.
 bool AllocatePixels(PixelImage& image, unsigned width, unsigned height) {
   if (width > INT32_MAX / 4 || height > INT32_MAX) return false;
   const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
-  if (count > image.pixels.max_size()) return false;
+  if (count > kMaxPixels) return false;
   try {
     image.pixels.assign(static_cast<std::size_t>(count), 0);
   } catch (const std::bad_alloc&) {
@@ -54,7 +70,7 @@ int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
 
   const std::string name(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
-  if (format == FIF_UNKNOWN) return kImageUnreadable;
+  if (format == FIF_UNKNOWN || !HeaderFitsLimit(format, name)) return kImageUnreadable;
   FIBITMAP* loaded = FreeImage_Load(format, name.c_str(), 0);
   if (loaded == nullptr) return kImageUnreadable;
 

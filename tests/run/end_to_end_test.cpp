@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -187,6 +188,36 @@ TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
                                    "Converted 1 file(s) in "),
             std::string::npos)
       << unwritable.output;
+}
+
+TEST(EndToEnd, SurvivesHostileImages) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  dir.MakeFolder("in");
+  std::string noise;
+  for (std::uint32_t i = 0; i < 4096; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
+  dir.Write("in/noise.png", noise);
+  dir.Write("in/empty.tga", "");
+  ASSERT_TRUE(SaveImage(dir.File("in/whole.png"), ImageFormat::kPng,
+                        MakePicture(64, 64, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * y); })));
+  const std::string whole = dir.Read("in/whole.png");
+  dir.Write("in/cut.png", whole.substr(0, whole.size() / 2));
+  ASSERT_TRUE(SaveImage(dir.File("in/dot.png"), ImageFormat::kPng, MakePicture(1, 1, [](int, int) { return 0xFFFFFFFFu; })));
+  ASSERT_TRUE(SaveImage(dir.File("in/long.png"), ImageFormat::kPng,
+                        MakePicture(65536, 16, [](int x, int) { return 0xFF000000u | static_cast<std::uint32_t>(x & 255); })));
+  ASSERT_EQ(::mkfifo(dir.File("in/pipe.tga").c_str(), 0600), 0);
+  std::filesystem::remove(dir.File("in/whole.png"));
+
+  const auto run = testing::RunBinary({"-PAL", "grey", "-F", "in"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  for (const char* line : {"in/noise.png: unable to read!\n", "in/empty.tga: unable to read!\n",
+                           "in/cut.png: unable to read!\n", "in/dot.png: image too small!\n",
+                           "Writing in/long.wal...\n", "Converted 5 file(s) in "}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find("pipe"), std::string::npos) << "a FIFO is never listed nor opened";
+  EXPECT_EQ(std::filesystem::file_size(dir.File("in/long.wal")), 100u + 65536 * 16 * (1 + 4 + 16 + 64) / 64);
 }
 
 }  // namespace
