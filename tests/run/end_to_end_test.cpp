@@ -220,5 +220,36 @@ TEST(EndToEnd, SurvivesHostileImages) {
   EXPECT_EQ(std::filesystem::file_size(dir.File("in/long.wal")), 100u + 65536 * 16 * (1 + 4 + 16 + 64) / 64);
 }
 
+TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  dir.MakeFolder("in");
+  for (const char* name : {"in/kept.png", "in/locked.png", "in/fresh.png"}) {
+    ASSERT_TRUE(SaveImage(dir.File(name), ImageFormat::kPng, MakePicture(16, 16, [](int, int) { return 0xFF202020u; })));
+  }
+  dir.Write("in/kept.wal", "old kept");
+  dir.Write("in/locked.wal", "old locked");
+  ::chmod(dir.File("in/locked.wal").c_str(), 0444);
+
+  // Without a keyboard every question is answered No.
+  const auto asked = testing::RunBinary({"-PAL", "grey", "-F", "in"}, dir.path());
+  EXPECT_NE(asked.output.find("\"in/kept.wal\" already exists, replace? [Yes/No/Always/Skip all]\n"
+                              "\"in/locked.wal\" already exists, replace? [Yes/No/Always/Skip all]\n"),
+            std::string::npos)
+      << asked.output;
+  EXPECT_EQ(dir.Read("in/kept.wal"), "old kept");
+
+  // Told to replace, the writable one is replaced and the read-only one refused whole.
+  const auto replaced = testing::RunBinary({"-PAL", "grey", "-F", "in", "-R"}, dir.path());
+  EXPECT_NE(replaced.output.find("Writing in/locked.wal...\nin/locked.png: unable to write!\n"), std::string::npos)
+      << replaced.output;
+  EXPECT_EQ(dir.Read("in/locked.wal"), "old locked");
+  EXPECT_EQ(dir.Read("in/kept.wal").size(), 440u);
+  EXPECT_EQ(WalFiles(dir.File("in")), (std::vector<std::string>{"fresh.wal", "kept.wal", "locked.wal"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("in")), {}), 6)
+      << "no temporary file is left behind";
+}
+
 }  // namespace
 }  // namespace morvex
