@@ -25,6 +25,7 @@ sanitize:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	bash scripts/demo.sh $(BUILD)-sanitize/morvex
 
 bench:
 	@bash scripts/setup.sh libbenchmark-dev

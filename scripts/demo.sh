@@ -10,3 +10,4 @@ cd "$work"
 status=0
 "$binary" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 < /dev/null || status=$?
 echo "(exit status $status)"
+exit "$status"
