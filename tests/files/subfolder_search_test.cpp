@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "files/subfolder_search.h"
 #include "platform/posix_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/temp_dir.h"
 #include "support/test_console.h"
 
 namespace morvex {
@@ -84,36 +84,19 @@ TEST(FindImagesInSubFolders, PassesOverFoldersThatCannotBeRead) {
   EXPECT_EQ(Search(files, "missing/"), SourceList{});
 }
 
-// A real folder, removed with everything in it at the end of the test.
-class ScopedTempFolder {
- public:
-  ScopedTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvex-XXXXXX").string();
-    if (const char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~ScopedTempFolder() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  ScopedTempFolder(const ScopedTempFolder&) = delete;
-  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 void Touch(const std::filesystem::path& path) { std::ofstream(path).put('x'); }
 
 TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
-  ScopedTempFolder temp;
-  const auto root = temp.path() / "root";
+  testing::TempDir temp;
+  const std::filesystem::path tempPath = temp.path();
+  const auto root = tempPath / "root";
   std::filesystem::create_directories(root / "a");
   std::filesystem::create_directories(root / "c");
-  std::filesystem::create_directories(temp.path() / "outside");
+  std::filesystem::create_directories(tempPath / "outside");
   Touch(root / "top.tga");
   Touch(root / "a" / "img.tga");
   Touch(root / "c" / "c.tga");
-  Touch(temp.path() / "outside" / "o.tga");
+  Touch(tempPath / "outside" / "o.tga");
   std::filesystem::create_directory_symlink("..", root / "a" / "up");    // a loop back to root
   std::filesystem::create_directory_symlink("c", root / "d");            // a second way into c
   std::filesystem::create_directory_symlink("../outside", root / "ext");  // a folder met only here
