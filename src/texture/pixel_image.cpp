@@ -22,10 +22,11 @@ constexpr unsigned kRedMask = 0xFF0000;
 constexpr unsigned kGreenMask = 0xFF00;
 constexpr unsigned kBlueMask = 0xFF;
 
-// The most pixels an image may have, 16384 x 16384. A damaged header can claim
-// far more, and the library sets memory aside for all of it before it reads a
-// single pixel.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+// The most pixels an image may have, 8192 x 8192: twice the side of the largest
+// textures in use. A damaged header can claim far more, and the library sets
+// memory aside for all of it, and reads on through a file too short to fill it,
+// before it gives up.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 // Reads only the header, where the format allows it, to refuse an image too large
 // to hold before the library allocates it.
