@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test sanitize bench clean
+.PHONY: setup build demo test sanitize fuzz fuzz-long bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -25,5 +25,15 @@ sanitize:
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# Every fuzz target from its seed corpus, built with the sanitizers: 20 seconds
+# each for CI, or FUZZ_SECONDS each (make fuzz-long FUZZ_SECONDS=3600).
+FUZZ_SECONDS ?= 600
+
+fuzz:
+	bash scripts/fuzz.sh 20
+
+fuzz-long:
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz
