@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test sanitize bench example clean
+.PHONY: setup build demo test sanitize fuzz fuzz-long bench example clean
 
 setup:
 	@bash scripts/setup.sh
@@ -38,5 +38,15 @@ bench:
 example: build
 	$(BUILD)/make_example example
 
+# Every fuzz target from its seed corpus, built with the sanitizers: 20 seconds
+# each for CI, or FUZZ_SECONDS each (make fuzz-long FUZZ_SECONDS=3600).
+FUZZ_SECONDS ?= 600
+
+fuzz:
+	bash scripts/fuzz.sh 20
+
+fuzz-long:
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench build-fuzz

@@ -17,7 +17,8 @@ for target in "$build"/fuzz/fuzz_*; do
   rm -rf "$work" && mkdir -p "$work/corpus"
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/corpus/"
   echo "== $name ($seconds s)"
-  if ! (cd "$work" && "$target" -max_total_time="$seconds" -print_final_stats=1 \
+  # An input that runs for 10 s counts as a hang, so the budget holds.
+  if ! (cd "$work" && "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
           corpus > log.txt 2>&1); then
     status=1
     tail -n 40 "$work/log.txt"

@@ -69,6 +69,9 @@ void NormalizePath(std::string& path, std::uint32_t options, std::string_view cu
     }
     if (prefixed.empty() || prefixed.back() != '/') prefixed += '/';
     prefixed.append(result);
+    // An empty result stands for the current directory itself, which then loses
+    // its final "/" as well; a second pass would remove it otherwise.
+    if ((options & PathNoTrailingSlash) != 0 && result.empty() && prefixed != "/") prefixed.pop_back();
     result = prefixed;
   }
   path = result;

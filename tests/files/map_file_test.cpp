@@ -76,6 +76,8 @@ TEST(LoadMapFile, FailsWithTheCodeOfEachFault) {
       {"negative offset of an empty lump", "maps/x.bsp", file(MapWithEntry(0, {-1, 0})), kMapBadLump},
       {"negative length", "maps/x.bsp", file(MapWithEntry(7, {160, -1})), kMapBadLump},
       {"length 2 GiB", "maps/x.bsp", file(MapWithEntry(5, {160, INT_MAX})), kMapBadLump},
+      {"length 0x80000000, negative when signed", "maps/x.bsp", file(MapWithEntry(5, {160, INT_MIN})),
+       kMapBadLump},
       {"longer than the file", "maps/x.bsp", file(MapWithEntry(18, {0, 160 + 64 + 1})), kMapBadLump},
       {"range past 2 GiB", "maps/x.bsp", file(MapWithEntry(3, {INT_MAX - 4, 8})), kMapBadLump},
   };

@@ -38,6 +38,9 @@ TEST(NormalizePath, RewritesFolderPaths) {
       {"   ", PathPrefixCurrentDir, "C:\\work", ""},
       {"tex", PathPrefixCurrentDir, "/home/me", "/home/me/tex/"},
       {"tex", PathPrefixCurrentDir | PathNoTrailingSlash, "/home/me", "/home/me/tex"},
+      {".", PathPrefixCurrentDir | PathNoTrailingSlash, "C:\\work", "C:/work"},
+      {".", PathPrefixCurrentDir | PathNoTrailingSlash, "C:\\", "C:"},
+      {".", PathPrefixCurrentDir | PathNoTrailingSlash, "/", "/"},
       {"tex", PathPrefixCurrentDir, "/", "/tex/"},
       {"tex", PathPrefixCurrentDir, "C:\\", "C:/tex/"},
   };

@@ -106,5 +106,21 @@ TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
             (SourceList{folder + "top.tga", folder + "a/img.tga", folder + "c/c.tga", folder + "ext/o.tga"}));
 }
 
+TEST(FindImagesInSubFolders, PassesOverLinksThatLeadNowhereOnDisk) {
+  testing::TempDir temp;
+  const auto root = std::filesystem::path(temp.path()) / "root";
+  std::filesystem::create_directories(root / "a");
+  Touch(root / "top.tga");
+  Touch(root / "a" / "img.tga");
+  std::filesystem::create_directory_symlink(".", root / "self");         // the source folder again
+  std::filesystem::create_directory_symlink("y", root / "x");            // x and y name each other,
+  std::filesystem::create_directory_symlink("x", root / "y");            // so neither resolves
+  std::filesystem::create_directory_symlink("gone", root / "a" / "dead");  // names nothing
+
+  PosixFileSystem files;
+  const std::string folder = root.string() + "/";
+  EXPECT_EQ(Search(files, folder), (SourceList{folder + "top.tga", folder + "a/img.tga"}));
+}
+
 }  // namespace
 }  // namespace morvex

@@ -7,6 +7,13 @@
 #include <cstdlib>
 
 namespace morvex::testing {
+namespace {
+
+// A run that blocks (on a FIFO, a link loop, a key) is killed and fails its
+// test instead of hanging the suite. The alarm outlives the exec.
+constexpr unsigned kRunLimitSeconds = 120;
+
+}  // namespace
 
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
                     const std::string& input) {
@@ -29,6 +36,7 @@ BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string
     ::dup2(out[1], STDERR_FILENO);
     ::close(out[0]);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::alarm(kRunLimitSeconds);
     std::vector<char*> argv;
     std::string binary = MORVEX_BINARY;
     argv.push_back(binary.data());

@@ -11,7 +11,8 @@ struct BinaryRun {
 };
 
 // Runs the built program in `folder` with `arguments`, `input` as its standard
-// input (a pipe, so not a terminal) and its output captured.
+// input (a pipe, so not a terminal) and its output captured. A run still going
+// after two minutes is killed.
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
                     const std::string& input = "");
 

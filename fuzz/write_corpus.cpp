@@ -1,0 +1,131 @@
+// Writes the seed corpora under the folder given (fuzz/corpus): small valid
+// inputs of each kind, and a few that stop at each check. Run it again after
+// changing a seed here and commit what it writes.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/bsp_writer.h"
+
+namespace {
+
+using morvex::testing::BspDirectory;
+using morvex::testing::BspFile;
+using morvex::testing::BspHeader;
+using morvex::testing::BspWithTexInfo;
+using morvex::testing::TexInfoRecord;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes FromText(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Records(const std::vector<std::string_view>& names) {
+  Bytes lump;
+  for (std::string_view name : names) {
+    const Bytes record = TexInfoRecord(name);
+    lump.insert(lump.end(), record.begin(), record.end());
+  }
+  return lump;
+}
+
+class CorpusWriter {
+ public:
+  explicit CorpusWriter(std::filesystem::path root) : root_(std::move(root)) {}
+
+  void Write(std::string_view target, std::string_view name, const Bytes& bytes) {
+    const std::filesystem::path folder = root_ / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) failed_ = true;
+  }
+  void Write(std::string_view target, std::string_view name, std::string_view text) {
+    Write(target, name, FromText(text));
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  std::filesystem::path root_;
+  bool failed_ = false;
+};
+
+void WriteMaps(CorpusWriter& corpus) {
+  corpus.Write("map", "textures.bsp",
+               BspWithTexInfo(Records({"e1u1/floor1_1", "e1u1/wall2", "e1u1/floor1_1", "E1U1/FLOOR1_1"})));
+  std::array<Bytes, 19> lumps;
+  for (std::size_t i = 0; i < lumps.size(); ++i) lumps[i].assign(i % 3 == 0 ? 0 : 4, static_cast<std::uint8_t>(i));
+  lumps[5] = Records({"e2u1/sky", "  spaced name  "});
+  corpus.Write("map", "all_lumps.bsp", BspFile(lumps));
+  corpus.Write("map", "unsafe_names.bsp",
+               BspWithTexInfo(Records({"../up", "/abs", "\\abs", "c:drive", "a\\..\\b", std::string(32, 'n')})));
+  Bytes partial = Records({"e1u1/a", "e1u1/b", "e1u1/c"});
+  partial.resize(2 * 76 + 75);
+  corpus.Write("map", "partial_record.bsp", BspWithTexInfo(partial));
+  BspDirectory pastTheEnd;
+  pastTheEnd[5] = {morvex::testing::kBspWriterHeaderSize - 4, 76};
+  corpus.Write("map", "past_the_end.bsp", BspHeader(pastTheEnd));
+  corpus.Write("map", "header_only.bsp", std::string_view("IBSP\x26\0\0\0", 8));
+  corpus.Write("map", "version_46.bsp", BspHeader({}, "IBSP", 46));
+}
+
+void WriteNumberTexts(CorpusWriter& corpus) {
+  const std::string_view texts[] = {"64",  "0.5",  "-3.5",  "  12abc", "1d2",   "&H1F",  "&b101",
+                                    "&17", "&O17", "1e999", "0x200",   "1.234567890123457e+16"};
+  int i = 0;
+  for (std::string_view text : texts) corpus.Write("number_text", "text" + std::to_string(i++), text);
+}
+
+// The first byte holds the options (bits 0-1) and the current directory (bits 2-3).
+void WritePaths(CorpusWriter& corpus) {
+  const std::string_view paths[] = {std::string_view("\0textures\\base1", 15),
+                                    std::string_view("\0C:/Quake/baseq2/../textures", 28),
+                                    std::string_view("\0a / b c /d", 11),
+                                    std::string_view("\0 / srv //q2/..", 15),
+                                    "\x01a\\b",
+                                    "\x02tex",
+                                    "\x0a.",
+                                    "\x03../x/./y",
+                                    "\x0e\\\\server\\share"};
+  int i = 0;
+  for (std::string_view path : paths) corpus.Write("normalize_path", "path" + std::to_string(i++), path);
+}
+
+// Arguments separated by zero bytes.
+void WriteCommandLines(CorpusWriter& corpus) {
+  using namespace std::string_view_literals;
+  const std::string_view lines[] = {
+      "-PAL\0q2\0-F\0C:\\quake2\\baseq2\\textures\\e1u1\0-LU\0q2.dat"sv,
+      "-R\0-SK\0-SF\0-NC\0-S16"sv,
+      "-SetAlpha\0&H80\0-Source\0q2dm1"sv,
+      "-sa\0256.5"sv,
+      "-Replace\0\0-SKip"sv,
+      "-PALette\0-Folder"sv,
+      "-Replace\0-Help\0x"sv,
+      "-h"sv,
+      " -R \0image.tga"sv,
+      "-s"sv,
+  };
+  int i = 0;
+  for (std::string_view line : lines) corpus.Write("command_line", "args" + std::to_string(i++), line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: write_corpus <corpus folder>\n", stderr);
+    return 2;
+  }
+  CorpusWriter corpus(argv[1]);
+  WriteMaps(corpus);
+  WriteNumberTexts(corpus);
+  WritePaths(corpus);
+  WriteCommandLines(corpus);
+  return corpus.failed() ? 1 : 0;
+}

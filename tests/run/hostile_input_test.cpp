@@ -1,0 +1,129 @@
+// Whole runs on the real disk with inputs that are out to break them: special
+// files where a file is expected, maps whose directory lies, and paths with
+// spaces and bytes beyond ASCII.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "cmdline/command_line_parser.h"
+#include "cmdline/program_state.h"
+#include "cmdline/standard_options.h"
+#include "files/image_extension.h"
+#include "files/subfolder_search.h"
+#include "platform/posix_file_system.h"
+#include "run/folder_listing.h"
+#include "support/bsp_writer.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/test_console.h"
+
+namespace morvex {
+namespace {
+
+using testing::BinaryRun;
+using testing::BspDirectory;
+using testing::BspEntry;
+using testing::BspHeader;
+using testing::RunBinary;
+using testing::TempDir;
+using testing::TestConsole;
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(HostileInput, RefusesAPaletteThatIsAFifoOrAFolderWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.act").c_str(), 0644), 0);
+  dir.MakeFolder("folder.act");
+  for (const char* palette : {"pipe", "folder.act"}) {
+    SCOPED_TRACE(palette);
+    const BinaryRun run = RunBinary({"-PAL", palette}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.ends_with("Palette file not found or unspecified\n")) << run.output;
+  }
+}
+
+TEST(HostileInput, TakesTheFolderWhenAMapDirectoryCannotDescribeItsFile) {
+  TempDir dir;
+  dir.Write("q2.act", std::string(768, '\x10'));
+  dir.MakeFolder("empty");
+  const struct {
+    const char* name;
+    BspEntry entry;
+  } cases[] = {
+      {"length 2 GiB", {160, INT_MAX}},
+      {"length 0x80000000", {160, INT_MIN}},
+      {"negative offset", {-76, 76}},
+      {"offset and length past 2 GiB", {INT_MAX, 76}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BspDirectory directory;
+    directory[5] = c.entry;
+    dir.Write("x.bsp", Text(BspHeader(directory)));
+    const BinaryRun run = RunBinary({"-PAL", "q2", "-Source", "x.bsp", "-F", "empty"}, dir.path());
+    EXPECT_EQ(run.status, 5);
+    EXPECT_TRUE(run.output.ends_with("Loading \"x.bsp\"...\nCouldn't load x.bsp (error -13)\nNo image found\n"))
+        << run.output;
+  }
+}
+
+TEST(HostileInput, ReadsZerosForATextureLumpPastTheEndOfTheMap) {
+  TempDir dir;
+  dir.Write("q2.act", std::string(768, '\x10'));
+  dir.MakeFolder("empty");
+  BspDirectory directory;
+  directory[5] = {4096, 76};  // a whole record, none of it in the file
+  std::vector<std::uint8_t> map = BspHeader(directory);
+  map.resize(200, 'x');
+  dir.Write("x.bsp", Text(map));
+
+  // The record's name is all zeros: the map names one texture, the folder's ".tga".
+  const BinaryRun run = RunBinary({"-PAL", "q2", "-Source", "x.bsp", "-F", "empty"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Couldn't load"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("No image found"), std::string::npos) << run.output;
+}
+
+TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
+  TempDir dir;
+  const std::string folder = "my textures/\xC3\xA9";  // "é" in UTF-8
+  dir.MakeFolder("my textures");
+  dir.MakeFolder(folder);
+  dir.MakeFolder(folder + "/sous dossier \xC3\xBC");
+  dir.MakeFolder(folder + "/latin \xE9");  // not UTF-8: a byte is a byte
+  dir.Write(folder + "/fa\xC3\xA7" "ade 1.TGA", "x");
+  dir.Write(folder + "/notes .txt", "x");
+  dir.Write(folder + "/sous dossier \xC3\xBC/x y.png", "x");
+  dir.Write(folder + "/latin \xE9/\xE9t\xE9.bmp", "x");
+
+  ProgramState state;
+  RegisterOptions(state);
+  TestConsole console;
+  ASSERT_EQ(ParseCommandLine(state, console, {"morvex", "-F", dir.path() + " my textures / \xC3\xA9 "}, 0), 0);
+  const std::string normalized = dir.path() + folder + "/";
+  ASSERT_EQ(state.runOptions.folderPath, normalized);
+
+  PosixFileSystem files;
+  SourceList list;
+  ListFolderImages(files, state.runOptions.folderPath, kImageExtensionFilter, list);
+  EXPECT_EQ(list, SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA"});
+
+  FindImagesInSubFolders(console, files, state.runOptions.folderPath, kImageExtensionFilter, list);
+  EXPECT_EQ(list, (SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA", normalized + "latin \xE9/\xE9t\xE9.bmp",
+                              normalized + "sous dossier \xC3\xBC/x y.png"}));
+
+  // The same folder named relative to where the program runs.
+  dir.Write("q2.act", std::string(768, '\x10'));
+  for (const char* subFolders : {"-NC", "-SF"}) {
+    SCOPED_TRACE(subFolders);
+    const BinaryRun run = RunBinary({"-PAL", "q2", "-F", folder, subFolders}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("No image found"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace morvex
