@@ -29,8 +29,8 @@ bool Matches(std::string_view upperArgument, std::string_view field) {
 std::optional<size_t> FindOption(const OptionTable& table, std::string_view argument) {
   const std::string wanted = ToUpper(TrimSpaces(argument));
   for (size_t i = 0; i < table.entries.size(); ++i) {
-    const OptionSpec& spec = table.entries[i];
-    if (Matches(wanted, spec.name) || Matches(wanted, spec.abbreviation)) return i;
+    const OptionSpec& entry = table.entries[i];
+    if (Matches(wanted, entry.name) || Matches(wanted, entry.abbreviation)) return i;
   }
   return std::nullopt;
 }
@@ -57,37 +57,37 @@ int ParseCommandLine(ProgramState& state, Console& console, const std::vector<st
       PrintQuoted(console, argument[0] == '-' ? "   Argument unknown: " : "   Lonely parameter: ", argument);
       return 1;
     }
-    OptionSpec& spec = state.optionTable.entries[*found];
+    OptionSpec& entry = state.optionTable.entries[*found];
 
-    if (spec.handler != nullptr) {
+    if (entry.handler != nullptr) {
       std::vector<std::string> values;
-      for (std::int32_t i = 0; i < spec.bitsOrCount; ++i) {
+      for (std::int32_t i = 0; i < entry.bitsOrCount; ++i) {
         const std::string& value = Argument(arguments, ++index);
         if (value.empty()) {
           console.Write("   Missing parameters: ");
-          PrintOptionSyntax(console, spec);
+          PrintOptionSyntax(console, entry);
           return 1;
         }
         values.push_back(value);
       }
       std::vector<std::string> validated;
-      if (CheckOptionValues(state, console, spec, values, validated) == 0) return 1;
-      // The handler receives the whole state, so `spec` is not used after the call.
-      spec.handler(state, console, validated);
+      if (CheckOptionValues(state, console, entry, values, validated) == 0) return 1;
+      // The handler receives the whole state, so `entry` is not used after the call.
+      entry.handler(state, console, validated);
       ++index;
       continue;
     }
 
-    if (spec.switchTarget != nullptr) {
-      if (spec.applied == 0) {
-        *spec.switchTarget |= static_cast<std::uint32_t>(spec.bitsOrCount);
-        spec.applied = 1;
+    if (entry.switchTarget != nullptr) {
+      if (entry.applied == 0) {
+        *entry.switchTarget |= static_cast<std::uint32_t>(entry.bitsOrCount);
+        entry.applied = 1;
         if (!headerPrinted) {
           headerPrinted = true;
           console.WriteLine(":: OPTIONS");
         }
         console.Write("   ");
-        console.WriteLine(spec.description);
+        console.WriteLine(entry.description);
       }
       ++index;
       continue;
@@ -105,10 +105,10 @@ int ParseCommandLine(ProgramState& state, Console& console, const std::vector<st
   return 0;
 }
 
-int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& spec,
+int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
                       const std::vector<std::string>& values, std::vector<std::string>& validated) {
   int outcome = 1;
-  const std::vector<ValueKind> kinds = SplitValueKinds(spec);
+  const std::vector<ValueKind> kinds = SplitValueKinds(entry);
   validated.assign(values.size(), std::string());
   for (size_t i = 0; i < values.size(); ++i) {
     bool passes = true;
@@ -120,7 +120,7 @@ int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& s
       validated[i] = values[i];
       continue;
     }
-    console.Write(spec.name);
+    console.Write(entry.name);
     console.Write(": <");
     console.Write(kinds[i].second);
     console.Write("> must be ");
@@ -131,10 +131,10 @@ int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& s
   return outcome;
 }
 
-void PrintOptionSyntax(Console& console, const OptionSpec& spec) {
+void PrintOptionSyntax(Console& console, const OptionSpec& entry) {
   console.SetColor(kColorLightGrey);
   console.Write("\"");
-  WriteOptionSyntax(console, spec);
+  WriteOptionSyntax(console, entry);
   console.SetColor(kColorLightGrey);
   console.WriteLine("\"");
 }

@@ -20,11 +20,11 @@ int ParseCommandLine(ProgramState& state, Console& console, const std::vector<st
 // Tests each value against its value kind ("VAL": a number from 0 to 256). Passing
 // values land at their positions in `validated`. Each failing value prints its own
 // line and sets the run status to 1. Returns 1 when every value passed, else 0.
-int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& spec,
+int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
                       const std::vector<std::string>& values, std::vector<std::string>& validated);
 
 // Writes the entry's syntax between double quotes and ends the line, leaving the
 // console at light grey.
-void PrintOptionSyntax(Console& console, const OptionSpec& spec);
+void PrintOptionSyntax(Console& console, const OptionSpec& entry);
 
 }  // namespace morvex

@@ -20,28 +20,28 @@ void AddOption(OptionTable& table, std::string_view name, std::uint32_t* switchT
   if (entries.empty() || !entries.back().name.empty()) entries.emplace_back();
   // A reused slot starts afresh, so nothing of an earlier nameless registration
   // (a handler, a flag) changes the kind of this one.
-  OptionSpec& spec = entries.back();
-  spec = OptionSpec{};
+  OptionSpec& entry = entries.back();
+  entry = OptionSpec{};
 
   name = TrimSpaces(name);
   kind = TrimSpaces(kind);
-  spec.name = std::string(name);
-  spec.description = std::string(description);
+  entry.name = std::string(name);
+  entry.description = std::string(description);
 
   std::string abbreviation;
   for (char c : name) {
     if (KeepsCase(c)) abbreviation += c;
   }
-  spec.abbreviation = std::string(TrimSpaces(abbreviation));
+  entry.abbreviation = std::string(TrimSpaces(abbreviation));
 
   const double number = TextToNumber(kind);
   if (kind == NumberToText(number)) {
-    spec.switchTarget = switchTarget;
-    spec.bitsOrCount = RoundToInt32(number);
+    entry.switchTarget = switchTarget;
+    entry.bitsOrCount = RoundToInt32(number);
   } else {
-    spec.handler = handler;
-    spec.bitsOrCount = static_cast<std::int32_t>(std::count(kind.begin(), kind.end(), ' ')) + 1;
-    spec.valueKinds = std::string(kind);
+    entry.handler = handler;
+    entry.bitsOrCount = static_cast<std::int32_t>(std::count(kind.begin(), kind.end(), ' ')) + 1;
+    entry.valueKinds = std::string(kind);
   }
 }
 
@@ -50,11 +50,11 @@ void FreeOptions(OptionTable& table) {
   table.entries.shrink_to_fit();
 }
 
-std::vector<ValueKind> SplitValueKinds(const OptionSpec& spec) {
-  const std::string words = spec.valueKinds + ' ';
+std::vector<ValueKind> SplitValueKinds(const OptionSpec& entry) {
+  const std::string words = entry.valueKinds + ' ';
   std::vector<ValueKind> kinds;
   size_t at = 0;
-  for (std::int32_t i = 0; i < spec.bitsOrCount; ++i) {
+  for (std::int32_t i = 0; i < entry.bitsOrCount; ++i) {
     const size_t space = std::min(words.find(' ', at), words.size());
     const std::string_view word = TrimSpaces(std::string_view(words).substr(at, space - at));
     at = std::min(space + 1, words.size());
@@ -69,15 +69,15 @@ std::vector<ValueKind> SplitValueKinds(const OptionSpec& spec) {
   return kinds;
 }
 
-void WriteOptionSyntax(Console& console, const OptionSpec& spec) {
-  for (char c : spec.name) {
+void WriteOptionSyntax(Console& console, const OptionSpec& entry) {
+  for (char c : entry.name) {
     const int color = KeepsCase(c) ? kColorWhite : kColorLightGrey;
     if (console.Color() != color) console.SetColor(color);
     console.Write(std::string_view(&c, 1));
   }
-  if (spec.handler == nullptr) return;
+  if (entry.handler == nullptr) return;
   console.SetColor(kColorDarkGrey);
-  for (const ValueKind& kind : SplitValueKinds(spec)) {
+  for (const ValueKind& kind : SplitValueKinds(entry)) {
     console.Write(" <");
     console.Write(kind.second);
     console.Write(">");

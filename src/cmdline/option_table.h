@@ -47,11 +47,11 @@ void AddOption(OptionTable& table, std::string_view name, std::uint32_t* switchT
 void FreeOptions(OptionTable& table);
 
 // The entry's `bitsOrCount` value-kind words, in order.
-std::vector<ValueKind> SplitValueKinds(const OptionSpec& spec);
+std::vector<ValueKind> SplitValueKinds(const OptionSpec& entry);
 
 // The name with its abbreviation in white and the rest in light grey, then, for a
 // value option, " <label>" per value in dark grey. No line end; the colour is left
 // as last set.
-void WriteOptionSyntax(Console& console, const OptionSpec& spec);
+void WriteOptionSyntax(Console& console, const OptionSpec& entry);
 
 }  // namespace morvex

@@ -11,9 +11,9 @@ namespace {
 
 // Roughly the width of the entry's syntax: the name, and for a value option its
 // value kinds with one character fewer per word.
-int WidthEstimate(const OptionSpec& spec) {
-  int width = static_cast<int>(spec.name.size());
-  if (spec.handler != nullptr) width += static_cast<int>(spec.valueKinds.size()) + 1 - spec.bitsOrCount;
+int WidthEstimate(const OptionSpec& entry) {
+  int width = static_cast<int>(entry.name.size());
+  if (entry.handler != nullptr) width += static_cast<int>(entry.valueKinds.size()) + 1 - entry.bitsOrCount;
   return width;
 }
 
@@ -23,20 +23,20 @@ void PrintUsage(const ProgramState& state, Console& console) {
   console.WriteLine("Syntax: MORVEX.EXE [Commands]");
 
   int widest = 0;
-  for (const OptionSpec& spec : state.optionTable.entries) widest = std::max(widest, WidthEstimate(spec));
+  for (const OptionSpec& entry : state.optionTable.entries) widest = std::max(widest, WidthEstimate(entry));
   // The widest estimate plus 4, plus 2, in columns counted from 1; the console
   // counts from 0.
   const int descriptionColumn = widest + 4 + 2 - 1;
 
-  for (const OptionSpec& spec : state.optionTable.entries) {
-    if (spec.name.empty()) continue;
+  for (const OptionSpec& entry : state.optionTable.entries) {
+    if (entry.name.empty()) continue;
     console.Write("   ");
-    WriteOptionSyntax(console, spec);
+    WriteOptionSyntax(console, entry);
     console.SetColor(kColorWhite);
     // Without a description the line ends right after the syntax, with no gap.
-    if (!spec.description.empty()) {
+    if (!entry.description.empty()) {
       console.MoveToColumn(descriptionColumn);
-      console.Write(spec.description);
+      console.Write(entry.description);
     }
     console.EndLine();
   }

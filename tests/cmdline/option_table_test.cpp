@@ -45,16 +45,16 @@ TEST(RegisterOptions, FillsTheElevenEntriesInOrder) {
   ASSERT_EQ(state.optionTable.entries.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Expected& e = expected[i];
-    const OptionSpec& spec = state.optionTable.entries[i];
+    const OptionSpec& entry = state.optionTable.entries[i];
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(spec.name, e.name);
-    EXPECT_EQ(spec.abbreviation, e.abbreviation);
-    EXPECT_EQ(spec.switchTarget, e.switchTarget);
-    EXPECT_EQ(spec.handler, e.handler);
-    EXPECT_EQ(spec.bitsOrCount, e.bitsOrCount);
-    EXPECT_EQ(spec.valueKinds, e.valueKinds);
-    EXPECT_EQ(spec.description, e.description);
-    EXPECT_EQ(spec.applied, 0);
+    EXPECT_EQ(entry.name, e.name);
+    EXPECT_EQ(entry.abbreviation, e.abbreviation);
+    EXPECT_EQ(entry.switchTarget, e.switchTarget);
+    EXPECT_EQ(entry.handler, e.handler);
+    EXPECT_EQ(entry.bitsOrCount, e.bitsOrCount);
+    EXPECT_EQ(entry.valueKinds, e.valueKinds);
+    EXPECT_EQ(entry.description, e.description);
+    EXPECT_EQ(entry.applied, 0);
   }
 }
 
@@ -82,11 +82,11 @@ TEST(AddOption, DecidesTheKindFromTheKindText) {
     OptionTable table;
     AddOption(table, "-Opt", c.target, IgnoreValues, c.kind, "d");
     ASSERT_EQ(table.entries.size(), 1u);
-    const OptionSpec& spec = table.entries[0];
-    EXPECT_EQ(spec.switchTarget, c.isSwitch ? c.target : nullptr);
-    EXPECT_EQ(spec.handler, c.isSwitch ? nullptr : &IgnoreValues);
-    EXPECT_EQ(spec.bitsOrCount, c.bitsOrCount);
-    EXPECT_EQ(spec.valueKinds, c.valueKinds);
+    const OptionSpec& entry = table.entries[0];
+    EXPECT_EQ(entry.switchTarget, c.isSwitch ? c.target : nullptr);
+    EXPECT_EQ(entry.handler, c.isSwitch ? nullptr : &IgnoreValues);
+    EXPECT_EQ(entry.bitsOrCount, c.bitsOrCount);
+    EXPECT_EQ(entry.valueKinds, c.valueKinds);
   }
 }
 
@@ -121,13 +121,13 @@ TEST(AddOption, ReusesANamelessLastEntryAfresh) {
   // its handler would turn this switch into a value option.
   AddOption(table, "-Second", &word, nullptr, "2", "");
   ASSERT_EQ(table.entries.size(), 2u);
-  const OptionSpec& spec = table.entries[1];
-  EXPECT_EQ(spec.name, "-Second");
-  EXPECT_EQ(spec.handler, nullptr);
-  EXPECT_EQ(spec.switchTarget, &word);
-  EXPECT_EQ(spec.bitsOrCount, 2);
-  EXPECT_EQ(spec.valueKinds, "");
-  EXPECT_EQ(spec.description, "");
+  const OptionSpec& entry = table.entries[1];
+  EXPECT_EQ(entry.name, "-Second");
+  EXPECT_EQ(entry.handler, nullptr);
+  EXPECT_EQ(entry.switchTarget, &word);
+  EXPECT_EQ(entry.bitsOrCount, 2);
+  EXPECT_EQ(entry.valueKinds, "");
+  EXPECT_EQ(entry.description, "");
 }
 
 TEST(FreeOptions, EmptiesTheTableAndLetsItBeFilledAgain) {
