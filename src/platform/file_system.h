@@ -75,7 +75,7 @@ class FileSystem {
   // Creates a new file with a unique name beside `target`, for Replace to move into place.
   virtual OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
                                      std::unique_ptr<File>& file) = 0;
-  // Moves `from` over `to` in one step; a read-only `to` is refused.
+  // Moves `from` over `to` in one step; a `to` that is read-only or not a file is refused.
   virtual bool Replace(std::string_view from, std::string_view to) = 0;
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;

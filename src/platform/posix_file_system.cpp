@@ -179,6 +179,10 @@ OpenStatus PosixFileSystem::CreateTemporary(std::string_view target, std::string
 
 bool PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   if (IsReadOnlyFile(to)) return false;
+  // Only a file takes the new content's place: a FIFO, device or socket of that
+  // name is left as it is.
+  struct stat st {};
+  if (::lstat(Text(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
   return ::rename(Text(from).c_str(), Text(to).c_str()) == 0;
 }
 

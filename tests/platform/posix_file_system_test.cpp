@@ -91,6 +91,13 @@ TEST(PosixFileSystem, RefusesToOpenAFifoWithoutBlocking) {
   EXPECT_EQ(files.OpenRead(dir / "pipe.dat", file), OpenStatus::kFailed);
   EXPECT_EQ(files.Create(dir / "pipe.dat", file), OpenStatus::kFailed);
   EXPECT_EQ(files.OpenRead(dir.path(), file), OpenStatus::kFailed) << "a folder is not a file";
+
+  const std::vector<std::uint8_t> data{1, 2, 3};
+  EXPECT_FALSE(WriteFileAtomically(files, dir / "pipe.dat", data)) << "nor is it replaced by one";
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "pipe.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(PosixFileSystem, HandsOutAtMost255Handles) {

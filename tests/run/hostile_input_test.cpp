@@ -45,6 +45,20 @@ TEST(HostileInput, RefusesAPaletteThatIsAFifoOrAFolderWithoutBlocking) {
   }
 }
 
+TEST(HostileInput, BuildsButNeverWritesATableOverAFifo) {
+  TempDir dir;
+  dir.Write("q2.act", std::string(768, '\x10'));
+  dir.MakeFolder("empty");
+  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
+  const BinaryRun run = RunBinary({"-PAL", "q2", "-LU", "pipe", "-S16", "-F", "empty"}, dir.path());
+  EXPECT_TRUE(run.output.ends_with("Initializing conversion table...\nWriting conversion table...\nNo image found\n"))
+      << run.output;
+  EXPECT_EQ(run.status, 5);
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "pipe.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(HostileInput, TakesTheFolderWhenAMapDirectoryCannotDescribeItsFile) {
   TempDir dir;
   dir.Write("q2.act", std::string(768, '\x10'));
