@@ -28,6 +28,23 @@ constexpr unsigned kBlueMask = 0xFF;
 // before it gives up.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
+// The formats the run lists by name. The library identifies a file from its
+// content and knows many more, so a file named like an image may hold any of
+// them; only these decoders ever see what a folder or a map hands the run.
+bool IsListedFormat(FREE_IMAGE_FORMAT format) {
+  switch (format) {
+    case FIF_TARGA:
+    case FIF_BMP:
+    case FIF_GIF:
+    case FIF_PCX:
+    case FIF_PNG:
+    case FIF_JPEG:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Reads only the header, where the format allows it, to refuse an image too large
 // to hold before the library allocates it.
 bool HeaderFitsLimit(FREE_IMAGE_FORMAT format, const std::string& name) {
@@ -71,7 +88,7 @@ int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
 
   const std::string name(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
-  if (format == FIF_UNKNOWN || !HeaderFitsLimit(format, name)) return kImageUnreadable;
+  if (!IsListedFormat(format) || !HeaderFitsLimit(format, name)) return kImageUnreadable;
   FIBITMAP* loaded = FreeImage_Load(format, name.c_str(), 0);
   if (loaded == nullptr) return kImageUnreadable;
 

@@ -81,13 +81,18 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   std::filesystem::copy_file(dir.File("whole.png"), dir.File("cut.png"));
   std::filesystem::resize_file(dir.File("cut.png"), 40);
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  // Formats the run does not list are not decoded, whatever the file's name: a
+  // valid PPM, and a PBM whose width overflows (it crashes the library's reader).
+  std::ofstream(dir.File("ppm.png")) << "P3\n2 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n";
+  std::ofstream(dir.File("pbm.tga")) << "P4" << std::string(96, '9') << "gP12" << '\0';
   // A FIFO would block the run forever if it were opened.
   ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
 
   // The library must not print its complaints on its own.
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  for (const char* name : {"text.png", "empty.tga", "cut.png", "folder.png", "pipe.png", "missing.png"}) {
+  for (const char* name :
+       {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "folder.png", "pipe.png", "missing.png"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), kImageLoaded);
     EXPECT_EQ(LoadImage(files, image, dir.File(name)), kImageUnreadable);
