@@ -4,17 +4,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_pages.h"
 #include "texture/color_search_grid.h"
 
 namespace morvex {
 
 class FileSystem;
 
+// The table's 16 MiB are read at random for every pixel: huge pages pay there.
+using ColorTable = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
+
 // The run's 256 colours, and the colour conversion table once one is set up.
 // Colour words are 0xFF000000 + red * 65536 + green * 256 + blue.
 struct Palette {
   std::vector<std::uint32_t> colors;
-  std::vector<std::uint8_t> table;  // byte k: palette index for colour key k
+  ColorTable table;  // byte k: palette index for colour key k
   // Derived from `colors` by LoadPalette, for searches without a table; a
   // palette whose colours are set otherwise gets it from BuildColorSearchGrid.
   ColorSearchGrid search;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cmdline/run_options.h"
@@ -40,10 +41,10 @@ std::vector<std::uint32_t> KeyFactPalette() {
   return colors;
 }
 
-std::vector<std::uint8_t> BuiltTable(const std::vector<std::uint32_t>& colors, bool sixteenBit) {
+ColorTable BuiltTable(const std::vector<std::uint32_t>& colors, bool sixteenBit) {
   Palette palette;
   palette.colors = colors;
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   BuildColorTable(palette, sixteenBit, table);
   return table;
 }
@@ -86,7 +87,7 @@ TEST(PrepareColorLookup, BuildsAndWritesTheTableWhenNoFileExists) {
     const auto expected = BuiltTable(KeyFactPalette(), sixteenBit);
     EXPECT_TRUE(f.palette.table == expected);
     ASSERT_NE(f.files.Get("q2.dat"), nullptr);
-    EXPECT_TRUE(f.files.Get("q2.dat")->bytes == expected);
+    EXPECT_TRUE(std::ranges::equal(f.files.Get("q2.dat")->bytes, expected));
     EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});
   }
 }
