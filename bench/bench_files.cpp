@@ -52,6 +52,22 @@ bool SaveTexturePng(const std::string& path, int side, std::uint32_t seed) {
   return saved;
 }
 
+bool SaveGradientPng(const std::string& path, int side) {
+  FIBITMAP* bitmap = FreeImage_Allocate(side, side, 24);
+  if (bitmap == nullptr) return false;
+  for (int y = 0; y < side; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < side; ++x) {
+      line[3 * x + FI_RGBA_RED] = Channel(x * 255.0 / side);
+      line[3 * x + FI_RGBA_GREEN] = Channel((x + y) * 127.0 / side);
+      line[3 * x + FI_RGBA_BLUE] = Channel(y * 255.0 / side);
+    }
+  }
+  const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != FALSE;
+  FreeImage_Unload(bitmap);
+  return saved;
+}
+
 bool DecodeOnly(const std::string& path) {
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) return false;

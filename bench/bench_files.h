@@ -42,6 +42,11 @@ class ScratchFolder {
 // with fine grain on top, different for every seed; saved as a 24-bit PNG.
 bool SaveTexturePng(const std::string& path, int side, std::uint32_t seed);
 
+// A side x side picture of plain linear gradients: it packs into a small PNG
+// that decodes faster than a texture, which makes it the hard case for the
+// per-image targets.
+bool SaveGradientPng(const std::string& path, int side);
+
 // What the image library alone spends on a file: identify it, decode it, free it.
 bool DecodeOnly(const std::string& path);
 

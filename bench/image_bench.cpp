@@ -2,6 +2,7 @@
 // and without a table, each next to the image library's decoding of the file.
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bench_files.h"
@@ -25,12 +26,19 @@ struct Setting {
   const char* targetText;
 };
 
-void ImageRows(int side, const std::vector<Setting>& settings, const std::string& folder) {
+enum class Picture { kTexture, kGradient };
+
+void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, const std::string& folder) {
   PosixFileSystem files;
   SilentConsole console;
-  const std::string source = folder + std::to_string(side) + ".png";
-  const std::string output = folder + std::to_string(side) + ".wal";
-  SaveTexturePng(source, side, 3);
+  const std::string name = std::to_string(side) + (picture == Picture::kTexture ? "-texture" : "-gradient");
+  const std::string source = folder + name + ".png";
+  const std::string output = folder + name + ".wal";
+  if (picture == Picture::kTexture) {
+    SaveTexturePng(source, side, 3);
+  } else {
+    SaveGradientPng(source, side);
+  }
   const auto decode = [&] { DecodeOnly(source); };
   const auto removeOutput = [&] { ::unlink(output.c_str()); };
   const int runs = side <= 256 ? 41 : 9;
@@ -38,7 +46,9 @@ void ImageRows(int side, const std::vector<Setting>& settings, const std::string
   PixelImage image;
   const Pair load = MedianPair(runs, [] {}, decode, [&] { LoadImage(files, image, source); });
   const std::string size = std::to_string(side) + "x" + std::to_string(side);
-  PrintHeading(size + " PNG, one image", {"time", "decoding", "time/decoding", "target", ""});
+  const std::string kind = picture == Picture::kTexture ? "texture" : "smooth gradient";
+  PrintHeading(size + " PNG, " + kind + " (" + std::to_string(std::filesystem::file_size(source) / 1024) + " KiB)",
+               {"time", "decoding", "time/decoding", "target", ""});
   PrintRow("decoding alone (identify, load, free)", {Time(load.reference)});
   PrintRow("LoadImage (decoding, 32-bit pixels)", {Time(load.measured), Time(load.reference),
                                                   Ratio(load.measured / load.reference)});
@@ -83,8 +93,11 @@ void ImageSection() {
   BuildColorTable(tabled, false, tabled.table);
   const std::vector<Setting> settings = {{"with a table", tabled, 1.0 / 3, "< 1/3"},
                                          {"without a table", searched, 1.0, "< 1"}};
-  for (const int side : {256, 1024}) ImageRows(side, settings, folder.path());
+  ImageRows(256, Picture::kTexture, settings, folder.path());
+  ImageRows(256, Picture::kGradient, settings, folder.path());
+  ImageRows(1024, Picture::kTexture, settings, folder.path());
   PrintNote("game-like palette; the output file is removed before each write, as the overwrite guard does");
+  PrintNote("a texture: smooth shading with grain, as painted and photographed textures have");
 }
 
 }  // namespace morvex::bench

@@ -5,7 +5,7 @@
 namespace morvex::bench {
 namespace {
 
-constexpr int kFirstColumn = 46;
+constexpr int kFirstColumn = 52;
 constexpr int kColumn = 13;
 
 std::string Format(double value, int decimals, const char* unit) {

@@ -59,13 +59,6 @@ Pair MedianPair(int runs, SetUp setUp, Reference reference, Work work) {
   return {MedianOf(references), MedianOf(measured)};
 }
 
-// How many runs make about `budget` seconds for work of about `each` seconds,
-// within [least, most].
-inline int RunsFor(double budget, double each, int least, int most) {
-  const double runs = each > 0 ? budget / each : most;
-  return std::clamp(static_cast<int>(runs), least, most);
-}
-
 std::string Time(double seconds);
 std::string Ratio(double ratio);
 std::string Percent(double share);

@@ -71,14 +71,21 @@ void RemoveTextures(const std::string& folder) {
 
 struct Measured {
   double seconds = 0;    // median wall time
+  double decoding = 0;   // median of the same files' decoding in this process
   double peakBytes = 0;  // highest of the runs
   int status = -1;
 };
 
-Measured Runs(int runs, const std::vector<std::string>& arguments, const std::string& folder) {
-  std::vector<double> times;
+// Runs over the first `count` of `files`, each after the decoding of those
+// files here, so that both see the same load of the machine.
+Measured Runs(int runs, const std::vector<std::string>& arguments, const std::string& folder,
+              const std::vector<std::string>& files, std::size_t count) {
+  std::vector<double> times, decodings;
   Measured m;
   for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    for (std::size_t k = 0; k < count; ++k) DecodeOnly(files[k]);
+    decodings.push_back(SecondsSince(start));
     RemoveTextures(folder);
     const ChildRun run = RunProgram(arguments, folder);
     times.push_back(run.seconds);
@@ -86,14 +93,8 @@ Measured Runs(int runs, const std::vector<std::string>& arguments, const std::st
     m.status = run.status;
   }
   m.seconds = MedianOf(times);
+  m.decoding = MedianOf(decodings);
   return m;
-}
-
-// The image library's decoding of the folder's files alone, in this process.
-double DecodeFolder(const std::vector<std::string>& files, std::size_t count, int runs) {
-  return Median(runs, [&] {
-    for (std::size_t i = 0; i < count; ++i) DecodeOnly(files[i]);
-  });
 }
 
 std::string Name(int i) {
@@ -119,7 +120,7 @@ void RunSection() {
   ColorTable table;
   BuildColorTable(palette, false, table);
   WriteBytes(root + "game.dat", table);
-  table = {};
+  table = ColorTable();
 
   const std::vector<int> counts = {0, 1, 10, 100, kImages};
   std::vector<std::string> sources;
@@ -143,43 +144,61 @@ void RunSection() {
   std::vector<Measured> runs;
   std::vector<double> decodes;
   for (const int n : counts) {
-    runs.push_back(Runs(n == 0 ? 11 : n <= 10 ? 9 : 5, arguments(folderOf(n)), folderOf(n)));
-    decodes.push_back(n == 0 ? 0 : DecodeFolder(sources, static_cast<std::size_t>(n), n <= 10 ? 9 : 3));
+    runs.push_back(Runs(n <= 10 ? 11 : 7, arguments(folderOf(n)), folderOf(n), sources, static_cast<std::size_t>(n)));
+    decodes.push_back(runs.back().decoding);
   }
   const double startUp = runs[0].seconds;
 
   PrintHeading("Whole runs of the program, 256x256 PNGs, ready table",
-               {"run", "run-start", "decoding", "decode share", "peak RSS", "status"});
+               {"run", "per image*", "decoding", "in decoding", "outside", "peak RSS", "status"});
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const Measured& m = runs[i];
+    if (counts[i] == 0) {
+      PrintRow("empty folder (start-up)", {Time(m.seconds), "", "", "", "", MiB(m.peakBytes), std::to_string(m.status)});
+      continue;
+    }
+    const double n = counts[i];
     const double work = m.seconds - startUp;
-    const std::string name = counts[i] == 0 ? "empty folder (start-up)" : std::to_string(counts[i]) + " images";
-    PrintRow(name, {Time(m.seconds), counts[i] == 0 ? "" : Time(work), counts[i] == 0 ? "" : Time(decodes[i]),
-                    counts[i] == 0 ? "" : Percent(decodes[i] / work), MiB(m.peakBytes), std::to_string(m.status)});
+    PrintRow(std::to_string(counts[i]) + " images",
+             {Time(m.seconds), Time(work / n), Time(decodes[i] / n), Percent(decodes[i] / work),
+              Percent(1 - decodes[i] / work), MiB(m.peakBytes), std::to_string(m.status)});
   }
+  PrintNote("* (run - start-up) / images; start-up is a run over an empty folder (exit status 5)");
+
+  // Least squares over the runs with images: run = fixed + images * each.
+  double sn = 0, st = 0, snn = 0, snt = 0, points = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;
+    const double n = counts[i];
+    sn += n;
+    st += runs[i].seconds;
+    snn += n * n;
+    snt += n * runs[i].seconds;
+    ++points;
+  }
+  const double each = (points * snt - sn * st) / (points * snn - sn * sn);
+  const double fixed = (st - each * sn) / points;
+  PrintNote("linear fit over 1, 10, 100, 200 images: run = " + Time(fixed) + " + images x " + Time(each));
+
   const Measured& all = runs.back();
   const double share = decodes.back() / (all.seconds - startUp);
   PrintHeading("Targets of the whole run", {"figure", "target", ""});
   PrintRow("start-up (library, palette, table load)", {Time(startUp), "< 30 ms", Verdict(startUp < 0.030)});
-  PrintRow("images per second (200 images)", {std::to_string(static_cast<int>(kImages / all.seconds))});
-  PrintRow("images per second after start-up", {std::to_string(static_cast<int>(kImages / (all.seconds - startUp)))});
-  PrintRow("share of the run after start-up in decoding", {Percent(share), ">= 90 %", Verdict(share >= 0.9)});
-  const double perImage = (all.seconds - runs[3].seconds) / (kImages - 100);
-  PrintRow("cost per image (100 to 200 images)", {Time(perImage)});
-  PrintRow("decoding per image", {Time(decodes.back() / kImages)});
+  PrintRow("images per second (200 images, whole run)", {std::to_string(static_cast<int>(kImages / all.seconds))});
+  PrintRow("time after start-up in decoding (200 images)", {Percent(share), ">= 90 %", Verdict(share >= 0.9)});
+  PrintRow("peak RSS, 1 image", {MiB(runs[1].peakBytes)});
   PrintRow("peak RSS, 200 images", {MiB(all.peakBytes), "<= " + MiB(MemoryLimit(kSide)),
                                      Verdict(all.peakBytes <= MemoryLimit(kSide))});
 
   const std::string large = root + "large";
   std::filesystem::create_directory(large);
   SaveTexturePng(large + "/large.png", kLargeSide, 1);
-  const Measured big = Runs(3, arguments(large), large);
-  const double bigDecode = DecodeFolder({large + "/large.png"}, 1, 3);
+  const Measured big = Runs(3, arguments(large), large, {large + "/large.png"}, 1);
+  const double bigDecode = big.decoding;
   PrintRow("peak RSS, one 4096x4096 image", {MiB(big.peakBytes), "<= " + MiB(MemoryLimit(kLargeSide)),
                                              Verdict(big.peakBytes <= MemoryLimit(kLargeSide))});
   PrintRow("that run / its decoding alone",
            {Ratio(big.seconds / bigDecode) + " (" + Time(big.seconds) + " / " + Time(bigDecode) + ")"});
-  PrintNote("start-up is a run over an empty folder (exit status 5); 'run-start' subtracts it;");
   PrintNote("this process held " + MiB(ownResident) + " of anonymous memory at the forks, the floor of every child's peak");
 }
 

@@ -57,8 +57,15 @@ double Build(const Palette& palette, bool sixteenBit) {
 }
 
 void Builds24(double fill) {
+  const double largeFill = Median(kRuns, [] {
+    ColorTable table;
+    table.resize(kTable24Size);
+    std::memset(table.data(), 1, table.size());
+    Consume(table.data(), table.size());
+  });
   PrintHeading("24-bit table build (fresh table)", {"build", "literal*", "literal/build", "build/fill", "target", ""});
   PrintRow("fresh 16 MiB fill (the floor)", {Time(fill)});
+  PrintRow("fresh 16 MiB fill in huge pages, as the table", {Time(largeFill), "", "", Ratio(largeFill / fill)});
   std::string slowest;
   double slowestTime = 0;
   for (const PaletteShape& shape : PaletteShapes()) {
@@ -103,7 +110,7 @@ void TableFile(double fill) {
 
   std::uint32_t switches = 0;
   const double load = Median(
-      kRuns, [&] { palette.table = {}; },
+      kRuns, [&] { palette.table = ColorTable(); },
       [&] {
         PrepareColorLookup(console, files, palette, loaded, switches);
         Consume(palette.table.data(), palette.table.size());
@@ -111,7 +118,7 @@ void TableFile(double fill) {
   const double buildAndWrite = Median(
       kRuns,
       [&] {
-        palette.table = {};
+        palette.table = ColorTable();
         std::filesystem::remove(written);
       },
       [&] { PrepareColorLookup(console, files, palette, written, switches); });

@@ -8,8 +8,9 @@
 namespace morvex {
 
 void ReleasePalette(Palette& palette) {
-  palette.colors = {};
-  palette.table = {};
+  // Assigning fresh vectors frees them; "= {}" would only empty them.
+  palette.colors = std::vector<std::uint32_t>();
+  palette.table = ColorTable();
   palette.search = {};
 }
 

@@ -50,6 +50,29 @@ bool HoldsWordBytes(FIBITMAP* bitmap) {
   return bits == 32 || (bits == 24 && !FreeImage_IsTransparent(bitmap));
 }
 
+std::uint32_t LoadWord(const BYTE* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A row of blue, green, red triples as opaque words: four pixels from three
+// little-endian words at a time, then the rest one by one.
+void ExpandRow(const BYTE* line, std::size_t width, std::uint32_t* out) {
+  std::size_t x = 0;
+  for (; x + 4 <= width; x += 4, line += 12) {
+    const std::uint32_t a = LoadWord(line), b = LoadWord(line + 4), c = LoadWord(line + 8);
+    out[x] = kOpaque | (a & 0xFFFFFF);
+    out[x + 1] = kOpaque | a >> 24 | (b & 0xFFFF) << 8;
+    out[x + 2] = kOpaque | b >> 16 | (c & 0xFF) << 16;
+    out[x + 3] = kOpaque | c >> 8;
+  }
+  for (; x < width; ++x, line += 3) {
+    out[x] = kOpaque | std::uint32_t{line[FI_RGBA_RED]} << 16 | std::uint32_t{line[FI_RGBA_GREEN]} << 8 |
+             line[FI_RGBA_BLUE];
+  }
+}
+
 // Scan line 0 is the bottom row, as the record keeps it.
 void CopyRows(FIBITMAP* bitmap, PixelImage& image) {
   const auto width = static_cast<std::size_t>(image.width);
@@ -59,11 +82,8 @@ void CopyRows(FIBITMAP* bitmap, PixelImage& image) {
     std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * width;
     if (words) {
       std::memcpy(out, line, width * 4);
-      continue;
-    }
-    for (std::size_t x = 0; x < width; ++x, line += 3) {
-      out[x] = kOpaque | std::uint32_t{line[FI_RGBA_RED]} << 16 | std::uint32_t{line[FI_RGBA_GREEN]} << 8 |
-               line[FI_RGBA_BLUE];
+    } else {
+      ExpandRow(line, width, out);
     }
   }
 }
@@ -93,7 +113,7 @@ bool ConvertPixels(FIBITMAP* loaded, PixelImage& image) {
 void ReleaseImage(PixelImage& image) {
   image.width = 0;
   image.height = 0;
-  image.pixels = {};
+  image.pixels = PixelWords();  // frees, where "= {}" would only empty it
 }
 
 int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {

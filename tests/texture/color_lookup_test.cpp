@@ -233,8 +233,24 @@ TEST(PrepareColorLookup, KeepsNoTableWhenATableFileReadsShort) {
   EXPECT_EQ(f.Prepare(), kLookupIoError);
   EXPECT_EQ(f.console.text, kLoading);
   EXPECT_EQ(f.palette.tableSize(), 0u);
-  // The search serves the run.
+  // The search serves the run, with its grid.
+  EXPECT_FALSE(f.palette.search.cells.empty());
   EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
+}
+
+TEST(PrepareColorLookup, ReleasesTheSearchGridOnceATableServes) {
+  struct Case {
+    const char* what;
+    std::size_t fileSize;  // 0: no file, the table is built
+  } cases[] = {{"loaded", 65536}, {"built", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    if (c.fileSize != 0) f.files.AddFile("q2.dat", CountingBytes(c.fileSize));
+    ASSERT_EQ(f.Prepare(), kLookupReady);
+    EXPECT_TRUE(f.palette.search.cells.empty());
+    EXPECT_TRUE(f.palette.search.colors.empty());
+  }
 }
 
 TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {

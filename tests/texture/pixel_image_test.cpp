@@ -170,6 +170,7 @@ TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.pixels.empty());
+  EXPECT_EQ(image.pixels.capacity(), 0u) << "freed, not only emptied";
 }
 
 }  // namespace
