@@ -144,7 +144,9 @@ void RunSection() {
   std::vector<Measured> runs;
   std::vector<double> decodes;
   for (const int n : counts) {
-    runs.push_back(Runs(n <= 10 ? 11 : 7, arguments(folderOf(n)), folderOf(n), sources, static_cast<std::size_t>(n)));
+    // Start-up varies by a few milliseconds from run to run: more runs where it is all there is.
+    const int times = n <= 1 ? 21 : n <= 10 ? 11 : 7;
+    runs.push_back(Runs(times, arguments(folderOf(n)), folderOf(n), sources, static_cast<std::size_t>(n)));
     decodes.push_back(runs.back().decoding);
   }
   const double startUp = runs[0].seconds;
@@ -159,9 +161,11 @@ void RunSection() {
     }
     const double n = counts[i];
     const double work = m.seconds - startUp;
-    PrintRow(std::to_string(counts[i]) + " images",
-             {Time(m.seconds), Time(work / n), Time(decodes[i] / n), Percent(decodes[i] / work),
-              Percent(1 - decodes[i] / work), MiB(m.peakBytes), std::to_string(m.status)});
+    const bool measurable = work > decodes[i];
+    PrintRow(std::to_string(counts[i]) + (counts[i] == 1 ? " image" : " images"),
+             {Time(m.seconds), measurable ? Time(work / n) : "(noise)", Time(decodes[i] / n),
+              measurable ? Percent(decodes[i] / work) : "", measurable ? Percent(1 - decodes[i] / work) : "",
+              MiB(m.peakBytes), std::to_string(m.status)});
   }
   PrintNote("* (run - start-up) / images; start-up is a run over an empty folder (exit status 5)");
 

@@ -65,7 +65,6 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
         palette.table = ColorTable();
         return kLookupIoError;
       }
-      palette.search = {};
       return kLookupReady;
     }
     file->Close();
@@ -73,7 +72,6 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
 
   console.WriteLine("Initializing conversion table...");
   BuildColorTable(palette, (switchWord & SwitchSet16) != 0, palette.table);
-  palette.search = {};
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory

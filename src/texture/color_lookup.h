@@ -31,8 +31,6 @@ inline std::uint32_t Key16(std::uint32_t red, std::uint32_t green, std::uint32_t
 // table (16-bit keys when `switchWord` has SwitchSet16) and writes it, asking the
 // overwrite guard first when a file is there. Returns a kLookup result; on 3 the
 // table is either absent (the file could not be read) or built but not stored.
-// Once a table is in place it answers every colour, and the palette's search
-// grid is released: its memory then serves the images.
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
                        std::uint32_t& switchWord);
 

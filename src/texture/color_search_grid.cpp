@@ -5,7 +5,7 @@
 namespace morvex {
 namespace {
 
-constexpr std::int32_t kCellSide = 16;
+constexpr std::int32_t kCellSide = 8;
 constexpr std::int32_t kCellsPerChannel = 256 / kCellSide;
 
 }  // namespace

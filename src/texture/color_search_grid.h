@@ -7,9 +7,12 @@
 
 namespace morvex {
 
-// For every cube of 16 x 16 x 16 colours, the palette colours that can be the
+// For every cube of 8 x 8 x 8 colours, the palette colours that can be the
 // nearest of a colour in it, so that a search compares a few colours, not 256.
 // It is derived from the palette's colours and must be rebuilt when they change.
+// Cubes of 8 keep the lists of most palettes at one to three colours, where
+// cubes of 16 left twice as many: building it costs some milliseconds more,
+// once per run, and the search of every level pixel a third less.
 struct ColorSearchGrid {
   // A colour's tagged distance to p (256 * squared distance + index) less the
   // 256 |p|^2 that every colour shares: base + p . weights, three products. The
@@ -25,7 +28,7 @@ struct ColorSearchGrid {
     std::uint32_t first;  // position of the cell's list in `colors`
     std::uint32_t count;
   };
-  std::vector<Cell> cells;  // 4096 when built, keyed like Key24 by channel / 16
+  std::vector<Cell> cells;  // 32768 when built, keyed like Key24 by channel / 8
   std::vector<Terms> colors;
 };
 
@@ -35,7 +38,7 @@ void BuildColorSearchGrid(std::span<const std::uint32_t> colors, ColorSearchGrid
 // going to the lowest index. The grid must be built.
 inline std::uint8_t SearchColorGrid(const ColorSearchGrid& grid, std::uint32_t red, std::uint32_t green,
                                     std::uint32_t blue) {
-  const ColorSearchGrid::Cell cell = grid.cells[(red >> 4) << 8 | (green >> 4) << 4 | blue >> 4];
+  const ColorSearchGrid::Cell cell = grid.cells[(red >> 3) << 10 | (green >> 3) << 5 | blue >> 3];
   const ColorSearchGrid::Terms* colors = grid.colors.data() + cell.first;
   const auto r = static_cast<std::int32_t>(red);
   const auto g = static_cast<std::int32_t>(green);

@@ -45,7 +45,6 @@ int LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
             static_cast<std::uint32_t>(green) << 8 | blue;
   }
   palette.colors = std::move(colors);
-  BuildColorSearchGrid(palette.colors, palette.search);
   return kPaletteLoaded;
 }
 

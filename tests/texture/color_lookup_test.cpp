@@ -233,24 +233,8 @@ TEST(PrepareColorLookup, KeepsNoTableWhenATableFileReadsShort) {
   EXPECT_EQ(f.Prepare(), kLookupIoError);
   EXPECT_EQ(f.console.text, kLoading);
   EXPECT_EQ(f.palette.tableSize(), 0u);
-  // The search serves the run, with its grid.
-  EXPECT_FALSE(f.palette.search.cells.empty());
+  // The search serves the run.
   EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
-}
-
-TEST(PrepareColorLookup, ReleasesTheSearchGridOnceATableServes) {
-  struct Case {
-    const char* what;
-    std::size_t fileSize;  // 0: no file, the table is built
-  } cases[] = {{"loaded", 65536}, {"built", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Fixture f;
-    if (c.fileSize != 0) f.files.AddFile("q2.dat", CountingBytes(c.fileSize));
-    ASSERT_EQ(f.Prepare(), kLookupReady);
-    EXPECT_TRUE(f.palette.search.cells.empty());
-    EXPECT_TRUE(f.palette.search.colors.empty());
-  }
 }
 
 TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
@@ -321,7 +305,7 @@ TEST(NearestColor, SearchGridAgreesWithTheTableForEveryColour) {
   EXPECT_EQ(mismatches, 0u);
 }
 
-TEST(NearestColor, UsesTheGridThatLoadPaletteBuilds) {
+TEST(NearestColor, SearchesALoadedPaletteWithAndWithoutItsGrid) {
   MemoryFileSystem files;
   std::vector<std::uint8_t> act;
   for (const std::uint32_t c : samples::RandomPalette(9)) {
@@ -330,8 +314,13 @@ TEST(NearestColor, UsesTheGridThatLoadPaletteBuilds) {
   files.AddFile("q2.act", act);
   Palette palette;
   ASSERT_EQ(LoadPalette(files, palette, "q2.act"), kPaletteLoaded);
-  EXPECT_EQ(palette.search.cells.size(), 4096u);
-  EXPECT_EQ(NearestColor(palette, 10, 200, 30), reference::LiteralNearest(palette.colors, 10, 200, 30));
+  // The grid is the business of a run without a table, not of the load.
+  EXPECT_TRUE(palette.search.cells.empty());
+  const std::uint8_t expected = reference::LiteralNearest(palette.colors, 10, 200, 30);
+  EXPECT_EQ(NearestColor(palette, 10, 200, 30), expected);
+  BuildColorSearchGrid(palette.colors, palette.search);
+  EXPECT_EQ(palette.search.cells.size(), 32768u);
+  EXPECT_EQ(NearestColor(palette, 10, 200, 30), expected);
   ReleasePalette(palette);
   EXPECT_TRUE(palette.search.cells.empty());
   EXPECT_TRUE(palette.search.colors.empty());
