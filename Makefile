@@ -1,5 +1,5 @@
 # The two everyday commands: `make demo` converts the bundled example, `make test` runs the tests.
-# `make bench` builds and runs the speed benchmark in a build folder of its own.
+# `make bench` runs the speed suite; every build compiles it, so that CI does too.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -9,7 +9,7 @@ setup:
 	@bash scripts/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -27,12 +27,10 @@ sanitize:
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 	bash scripts/demo.sh $(BUILD)-sanitize/morvex
 
-bench:
-	@bash scripts/setup.sh libbenchmark-dev
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON -DMORVEX_BUILD_TESTS=OFF
-	cmake --build $(BUILD)-bench -j $(JOBS) --target bench morvex_bench
-	$(BUILD)-bench/bench/bench
-	$(BUILD)-bench/morvex_bench
+# Figures next to their references, measured side by side in one run; they are
+# for reading (BENCHMARKS.md), not for judging: nothing fails on a slow machine.
+bench: build
+	$(BUILD)/bench/bench
 
 # Regenerates the bundled example's palette and images.
 example: build
@@ -49,4 +47,4 @@ fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-bench build-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz

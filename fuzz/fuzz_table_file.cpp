@@ -1,6 +1,7 @@
 // The conversion table set-up over arbitrary palettes and table files: a file of
 // a table size is loaded as it is, any other is rebuilt (with 16-bit keys, to keep
 // each run short) and the rebuilt table must match the plain search.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -46,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool loaded = console.text.rfind("Loading conversion table...\n", 0) == 0;
   if (loaded) {
-    if (result != kLookupReady || palette.table != before) std::abort();
+    if (result != kLookupReady || !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
+      std::abort();
+    }
     return 0;
   }
   if (palette.tableSize() != kTable16Size) std::abort();
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What is left at the path is the old file untouched or the whole new table.
   if (files.Exists("q2.dat")) {
     const auto& now = files.Get("q2.dat")->bytes;
-    if (now != before && now != palette.table) std::abort();
+    if (now != before && !std::equal(now.begin(), now.end(), palette.table.begin(), palette.table.end())) std::abort();
   }
   for (const std::string& path : files.Paths()) {
     if (path != "q2.act" && path != "q2.dat") std::abort();  // no temporary file left behind

@@ -4,6 +4,7 @@
 #include "cmdline/program_state.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "platform/memory_reuse.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
@@ -11,6 +12,7 @@
 #include "texture/image_library.h"
 
 int main(int argc, char** argv) {
+  morvex::KeepFreedMemoryForReuse();
   morvex::SelectUserLocale();
   const morvex::ImageLibrary imageLibrary;
   morvex::TerminalConsole console;

@@ -6,6 +6,8 @@
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
+#include "texture/color_search_grid.h"
+#include "texture/palette.h"
 #include "texture/pixel_image.h"
 #include "texture/texture_names.h"
 #include "texture/wal_writer.h"
@@ -46,6 +48,15 @@ void ConvertImage(Console& console, FileSystem& files, std::string_view entry, c
   }
 }
 
+// Without a table every level pixel is a search: the grid that narrows it is
+// built here, once for the run and only then, on a copy of the 256 colours.
+const Palette& SearchablePalette(const Palette& palette, Palette& searchable) {
+  if (palette.tableSize() != 0 || !palette.search.cells.empty() || palette.colors.empty()) return palette;
+  searchable.colors = palette.colors;
+  BuildColorSearchGrid(searchable.colors, searchable.search);
+  return searchable;
+}
+
 }  // namespace
 
 std::string WalPathFor(std::string_view imagePath) {
@@ -64,12 +75,14 @@ std::string WalPathFor(std::string_view imagePath) {
 
 void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                    const Palette& palette, RunOptions& options) {
+  Palette searchable;
+  const Palette& colors = SearchablePalette(palette, searchable);
   PixelImage image;
   for (const std::string& entry : sources) {
     if (LoadImage(files, image, entry) != kImageLoaded) {
       Report(console, entry, ": unable to read!");
     } else {
-      ConvertImage(console, files, entry, image, palette, options);
+      ConvertImage(console, files, entry, image, colors, options);
     }
     ReleaseImage(image);
   }

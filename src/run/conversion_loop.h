@@ -18,7 +18,8 @@ struct RunOptions;
 std::string WalPathFor(std::string_view imagePath);
 
 // Converts every entry of the list in order, each refusal reported on its own
-// line and the run going on. The overwrite guard may set SwitchReplace or
+// line and the run going on. A palette without a table gets its search grid
+// for the run first. The overwrite guard may set SwitchReplace or
 // SwitchSkip in `options.switches`; those answers hold for the later entries.
 void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                    const Palette& palette, RunOptions& options);

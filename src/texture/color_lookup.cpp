@@ -48,19 +48,21 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
     const OpenStatus status = files.OpenRead(lookupPath, file);
     if (status == OpenStatus::kNoHandle) return kLookupNoHandle;
     if (status != OpenStatus::kOpened) {
-      palette.table = {};
+      palette.table = ColorTable();
       return kLookupIoError;
     }
     const std::int64_t length = file->Length();
     if (IsTableSize(length)) {
       console.WriteLine("Loading conversion table...");
-      palette.table.assign(static_cast<std::size_t>(length), 0);
+      // Straight from the file into fresh pages: no pass to clear them first.
+      palette.table = ColorTable();
+      palette.table.resize(static_cast<std::size_t>(length));
       // A table read in part would give wrong colours without a word: keep none,
       // and let the search serve the run.
       const bool complete = file->ReadAt(0, palette.table) == palette.table.size();
       file->Close();
       if (!complete) {
-        palette.table = {};
+        palette.table = ColorTable();
         return kLookupIoError;
       }
       return kLookupReady;

@@ -1,9 +1,11 @@
 #include "texture/color_search_grid.h"
 
+#include "texture/color_candidates.h"
+
 namespace morvex {
 namespace {
 
-constexpr std::int32_t kCellSide = 16;
+constexpr std::int32_t kCellSide = 8;
 constexpr std::int32_t kCellsPerChannel = 256 / kCellSide;
 
 }  // namespace
@@ -18,7 +20,11 @@ void BuildColorSearchGrid(std::span<const std::uint32_t> colors, ColorSearchGrid
     // Every cell of the cube shares one copy of its list.
     const ColorSearchGrid::Cell cell{static_cast<std::uint32_t>(grid.colors.size()),
                                      static_cast<std::uint32_t>(list.size())};
-    for (const ColorCandidates::Number n : list) grid.colors.push_back(candidates[n]);
+    for (const ColorCandidates::Number n : list) {
+      const CandidateColor& c = candidates[n];
+      grid.colors.push_back({-2 * kDistanceScale * c.channel[0], -2 * kDistanceScale * c.channel[1],
+                             -2 * kDistanceScale * c.channel[2], kDistanceScale * c.norm + c.index});
+    }
     const std::int32_t cells = cube.side / kCellSide;
     const std::int32_t red = cube.origin[0] / kCellSide;
     const std::int32_t green = cube.origin[1] / kCellSide;

@@ -145,11 +145,16 @@ class TableWriter {
 
 }  // namespace
 
-void BuildColorTable(const Palette& palette, bool sixteenBit, std::vector<std::uint8_t>& table) {
+void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table) {
   const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
-  table.assign(sixteenBit ? kTable16Size : kTable24Size, 0);
+  table.clear();
+  table.resize(sixteenBit ? kTable16Size : kTable24Size);
   const ColorCandidates candidates(palette.colors);
-  if (candidates.size() == 0) return;
+  if (candidates.size() == 0) {
+    std::fill(table.begin(), table.end(), std::uint8_t{0});
+    return;
+  }
+  // The subdivision writes every key exactly once, so the table is not cleared first.
   SubdivideCubes(candidates, grid.size, grid.step, TableWriter(candidates, grid, table.data()));
   // Bit 15 of a 16-bit key is not part of the colour.
   if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);

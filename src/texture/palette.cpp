@@ -8,8 +8,9 @@
 namespace morvex {
 
 void ReleasePalette(Palette& palette) {
-  palette.colors = {};
-  palette.table = {};
+  // Assigning fresh vectors frees them; "= {}" would only empty them.
+  palette.colors = std::vector<std::uint32_t>();
+  palette.table = ColorTable();
   palette.search = {};
 }
 
@@ -44,7 +45,6 @@ int LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
             static_cast<std::uint32_t>(green) << 8 | blue;
   }
   palette.colors = std::move(colors);
-  BuildColorSearchGrid(palette.colors, palette.search);
   return kPaletteLoaded;
 }
 

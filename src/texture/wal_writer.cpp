@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/locale.h"
-#include "texture/color_lookup.h"
+#include "texture/mip_levels.h"
 #include "texture/pixel_image.h"
 #include "texture/texture_names.h"
 
@@ -41,38 +41,6 @@ MipLayout LayOut(std::size_t width, std::size_t height) {
   }
   layout.fileSize = offset;
   return layout;
-}
-
-// One mip level into `out`. Level rows run from the top of the picture, which
-// the image stores last; the sample count is a constant so the averages compile
-// to multiplications.
-template <unsigned kLevel>
-void ConvertLevel(const PixelImage& image, const Palette& palette, std::uint32_t threshold,
-                  std::uint8_t* out) {
-  constexpr std::size_t kCell = std::size_t{1} << kLevel;
-  constexpr std::size_t kSamples = kLevel + 1;
-  constexpr std::uint32_t kCount = kSamples * kSamples;
-  const std::size_t width = static_cast<std::size_t>(image.width);
-  const std::size_t height = static_cast<std::size_t>(image.height);
-  const std::uint32_t* pixels = image.pixels.data();
-  for (std::size_t y = 0; y < height / kCell; ++y) {
-    const std::size_t topRow = height - 1 - y * kCell;
-    for (std::size_t x = 0; x < width / kCell; ++x) {
-      std::uint32_t alpha = 0, red = 0, green = 0, blue = 0;
-      for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::uint32_t* row = pixels + (topRow - i) * width + x * kCell;
-        for (std::size_t j = 0; j < kSamples; ++j) {
-          const std::uint32_t p = row[j];
-          alpha += p >> 24;
-          red += (p >> 16) & 0xFF;
-          green += (p >> 8) & 0xFF;
-          blue += p & 0xFF;
-        }
-      }
-      *out++ = alpha / kCount < threshold ? kTransparentIndex
-                                          : NearestColor(palette, red / kCount, green / kCount, blue / kCount);
-    }
-  }
 }
 
 void WriteName(ByteWriter& writer, std::string_view name) {
@@ -116,10 +84,9 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
 
   const std::uint32_t threshold = static_cast<std::uint32_t>(std::clamp(alphaThreshold, 0, 256));
   std::uint8_t* data = bytes.data();
-  ConvertLevel<0>(image, palette, threshold, data + layout.offsets[0]);
-  ConvertLevel<1>(image, palette, threshold, data + layout.offsets[1]);
-  ConvertLevel<2>(image, palette, threshold, data + layout.offsets[2]);
-  ConvertLevel<3>(image, palette, threshold, data + layout.offsets[3]);
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
+    ConvertMipLevel(image, level, palette, threshold, data + layout.offsets[level]);
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cmdline/run_options.h"
@@ -40,10 +41,10 @@ std::vector<std::uint32_t> KeyFactPalette() {
   return colors;
 }
 
-std::vector<std::uint8_t> BuiltTable(const std::vector<std::uint32_t>& colors, bool sixteenBit) {
+ColorTable BuiltTable(const std::vector<std::uint32_t>& colors, bool sixteenBit) {
   Palette palette;
   palette.colors = colors;
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   BuildColorTable(palette, sixteenBit, table);
   return table;
 }
@@ -86,7 +87,7 @@ TEST(PrepareColorLookup, BuildsAndWritesTheTableWhenNoFileExists) {
     const auto expected = BuiltTable(KeyFactPalette(), sixteenBit);
     EXPECT_TRUE(f.palette.table == expected);
     ASSERT_NE(f.files.Get("q2.dat"), nullptr);
-    EXPECT_TRUE(f.files.Get("q2.dat")->bytes == expected);
+    EXPECT_TRUE(std::ranges::equal(f.files.Get("q2.dat")->bytes, expected));
     EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});
   }
 }
@@ -304,7 +305,7 @@ TEST(NearestColor, SearchGridAgreesWithTheTableForEveryColour) {
   EXPECT_EQ(mismatches, 0u);
 }
 
-TEST(NearestColor, UsesTheGridThatLoadPaletteBuilds) {
+TEST(NearestColor, SearchesALoadedPaletteWithAndWithoutItsGrid) {
   MemoryFileSystem files;
   std::vector<std::uint8_t> act;
   for (const std::uint32_t c : samples::RandomPalette(9)) {
@@ -313,8 +314,13 @@ TEST(NearestColor, UsesTheGridThatLoadPaletteBuilds) {
   files.AddFile("q2.act", act);
   Palette palette;
   ASSERT_EQ(LoadPalette(files, palette, "q2.act"), kPaletteLoaded);
-  EXPECT_EQ(palette.search.cells.size(), 4096u);
-  EXPECT_EQ(NearestColor(palette, 10, 200, 30), reference::LiteralNearest(palette.colors, 10, 200, 30));
+  // The grid is the business of a run without a table, not of the load.
+  EXPECT_TRUE(palette.search.cells.empty());
+  const std::uint8_t expected = reference::LiteralNearest(palette.colors, 10, 200, 30);
+  EXPECT_EQ(NearestColor(palette, 10, 200, 30), expected);
+  BuildColorSearchGrid(palette.colors, palette.search);
+  EXPECT_EQ(palette.search.cells.size(), 32768u);
+  EXPECT_EQ(NearestColor(palette, 10, 200, 30), expected);
   ReleasePalette(palette);
   EXPECT_TRUE(palette.search.cells.empty());
   EXPECT_TRUE(palette.search.colors.empty());

@@ -33,7 +33,7 @@ Palette PaletteOf(const std::vector<std::uint32_t>& colors) {
 }
 
 // Every 64th key on average, spread over the whole table by an odd multiplier.
-void ExpectSampledKeysMatch(const std::vector<std::uint8_t>& table, const std::vector<std::uint32_t>& colors) {
+void ExpectSampledKeysMatch(const ColorTable& table, const std::vector<std::uint32_t>& colors) {
   std::size_t mismatches = 0;
   for (std::uint32_t i = 0; i < (1u << 18); ++i) {
     const std::uint32_t key = (i * 2654435761u) & 0xFFFFFFu;
@@ -46,7 +46,7 @@ void ExpectSampledKeysMatch(const std::vector<std::uint8_t>& table, const std::v
   EXPECT_EQ(mismatches, 0u);
 }
 
-std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+std::size_t FirstDifference(const ColorTable& a, const std::vector<std::uint8_t>& b) {
   return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
 }
 
@@ -54,7 +54,7 @@ TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA24BitTable) {
   for (const NamedPalette& p : {NamedPalette{"random", samples::RandomPalette(1)},
                                 NamedPalette{"coarse lattice", samples::CoarseLattice()}}) {
     SCOPED_TRACE(p.name);
-    std::vector<std::uint8_t> table;
+    ColorTable table;
     BuildColorTable(PaletteOf(p.colors), false, table);
     const std::vector<std::uint8_t> expected = reference::ReferenceTable(p.colors, false);
     ASSERT_EQ(table.size(), expected.size());
@@ -65,7 +65,7 @@ TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA24BitTable) {
 TEST(BuildColorTable, MatchesTheSearchOnSampledKeysOfEveryPaletteShape) {
   for (const NamedPalette& p : SamplePalettes()) {
     SCOPED_TRACE(p.name);
-    std::vector<std::uint8_t> table;
+    ColorTable table;
     BuildColorTable(PaletteOf(p.colors), false, table);
     ASSERT_EQ(table.size(), 16777216u);
     ExpectSampledKeysMatch(table, p.colors);
@@ -75,7 +75,7 @@ TEST(BuildColorTable, MatchesTheSearchOnSampledKeysOfEveryPaletteShape) {
 TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA16BitTable) {
   for (const NamedPalette& p : SamplePalettes()) {
     SCOPED_TRACE(p.name);
-    std::vector<std::uint8_t> table;
+    ColorTable table;
     BuildColorTable(PaletteOf(p.colors), true, table);
     const std::vector<std::uint8_t> expected = reference::ReferenceTable(p.colors, true);
     ASSERT_EQ(table.size(), 65536u);
@@ -84,7 +84,7 @@ TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA16BitTable) {
 }
 
 TEST(BuildColorTable, RepeatsTheLowerHalfOfA16BitTableInTheUpperHalf) {
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   BuildColorTable(PaletteOf(samples::RandomPalette(3)), true, table);
   ASSERT_EQ(table.size(), 65536u);
   EXPECT_TRUE(std::equal(table.begin(), table.begin() + 32768, table.begin() + 32768));
@@ -95,7 +95,7 @@ TEST(BuildColorTable, RepeatsTheLowerHalfOfA16BitTableInTheUpperHalf) {
 
 TEST(BuildColorTable, GivesEqualColoursTheLowestIndex) {
   // Every colour is 0,0,0: every byte is 0.
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   BuildColorTable(PaletteOf(samples::AllEqual()), false, table);
   EXPECT_EQ(std::count(table.begin(), table.end(), 0), 16777216);
 
@@ -112,20 +112,21 @@ TEST(BuildColorTable, GivesEqualColoursTheLowestIndex) {
 
 TEST(BuildColorTable, StoresColour255WhereItAloneIsNearest) {
   const auto colors = samples::LoneLastColor();
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   BuildColorTable(PaletteOf(colors), false, table);
   EXPECT_EQ(table[0xFFFFFF], 255);
   EXPECT_EQ(table[0xE0E0E0], 255);
 }
 
 TEST(BuildColorTable, HandlesShortAndEmptyPalettes) {
-  std::vector<std::uint8_t> table;
+  ColorTable table;
   const std::vector<std::uint32_t> two = {samples::Rgb(200, 10, 10), samples::Rgb(10, 10, 200)};
   BuildColorTable(PaletteOf(two), false, table);
   ExpectSampledKeysMatch(table, two);
 
   BuildColorTable(Palette{}, true, table);
-  EXPECT_EQ(table, std::vector<std::uint8_t>(65536, 0));
+  EXPECT_EQ(table.size(), 65536u);
+  EXPECT_EQ(std::count(table.begin(), table.end(), 0), 65536);
 }
 
 // The tests compare against the integer search; it must choose exactly as the

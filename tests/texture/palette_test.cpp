@@ -76,6 +76,9 @@ TEST(ReleasePalette, EmptiesTheRecordAndIsHarmlessTwice) {
   ReleasePalette(palette);
   EXPECT_EQ(palette.count(), 0);
   EXPECT_EQ(palette.tableSize(), 0u);
+  // Freed, not only emptied.
+  EXPECT_EQ(palette.colors.capacity(), 0u);
+  EXPECT_EQ(palette.table.capacity(), 0u);
 }
 
 }  // namespace

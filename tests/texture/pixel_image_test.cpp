@@ -1,10 +1,13 @@
 #include "texture/pixel_image.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/posix_file_system.h"
@@ -47,7 +50,7 @@ TEST_F(LoadImageTest, KeepsTheBottomRowFirstInEveryFormat) {
     ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), kImageLoaded);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
+    EXPECT_EQ(image.pixels, (PixelWords{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
   }
 }
 
@@ -63,6 +66,66 @@ TEST_F(LoadImageTest, GivesOpaqueAlphaToAnImageWithoutOne) {
   EXPECT_EQ(image.pixels[2], 0xFFA000C8u);
   EXPECT_EQ(image.pixels[5], 0xFFA00000u);
   for (std::uint32_t p : image.pixels) EXPECT_EQ(p >> 24, 255u);
+}
+
+// The words the library's own 32-bit conversion gives for a file, bottom row first.
+std::vector<std::uint32_t> LibraryWords(const std::string& path) {
+  FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
+  FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
+  const unsigned width = FreeImage_GetWidth(converted), height = FreeImage_GetHeight(converted);
+  std::vector<std::uint32_t> words(std::size_t{width} * height);
+  FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(words.data()), converted, static_cast<int>(width * 4), 32,
+                             0xFF0000, 0xFF00, 0xFF, FALSE);
+  FreeImage_Unload(converted);
+  FreeImage_Unload(loaded);
+  return words;
+}
+
+// An 8-bit picture with a palette, which the library has to convert.
+bool SavePalettised(const std::string& path, int width, int height) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, 8);
+  RGBQUAD* colors = FreeImage_GetPalette(bitmap);
+  for (int i = 0; i < 256; ++i) {
+    colors[i].rgbRed = static_cast<BYTE>(i * 7);
+    colors[i].rgbGreen = static_cast<BYTE>(255 - i);
+    colors[i].rgbBlue = static_cast<BYTE>(i * 3);
+  }
+  for (int y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < width; ++x) line[x] = static_cast<BYTE>(x * 31 + y * 17);
+  }
+  const bool saved = FreeImage_Save(FIF_BMP, bitmap, path.c_str(), 0) != FALSE;
+  FreeImage_Unload(bitmap);
+  return saved;
+}
+
+TEST_F(LoadImageTest, GivesTheWordsOfTheLibrarysOwnConversionAtEveryDepth) {
+  // 24- and 32-bit bitmaps are copied straight into the record, others go
+  // through the library's conversion: both must give what the conversion gives.
+  std::mt19937 random(6);
+  const TestPicture picture = MakePicture(7, 5, [&](int, int) { return static_cast<std::uint32_t>(random()); });
+  struct Case {
+    const char* name;
+    ImageFormat format;
+    int bitsPerPixel;
+  } cases[] = {{"rgb.png", ImageFormat::kPng, 24},
+               {"rgba.png", ImageFormat::kPng, 32},
+               {"rgb.tga", ImageFormat::kTarga, 24},
+               {"rgba.tga", ImageFormat::kTarga, 32},
+               {"rgb.bmp", ImageFormat::kBitmap, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SaveImage(dir.File(c.name), c.format, picture, c.bitsPerPixel));
+    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), kImageLoaded);
+    EXPECT_EQ(image.width, 7);
+    EXPECT_EQ(image.height, 5);
+    EXPECT_TRUE(std::ranges::equal(image.pixels, LibraryWords(dir.File(c.name))));
+  }
+  SCOPED_TRACE("palettised.bmp");
+  ASSERT_TRUE(SavePalettised(dir.File("palettised.bmp"), 9, 3));
+  ASSERT_EQ(LoadImage(files, image, dir.File("palettised.bmp")), kImageLoaded);
+  EXPECT_EQ(image.pixels.size(), 27u);
+  EXPECT_TRUE(std::ranges::equal(image.pixels, LibraryWords(dir.File("palettised.bmp"))));
 }
 
 TEST_F(LoadImageTest, IdentifiesTheFormatFromTheContentAndTakesThePathAsGiven) {
@@ -112,6 +175,7 @@ TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.pixels.empty());
+  EXPECT_EQ(image.pixels.capacity(), 0u) << "freed, not only emptied";
 }
 
 }  // namespace

@@ -299,11 +299,11 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
 TEST(BuildWal, RefusesARecordWhosePixelsDoNotMatchItsSize) {
   const Palette palette = RedRamp();
   std::vector<std::uint8_t> bytes;
-  PixelImage image{16, 16, std::vector<std::uint32_t>(255)};
+  PixelImage image{16, 16, PixelWords(255, 0)};
   EXPECT_FALSE(BuildWal(image, "a", "", palette, 0, bytes));
-  image = {-16, -16, std::vector<std::uint32_t>(256)};
+  image = {-16, -16, PixelWords(256, 0)};
   EXPECT_FALSE(BuildWal(image, "a", "", palette, 0, bytes));
-  image = {16, 16, std::vector<std::uint32_t>(256)};
+  image = {16, 16, PixelWords(256, 0)};
   EXPECT_TRUE(BuildWal(image, "a", "", palette, 0, bytes));
   EXPECT_EQ(bytes.size(), 440u);
 }

@@ -1,0 +1,40 @@
+// The speed suite: every figure printed next to its reference, measured side by
+// side in this one run. `bench [table] [search] [image] [run]` runs some sections.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "bench_files.h"
+#include "sections.h"
+#include "texture/image_library.h"
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Large blocks always come from fresh pages, as the one table of a run does;
+  // otherwise the allocator would hand back the pages of the previous run.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+  using namespace morvex::bench;
+  const morvex::ImageLibrary library;
+  const auto wanted = [&](const char* section) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) == section) return true;
+    }
+    return false;
+  };
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  std::printf("MORVEX speed suite: medians of several runs, one thread\n");
+  std::printf("CPU: %s, %u logical processors, load average %s (a shared machine)\n", CpuModel().c_str(),
+              std::thread::hardware_concurrency(), load.c_str());
+  if (wanted("table")) TableSection(FreshFill());
+  if (wanted("search")) SearchSection();
+  if (wanted("image")) ImageSection();
+  if (wanted("run")) RunSection();
+  return 0;
+}

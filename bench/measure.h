@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace morvex::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Median wall time of `runs` calls of `work`, in seconds; `setUp` runs untimed
+// before each.
+template <typename SetUp, typename Work>
+double Median(int runs, SetUp setUp, Work work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    setUp();
+    const auto start = Clock::now();
+    work();
+    times.push_back(SecondsSince(start));
+  }
+  return MedianOf(times);
+}
+
+template <typename Work>
+double Median(int runs, Work work) {
+  return Median(runs, [] {}, work);
+}
+
+// A figure and its reference, timed in turns so that both see the same load of
+// a shared machine.
+struct Pair {
+  double reference = 0;
+  double measured = 0;
+};
+
+template <typename SetUp, typename Reference, typename Work>
+Pair MedianPair(int runs, SetUp setUp, Reference reference, Work work) {
+  std::vector<double> references, measured;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    reference();
+    references.push_back(SecondsSince(start));
+    setUp();
+    start = Clock::now();
+    work();
+    measured.push_back(SecondsSince(start));
+  }
+  return {MedianOf(references), MedianOf(measured)};
+}
+
+std::string Time(double seconds);
+std::string Ratio(double ratio);
+std::string Percent(double share);
+std::string MiB(double bytes);
+// "met" or "MISSED", for a target column.
+const char* Verdict(bool met);
+
+// Columns of one section's table: the first is left-aligned and wide, the rest
+// follow at `width` characters each.
+void PrintHeading(const std::string& title, const std::vector<std::string>& columns);
+void PrintRow(const std::string& what, const std::vector<std::string>& cells);
+void PrintNote(const std::string& note);
+
+}  // namespace morvex::bench

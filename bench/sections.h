@@ -1,0 +1,15 @@
+#pragma once
+
+namespace morvex::bench {
+
+// Each section prints one table of figures, each next to its reference.
+
+// The floor of any 24-bit table: a fresh 16 MiB buffer, filled once.
+double FreshFill();
+
+void TableSection(double fill);
+void SearchSection();
+void ImageSection();
+void RunSection();
+
+}  // namespace morvex::bench
