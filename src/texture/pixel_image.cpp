@@ -5,10 +5,12 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "platform/file_system.h"
+#include "texture/targa_header.h"
 
 namespace morvex {
 namespace {
@@ -45,6 +47,16 @@ bool IsListedFormat(FREE_IMAGE_FORMAT format) {
     default:
       return false;
   }
+}
+
+// A TGA file must hold the start of its pixels; the library's reader returns a
+// freed bitmap for one that ends before them.
+bool TargaIsWhole(FileSystem& files, std::string_view path) {
+  std::unique_ptr<File> file;
+  if (files.OpenRead(path, file) != OpenStatus::kOpened) return false;
+  std::uint8_t header[kTargaHeaderSize] = {};
+  const std::size_t read = file->ReadAt(0, header);
+  return TargaPixelsStartInFile(std::span(header, read), file->Length());
 }
 
 // Reads only the header, where the format allows it, to refuse an image too large
@@ -159,7 +171,10 @@ int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
 
   const std::string name(path);
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
-  if (!IsListedFormat(format) || !HeaderFitsLimit(format, name)) return kImageUnreadable;
+  if (!IsListedFormat(format) || (format == FIF_TARGA && !TargaIsWhole(files, path)) ||
+      !HeaderFitsLimit(format, name)) {
+    return kImageUnreadable;
+  }
   FIBITMAP* loaded = FreeImage_Load(format, name.c_str(), 0);
   if (loaded == nullptr) return kImageUnreadable;
 
