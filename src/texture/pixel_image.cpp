@@ -49,14 +49,14 @@ bool IsListedFormat(FREE_IMAGE_FORMAT format) {
   }
 }
 
-// A TGA file must hold the start of its pixels; the library's reader returns a
-// freed bitmap for one that ends before them.
+// A TGA file must hold what its header promises; the library mishandles one that
+// ends early.
 bool TargaIsWhole(FileSystem& files, std::string_view path) {
   std::unique_ptr<File> file;
   if (files.OpenRead(path, file) != OpenStatus::kOpened) return false;
   std::uint8_t header[kTargaHeaderSize] = {};
   const std::size_t read = file->ReadAt(0, header);
-  return TargaPixelsStartInFile(std::span(header, read), file->Length());
+  return TargaFileIsWhole(std::span(header, read), file->Length());
 }
 
 // Reads only the header, where the format allows it, to refuse an image too large
