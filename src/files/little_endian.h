@@ -27,6 +27,12 @@ class ByteReader {
     value = bytes_[position_++];
     return true;
   }
+  bool ReadU16(std::uint16_t& value) {
+    if (Remaining() < 2) return false;
+    value = static_cast<std::uint16_t>(bytes_[position_] | bytes_[position_ + 1] << 8);
+    position_ += 2;
+    return true;
+  }
   bool ReadU32(std::uint32_t& value) {
     if (Remaining() < 4) return false;
     value = static_cast<std::uint32_t>(bytes_[position_]) |

@@ -5,8 +5,6 @@
 namespace morvex {
 namespace {
 
-constexpr std::size_t kColorMapTypeOffset = 1;
-constexpr std::size_t kImageTypeOffset = 2;
 constexpr std::size_t kColorMapLengthOffset = 5;
 constexpr std::size_t kWidthOffset = 12;
 
@@ -14,31 +12,29 @@ constexpr std::size_t kWidthOffset = 12;
 constexpr std::uint8_t kFirstUncompressedType = 1;
 constexpr std::uint8_t kLastUncompressedType = 3;
 
-std::uint16_t ReadU16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 }  // namespace
 
 bool TargaFileIsWhole(std::span<const std::uint8_t> header, std::int64_t fileLength) {
   if (header.size() < kTargaHeaderSize || fileLength < static_cast<std::int64_t>(kTargaHeaderSize)) return false;
-  std::uint8_t fields[kTargaHeaderSize] = {};
-  ByteReader reader(header);
-  reader.ReadBytes(fields);
+  ByteReader reader(header.first(kTargaHeaderSize));
+  std::uint8_t idLength = 0, colorMapType = 0, type = 0, entryBits = 0, pixelBits = 0;
+  std::uint16_t colorMapLength = 0, width = 0, height = 0;
+  reader.ReadU8(idLength);
+  reader.ReadU8(colorMapType);
+  reader.ReadU8(type);
+  reader.Seek(kColorMapLengthOffset);
+  reader.ReadU16(colorMapLength);
+  reader.ReadU8(entryBits);
+  reader.Seek(kWidthOffset);
+  reader.ReadU16(width);
+  reader.ReadU16(height);
+  reader.ReadU8(pixelBits);
 
-  const std::int64_t idLength = fields[0];
-  const std::int64_t colorMapEntryBytes = (fields[kColorMapLengthOffset + 2] + 7) / 8;
-  const std::int64_t colorMapBytes =
-      fields[kColorMapTypeOffset] == 0 ? 0 : ReadU16(fields + kColorMapLengthOffset) * colorMapEntryBytes;
+  const std::int64_t colorMapBytes = colorMapType == 0 ? 0 : std::int64_t{colorMapLength} * ((entryBits + 7) / 8);
   const std::int64_t pixelsStart = static_cast<std::int64_t>(kTargaHeaderSize) + idLength + colorMapBytes;
   if (pixelsStart > fileLength) return false;
-
-  const std::uint8_t type = fields[kImageTypeOffset];
   if (type < kFirstUncompressedType || type > kLastUncompressedType) return true;
-  const std::int64_t width = ReadU16(fields + kWidthOffset);
-  const std::int64_t height = ReadU16(fields + kWidthOffset + 2);
-  const std::int64_t pixelBytes = (fields[kWidthOffset + 4] + 7) / 8;
-  return width * height * pixelBytes <= fileLength - pixelsStart;
+  return std::int64_t{width} * height * ((pixelBits + 7) / 8) <= fileLength - pixelsStart;
 }
 
 }  // namespace morvex
