@@ -9,7 +9,7 @@
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "sections.h"
 #include "texture/color_table_build.h"
 #include "texture/pixel_image.h"
@@ -29,7 +29,7 @@ struct Setting {
 enum class Picture { kTexture, kGradient };
 
 void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, const std::string& folder) {
-  PosixFileSystem files;
+  NativeFileSystem files;
   SilentConsole console;
   const std::string name = std::to_string(side) + (picture == Picture::kTexture ? "-texture" : "-gradient");
   const std::string source = folder + name + ".png";

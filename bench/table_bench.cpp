@@ -9,7 +9,7 @@
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "sections.h"
 #include "texture/color_lookup.h"
 #include "texture/color_table_build.h"
@@ -101,7 +101,7 @@ void TableFile(double fill) {
   ScratchFolder folder;
   const std::string loaded = folder.path() + "loaded.dat";
   const std::string written = folder.path() + "written.dat";
-  PosixFileSystem files;
+  NativeFileSystem files;
   SilentConsole console;
   Palette palette = PaletteOf(PaletteShapes()[1].colors);
   ColorTable table;

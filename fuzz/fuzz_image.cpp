@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "texture/image_library.h"
 #include "texture/pixel_image.h"
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
-  PosixFileSystem files;
+  NativeFileSystem files;
   PixelImage image;
   const int result = LoadImage(files, image, path);
   if (result != kImageLoaded && result != kImageUnreadable) std::abort();

@@ -6,7 +6,7 @@
 #include "platform/locale.h"
 #include "platform/memory_reuse.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "platform/terminal_console.h"
 #include "run/program.h"
 #include "texture/image_library.h"
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   morvex::SelectUserLocale();
   const morvex::ImageLibrary imageLibrary;
   morvex::TerminalConsole console;
-  morvex::PosixFileSystem files;
+  morvex::NativeFileSystem files;
   morvex::MonotonicClock clock;
   morvex::Platform platform{console, files, clock};
   morvex::ProgramState state;

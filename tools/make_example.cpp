@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "texture/image_library.h"
 
 namespace {
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const morvex::ImageLibrary library;
-  morvex::PosixFileSystem files;
+  morvex::NativeFileSystem files;
   const std::string root = std::string(argv[1]) + "/";
   const std::string textures = root + "textures/e1u1/";
   std::error_code error;

@@ -6,7 +6,7 @@
 
 #include "files/image_extension.h"
 #include "files/subfolder_search.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
@@ -100,7 +100,7 @@ TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
   std::filesystem::create_directory_symlink("c", root / "d");            // a second way into c
   std::filesystem::create_directory_symlink("../outside", root / "ext");  // a folder met only here
 
-  PosixFileSystem files;
+  NativeFileSystem files;
   const std::string folder = root.string() + "/";
   EXPECT_EQ(Search(files, folder),
             (SourceList{folder + "top.tga", folder + "a/img.tga", folder + "c/c.tga", folder + "ext/o.tga"}));
@@ -117,7 +117,7 @@ TEST(FindImagesInSubFolders, PassesOverLinksThatLeadNowhereOnDisk) {
   std::filesystem::create_directory_symlink("x", root / "y");            // so neither resolves
   std::filesystem::create_directory_symlink("gone", root / "a" / "dead");  // names nothing
 
-  PosixFileSystem files;
+  NativeFileSystem files;
   const std::string folder = root.string() + "/";
   EXPECT_EQ(Search(files, folder), (SourceList{folder + "top.tga", folder + "a/img.tga"}));
 }

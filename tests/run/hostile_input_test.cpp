@@ -13,7 +13,7 @@
 #include "cmdline/standard_options.h"
 #include "files/image_extension.h"
 #include "files/subfolder_search.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "run/folder_listing.h"
 #include "support/bsp_writer.h"
 #include "support/run_binary.h"
@@ -120,7 +120,7 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   const std::string normalized = dir.path() + folder + "/";
   ASSERT_EQ(state.runOptions.folderPath, normalized);
 
-  PosixFileSystem files;
+  NativeFileSystem files;
   SourceList list;
   ListFolderImages(files, state.runOptions.folderPath, kImageExtensionFilter, list);
   EXPECT_EQ(list, SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA"});

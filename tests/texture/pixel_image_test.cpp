@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "support/image_files.h"
 #include "support/temp_dir.h"
 #include "texture/image_library.h"
@@ -35,7 +35,7 @@ class LoadImageTest : public ::testing::Test {
  protected:
   ImageLibrary library;
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   PixelImage image;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,15 +13,15 @@ namespace {
 
 using testing::TempDir;
 
-unsigned AttributesOf(PosixFileSystem& files, const std::string& path) {
+unsigned AttributesOf(NativeFileSystem& files, const std::string& path) {
   const auto entry = files.Find(path);
   EXPECT_TRUE(entry.has_value()) << path;
   return entry ? entry->attributes : 0u;
 }
 
-TEST(PosixFileSystem, ReportsTheAttributesTheListingsTest) {
+TEST(NativeFileSystem, ReportsTheAttributesTheListingsTest) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   dir.Write("plain.tga", "x");
   dir.Write(".hidden.tga", "x");
   dir.Write("locked.tga", "x");
@@ -48,9 +48,9 @@ TEST(PosixFileSystem, ReportsTheAttributesTheListingsTest) {
   EXPECT_TRUE(files.List(dir / "absent/*").empty());
 }
 
-TEST(PosixFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
+TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   dir.Write("locked.wal", "old");
   ::chmod((dir / "locked.wal").c_str(), 0444);
   std::unique_ptr<File> file;
@@ -64,9 +64,9 @@ TEST(PosixFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
       << "the temporary file is gone";
 }
 
-TEST(PosixFileSystem, WritesAtomicallyAndReadsBack) {
+TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   dir.Write("out.wal", "old content");
   const std::vector<std::uint8_t> data{1, 2, 3, 4};
   ASSERT_TRUE(WriteFileAtomically(files, dir / "out.wal", data));
@@ -83,9 +83,9 @@ TEST(PosixFileSystem, WritesAtomicallyAndReadsBack) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(PosixFileSystem, RefusesToOpenAFifoWithoutBlocking) {
+TEST(NativeFileSystem, RefusesToOpenAFifoWithoutBlocking) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
   std::unique_ptr<File> file;
   EXPECT_EQ(files.OpenRead(dir / "pipe.dat", file), OpenStatus::kFailed);
@@ -100,12 +100,12 @@ TEST(PosixFileSystem, RefusesToOpenAFifoWithoutBlocking) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(PosixFileSystem, HandsOutAtMost255Handles) {
+TEST(NativeFileSystem, HandsOutAtMost255Handles) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   dir.Write("a", "x");
   std::vector<std::unique_ptr<File>> open;
-  for (int i = 0; i < PosixFileSystem::kHandlePoolSize; ++i) {
+  for (int i = 0; i < NativeFileSystem::kHandlePoolSize; ++i) {
     std::unique_ptr<File> file;
     ASSERT_EQ(files.OpenRead(dir / "a", file), OpenStatus::kOpened) << i;
     open.push_back(std::move(file));
@@ -117,9 +117,9 @@ TEST(PosixFileSystem, HandsOutAtMost255Handles) {
   EXPECT_TRUE(files.HandleAvailable());
 }
 
-TEST(PosixFileSystem, IdentifiesAFolderReachedThroughALink) {
+TEST(NativeFileSystem, IdentifiesAFolderReachedThroughALink) {
   TempDir dir;
-  PosixFileSystem files;
+  NativeFileSystem files;
   dir.MakeFolder("real");
   ::symlink("real", (dir / "alias").c_str());
   const auto real = files.Identify(dir / "real");

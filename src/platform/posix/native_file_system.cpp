@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -91,9 +91,20 @@ class PosixFile final : public File {
   int& openFiles_;
 };
 
+// Counts the descriptor against the pool, or closes it when the pool is empty.
+OpenStatus Adopt(int fd, int& openFiles, std::unique_ptr<File>& file) {
+  if (fd < 0) return FailureOf(errno);
+  if (openFiles >= NativeFileSystem::kHandlePoolSize) {
+    ::close(fd);
+    return OpenStatus::kNoHandle;
+  }
+  file = std::make_unique<PosixFile>(fd, openFiles);
+  return OpenStatus::kOpened;
+}
+
 }  // namespace
 
-std::vector<DirectoryEntry> PosixFileSystem::List(std::string_view pattern) {
+std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
   const size_t slash = pattern.find_last_of('/');
   const std::string folder = slash == std::string_view::npos ? "." : Text(pattern.substr(0, slash + 1));
   const std::string_view wildcard = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
@@ -115,7 +126,7 @@ std::vector<DirectoryEntry> PosixFileSystem::List(std::string_view pattern) {
   return entries;
 }
 
-std::optional<DirectoryEntry> PosixFileSystem::Find(std::string_view path) {
+std::optional<DirectoryEntry> NativeFileSystem::Find(std::string_view path) {
   if (path.empty()) return std::nullopt;
   const std::string p = Text(path);
   struct stat st {};
@@ -124,7 +135,7 @@ std::optional<DirectoryEntry> PosixFileSystem::Find(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<FolderId> PosixFileSystem::Identify(std::string_view folder) {
+std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   struct stat st {};
   if (::stat(Text(folder.empty() ? "." : folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return std::nullopt;
@@ -132,19 +143,10 @@ std::optional<FolderId> PosixFileSystem::Identify(std::string_view folder) {
   return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool PosixFileSystem::HandleAvailable() { return openFiles_ < kHandlePoolSize; }
+bool NativeFileSystem::HandleAvailable() { return openFiles_ < kHandlePoolSize; }
 
-OpenStatus PosixFileSystem::Adopt(int fd, std::unique_ptr<File>& file) {
-  if (fd < 0) return FailureOf(errno);
-  if (!HandleAvailable()) {
-    ::close(fd);
-    return OpenStatus::kNoHandle;
-  }
-  file = std::make_unique<PosixFile>(fd, openFiles_);
-  return OpenStatus::kOpened;
-}
 
-OpenStatus PosixFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
+OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
   // Non-blocking so that a FIFO put in the file's place cannot stall the run;
   // anything but a regular file is refused once it is open.
   const int fd = ::open(Text(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -155,29 +157,30 @@ OpenStatus PosixFileSystem::OpenRead(std::string_view path, std::unique_ptr<File
     return OpenStatus::kFailed;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return Adopt(fd, file);
+  return Adopt(fd, openFiles_, file);
 }
 
-OpenStatus PosixFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
+OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
   if (IsReadOnlyFile(path)) return OpenStatus::kFailed;
-  return Adopt(::open(Text(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666), file);
+  return Adopt(::open(Text(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666),
+               openFiles_, file);
 }
 
-OpenStatus PosixFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
+OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
                                             std::unique_ptr<File>& file) {
   static std::minstd_rand random(static_cast<unsigned>(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = Text(target) + ".tmp" + std::to_string(random() % 1000000);
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    const OpenStatus status = Adopt(fd, file);
+    const OpenStatus status = Adopt(fd, openFiles_, file);
     if (status == OpenStatus::kOpened) temporaryPath = candidate;
     return status;
   }
   return OpenStatus::kFailed;
 }
 
-bool PosixFileSystem::Replace(std::string_view from, std::string_view to) {
+bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
   if (IsReadOnlyFile(to)) return false;
   // Only a file takes the new content's place: a FIFO, device or socket of that
   // name is left as it is.
@@ -186,14 +189,14 @@ bool PosixFileSystem::Replace(std::string_view from, std::string_view to) {
   return ::rename(Text(from).c_str(), Text(to).c_str()) == 0;
 }
 
-bool PosixFileSystem::Delete(std::string_view path) {
+bool NativeFileSystem::Delete(std::string_view path) {
   if (IsReadOnlyFile(path)) return false;
   struct stat st {};
   if (::lstat(Text(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::unlink(Text(path).c_str()) == 0;
 }
 
-std::string PosixFileSystem::CurrentDirectory() {
+std::string NativeFileSystem::CurrentDirectory() {
   std::string buffer(PATH_MAX, '\0');
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
   buffer.resize(std::char_traits<char>::length(buffer.c_str()));

@@ -4,8 +4,9 @@
 
 namespace morvex {
 
-// The real file system. Open files are drawn from a pool of 255 handles.
-class PosixFileSystem final : public FileSystem {
+// The system's own file system, one source per system. Open files are drawn
+// from a pool of 255 handles.
+class NativeFileSystem final : public FileSystem {
  public:
   static constexpr int kHandlePoolSize = 255;
 
@@ -22,8 +23,6 @@ class PosixFileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
 
  private:
-  OpenStatus Adopt(int fd, std::unique_ptr<File>& file);
-
   int openFiles_ = 0;
 };
 
