@@ -56,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvex::testing::TestConsole console;
 
   morvex::FileBuffer buffer;
-  const int result = morvex::LoadMapFile(console, files, buffer, kMapPath);
+  constexpr int kRead = 5;
+  const int result = morvex::LoadMapFile(console, files, buffer, kMapPath, kRead);
   if (!IsDocumentedResult(result)) std::abort();
   if (buffer.lumps.size() != static_cast<std::size_t>(morvex::kBspLumpCount)) std::abort();
-  for (const morvex::BspLump& lump : buffer.lumps) {
-    if (result == morvex::kMapLoaded) {
+  for (std::size_t i = 0; i < buffer.lumps.size(); ++i) {
+    const morvex::BspLump& lump = buffer.lumps[i];
+    if (result == morvex::kMapLoaded && i == static_cast<std::size_t>(kRead)) {
       if (lump.length < 0 || lump.data.size() != static_cast<std::size_t>(lump.length)) std::abort();
+      if (lump.data.size() > size) std::abort();
     } else if (!lump.data.empty()) {
       std::abort();
     }

@@ -22,7 +22,7 @@ bool IsLoadableLump(const BspLump& lump, std::int64_t fileLength) {
   return lump.length <= fileLength;
 }
 
-int ReadMap(File& file, FileBuffer& buffer) {
+int ReadMap(File& file, FileBuffer& buffer, int lumpToRead) {
   const std::int64_t length = file.Length();
   if (length < 0) return kMapOpenFailed;
   if (length == 0) return kMapEmpty;
@@ -40,15 +40,13 @@ int ReadMap(File& file, FileBuffer& buffer) {
     reader.ReadI32(lump.length);
     if (!IsLoadableLump(lump, length)) return kMapBadLump;
   }
+  BspLump& lump = buffer.lumps[static_cast<std::size_t>(lumpToRead)];
   try {
-    for (BspLump& lump : buffer.lumps) lump.data.assign(static_cast<std::size_t>(lump.length), 0);
+    lump.data.assign(static_cast<std::size_t>(lump.length), 0);
   } catch (const std::bad_alloc&) {
-    for (BspLump& lump : buffer.lumps) lump.data = std::vector<std::uint8_t>();
     return kMapBadLump;
   }
-  for (BspLump& lump : buffer.lumps) {
-    if (!lump.data.empty()) file.ReadAt(lump.offset, lump.data);
-  }
+  if (!lump.data.empty()) file.ReadAt(lump.offset, lump.data);
   return kMapLoaded;
 }
 
@@ -60,7 +58,7 @@ void ReleaseMapFile(FileBuffer& buffer) {
   buffer.lumps = std::vector<BspLump>();  // a move frees the storage, unlike "= {}"
 }
 
-int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path) {
+int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path, int lumpToRead) {
   const bool handleFree = files.HandleAvailable();
   std::string line = "Loading \"";
   line.append(path).append("\"...");
@@ -79,7 +77,7 @@ int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::st
     case OpenStatus::kNoHandle: return kMapNoHandle;
     case OpenStatus::kFailed: return kMapOpenFailed;
   }
-  const int result = ReadMap(*file, buffer);
+  const int result = ReadMap(*file, buffer, lumpToRead);
   file->Close();
   return result;
 }

@@ -32,7 +32,7 @@ constexpr int kMapBadLump = -13;  // a directory entry that cannot describe a lu
 struct BspLump {
   std::int32_t offset = 0;
   std::int32_t length = 0;
-  std::vector<std::uint8_t> data;  // `length` bytes; empty when the length is 0
+  std::vector<std::uint8_t> data;  // `length` bytes for the lump that was read; empty otherwise
 };
 
 // A map held in memory. No lumps means no table: the record is empty.
@@ -42,11 +42,13 @@ struct FileBuffer {
   std::vector<BspLump> lumps;
 };
 
-// Prints the loading line, then reads the header and all lumps of the map at
-// `path` (empty: no map named). Bytes past the end of the file read as zero.
-// Whatever `buffer` held is released first; after a failed load it holds a
-// table of 19 entries and no lump bytes.
-int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path);
+// Prints the loading line, then reads the header and the whole lump directory of
+// the map at `path` (empty: no map named), and the bytes of lump `lumpToRead`
+// (0 to 18) alone: the other entries keep their offset and length but hold no bytes, so a
+// map costs no more memory than that one lump, whatever its directory says.
+// Bytes past the end of the file read as zero. Whatever `buffer` held is released
+// first; after a failed load it holds a table of 19 entries and no lump bytes.
+int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path, int lumpToRead);
 void ReleaseMapFile(FileBuffer& buffer);
 
 }  // namespace morvex

@@ -72,7 +72,7 @@ void AddTextureNames(Console& console, std::string_view folderPath,
 
 void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList) {
   FileBuffer map;
-  const int result = LoadMapFile(console, files, map, options.bspPath);
+  const int result = LoadMapFile(console, files, map, options.bspPath, kTexInfoLump);
   if (result != kMapLoaded) {
     std::string line = "Couldn't load ";
     line.append(options.bspPath).append(" (error ").append(std::to_string(result)).append(")");

@@ -16,6 +16,7 @@ using testing::BspDirectory;
 using testing::BspEntry;
 using testing::BspFile;
 using testing::BspHeader;
+using testing::kBspWriterHeaderSize;
 using testing::MemoryFileSystem;
 using testing::TestConsole;
 
@@ -87,14 +88,14 @@ TEST(LoadMapFile, FailsWithTheCodeOfEachFault) {
     c.setup(files);
     TestConsole console;
     FileBuffer buffer;
-    EXPECT_EQ(LoadMapFile(console, files, buffer, c.path), c.result);
+    EXPECT_EQ(LoadMapFile(console, files, buffer, c.path, 5), c.result);
     EXPECT_EQ(console.text, "Loading \"" + c.path + "\"...\n");
     ExpectNoLumpBytes(buffer);
     ReleaseMapFile(buffer);
   }
 }
 
-TEST(LoadMapFile, LoadsEveryLumpFromItsOffset) {
+TEST(LoadMapFile, ReadsTheDirectoryAndTheBytesOfTheAskedLumpAlone) {
   std::array<std::vector<std::uint8_t>, 19> lumps;
   for (std::size_t i = 0; i < lumps.size(); ++i) {
     if (i != 3) lumps[i].assign(i + 2, static_cast<std::uint8_t>(0xC0 + i));
@@ -105,24 +106,24 @@ TEST(LoadMapFile, LoadsEveryLumpFromItsOffset) {
   TestConsole console;
   FileBuffer buffer;
 
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp"), kMapLoaded);
-  EXPECT_EQ(buffer.magic, 0x50534249u);
-  EXPECT_EQ(buffer.version, 38);
-  ASSERT_EQ(buffer.lumps.size(), 19u);
-  std::int32_t offset = 160;
-  for (std::size_t i = 0; i < lumps.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(buffer.lumps[i].data, lumps[i]);
-    EXPECT_EQ(buffer.lumps[i].length, static_cast<std::int32_t>(lumps[i].size()));
-    if (i != 3) {
-      EXPECT_EQ(buffer.lumps[i].offset, offset);
+  for (const int asked : {5, 0, 18, 3}) {
+    SCOPED_TRACE(asked);
+    ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", asked), kMapLoaded);
+    EXPECT_EQ(buffer.magic, 0x50534249u);
+    EXPECT_EQ(buffer.version, 38);
+    ASSERT_EQ(buffer.lumps.size(), 19u);
+    std::int32_t offset = 160;
+    for (std::size_t i = 0; i < lumps.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(buffer.lumps[i].data, i == static_cast<std::size_t>(asked) ? lumps[i] : std::vector<std::uint8_t>());
+      EXPECT_EQ(buffer.lumps[i].length, static_cast<std::int32_t>(lumps[i].size()));
+      EXPECT_EQ(buffer.lumps[i].offset, i == 3 ? 0 : offset);
+      offset += buffer.lumps[i].length;
     }
-    offset += buffer.lumps[i].length;
   }
-  EXPECT_EQ(buffer.lumps[3].offset, 0);
 
   // A later load starts from an empty record, so a failure keeps nothing of this map.
-  EXPECT_EQ(LoadMapFile(console, files, buffer, "gone.bsp"), kMapNotFound);
+  EXPECT_EQ(LoadMapFile(console, files, buffer, "gone.bsp", 5), kMapNotFound);
   ExpectNoLumpBytes(buffer);
 
   ReleaseMapFile(buffer);
@@ -131,6 +132,25 @@ TEST(LoadMapFile, LoadsEveryLumpFromItsOffset) {
   EXPECT_TRUE(buffer.lumps.empty());
   ReleaseMapFile(buffer);
   EXPECT_TRUE(buffer.lumps.empty());
+}
+
+TEST(LoadMapFile, HoldsNoMoreThanTheFileWhenEveryLumpCoversIt) {
+  constexpr std::int32_t kFileSize = 4096;
+  BspDirectory directory;
+  directory.fill({0, kFileSize});
+  std::vector<std::uint8_t> bytes = BspHeader(directory);
+  for (std::int32_t i = kBspWriterHeaderSize; i < kFileSize; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+  MemoryFileSystem files;
+  files.AddFile("x.bsp", bytes);
+  TestConsole console;
+  FileBuffer buffer;
+
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), kMapLoaded);
+  std::size_t held = 0;
+  for (const BspLump& lump : buffer.lumps) held += lump.data.capacity();
+  EXPECT_EQ(held, bytes.size());
+  EXPECT_EQ(buffer.lumps[5].data, bytes);
+  ReleaseMapFile(buffer);
 }
 
 TEST(LoadMapFile, ReadsZerosPastTheEndOfTheFile) {
@@ -144,13 +164,14 @@ TEST(LoadMapFile, ReadsZerosPastTheEndOfTheFile) {
   TestConsole console;
   FileBuffer buffer;
 
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp"), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), kMapLoaded);
   EXPECT_EQ(buffer.lumps[5].data, (std::vector<std::uint8_t>{0x33, 0x44, 0, 0, 0, 0}));
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 9), kMapLoaded);
   EXPECT_EQ(buffer.lumps[9].data, (std::vector<std::uint8_t>{0, 0, 0}));
 
   // Only magic and version: the directory reads as zeros, so every lump is empty.
   files.AddFile("short.bsp", Bytes(std::string_view("IBSP\x26\0\0\0", 8)));
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "short.bsp"), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "short.bsp", 5), kMapLoaded);
   ExpectNoLumpBytes(buffer);
   ReleaseMapFile(buffer);
 }
