@@ -38,7 +38,7 @@ void ConvertImage(Console& console, FileSystem& files, std::string_view entry, c
   }
   std::string walPath = WalPathFor(entry);
   // Refused before the guard runs, since the guard deletes the file it lets through.
-  if (RelativeTextureName(walPath).size() > kTextureNameSize) {
+  if (RelativeTextureName(files, walPath).size() > kTextureNameSize) {
     Report(console, entry, ": texture name too long!");
     return;
   }

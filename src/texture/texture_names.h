@@ -14,9 +14,10 @@ constexpr std::size_t kTextureNameSize = 32;
 // The texture's name as the game knows it, without padding: the WAL path below
 // its textures folder with the extension cut off ("/x/textures/walls/brick.wal"
 // gives walls/brick). The textures folder is the last "/textures/" of the path,
-// or a path's leading "textures/"; a path with neither names the texture after
-// its file alone, relative to its own folder.
-std::string RelativeTextureName(std::string_view walPath);
+// or a path's leading "textures/"; a relative path with neither is read from the
+// current folder (from .../textures/e1u1, "./floor.wal" gives e1u1/floor). A path
+// that still has none names the texture after its file alone.
+std::string RelativeTextureName(FileSystem& files, std::string_view walPath);
 
 // The two 32-byte, NUL-padded header names of the texture at `walPath`. An
 // animation frame (a file part "+<digit>...") names the next frame when a file of

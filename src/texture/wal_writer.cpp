@@ -94,7 +94,7 @@ int WriteWal(Console& console, FileSystem& files, const PixelImage& image, std::
              const Palette& palette, std::int32_t alphaThreshold) {
   if (path.empty() || !files.HandleAvailable()) return kWalNotWritten;
   AppendWalExtension(path);
-  if (RelativeTextureName(path).size() > kTextureNameSize) return kWalNameTooLong;
+  if (RelativeTextureName(files, path).size() > kTextureNameSize) return kWalNameTooLong;
 
   std::string line = "Writing ";
   line.append(path).append("...");

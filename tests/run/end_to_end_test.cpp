@@ -155,6 +155,12 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
             std::string::npos)
       << fallback.output;
   EXPECT_NE(fallback.output.find("Writing textures/e1u1/unused.wal...\n"), std::string::npos) << fallback.output;
+
+  // Started inside the textures folder, the textures keep their folder in their names.
+  std::filesystem::remove(dir.File("textures/e1u1/wall.wal"));
+  const auto inside = testing::RunBinary({"-PAL", "../grey.act", "-S", "../maps/demo.bsp", "-SK"}, dir.File("textures"));
+  EXPECT_NE(inside.output.find("Writing ./e1u1/wall.wal...\n"), std::string::npos) << inside.output;
+  EXPECT_EQ(Field(dir.Read("textures/e1u1/wall.wal"), 0), "e1u1/wall");
 }
 
 TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {

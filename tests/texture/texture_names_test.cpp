@@ -69,11 +69,58 @@ TEST(MakeTextureNames, NamesTexturesAndTheirNextFrames) {
   }
 }
 
+// The entries of a run started inside the textures folder ("-Source ../maps/x.bsp"
+// without -Folder gives "./" + the map's name) keep their folders below it.
+TEST(MakeTextureNames, ReadsAPathWithoutATexturesFolderFromTheCurrentFolder) {
+  struct Case {
+    std::string currentDirectory;
+    std::string walPath;
+    std::vector<std::string> files;
+    std::string name;
+    std::string nextFrame;
+  } cases[] = {
+      {"/q/baseq2/textures", "./e1u1/+0cgrate1_1.wal", {"e1u1/+1cgrate1_1.tga"}, "e1u1/+0cgrate1_1",
+       "e1u1/+1cgrate1_1"},
+      {"/q/baseq2/textures/e1u1", "./floor3_1.wal", {}, "e1u1/floor3_1", ""},
+      {"/q/baseq2/textures/e1u1", "+3glow.wal", {"+0glow.png"}, "e1u1/+3glow", "e1u1/+0glow"},
+      {"/q/baseq2/textures/", "e1u1//./x.wal", {}, "e1u1/x", ""},
+      {"/q/baseq2/textures/e1u1", "../e2u1/x.wal", {}, "e2u1/x", ""},
+      {"/q/textures/old/textures/e1u1", "x.wal", {}, "e1u1/x", ""},
+      // Climbing out of the textures folder leaves it.
+      {"/q/baseq2/textures/e1u1", "../../pics/x.wal", {}, "x", ""},
+      {"/q/textures", "../../../x.wal", {}, "x", ""},
+      // A path that names its own textures folder keeps its name wherever the run starts.
+      {"/q/textures/e1u1", "../../base/textures/walls/x.wal", {}, "walls/x", ""},
+      {"/q/textures/e1u1", "textures/walls/x.wal", {}, "walls/x", ""},
+      {"/q/textures/e1u1", "/data/textures/walls/x.wal", {}, "walls/x", ""},
+      // Absolute paths do not start from the current folder.
+      {"/q/textures/e1u1", "/data/pics/x.wal", {}, "x", ""},
+      {"/q/textures/e1u1", "C:/game/Textures/walls/x.wal", {}, "x", ""},
+      // The folder's case is exact, and an unknown current folder holds none.
+      {"/q/Textures/e1u1", "./x.wal", {}, "x", ""},
+      {"", "./x.wal", {}, "x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.currentDirectory + " " + c.walPath);
+    MemoryFileSystem files;
+    files.currentDirectory = c.currentDirectory;
+    for (const std::string& path : c.files) files.AddFile(path);
+    std::string textureName, nextFrameName;
+    MakeTextureNames(files, c.walPath, textureName, nextFrameName);
+    EXPECT_EQ(textureName, Field(c.name));
+    EXPECT_EQ(nextFrameName, Field(c.nextFrame));
+    EXPECT_EQ(RelativeTextureName(files, c.walPath), c.name);
+  }
+}
+
 TEST(RelativeTextureName, GivesTheWholeNameSoLongOnesCanBeRefused) {
-  EXPECT_EQ(RelativeTextureName("/q/textures/walls/abcdefghij/+0bcdefghijklmnopq.wal"),
+  MemoryFileSystem files;
+  EXPECT_EQ(RelativeTextureName(files, "/q/textures/walls/abcdefghij/+0bcdefghijklmnopq.wal"),
             "walls/abcdefghij/+0bcdefghijklmnopq");
-  EXPECT_EQ(RelativeTextureName("/q/textures/walls/brick.old.wal"), "walls/brick.old");
-  EXPECT_EQ(RelativeTextureName("/q/pics/brick.wal"), "brick");
+  EXPECT_EQ(RelativeTextureName(files, "/q/textures/walls/brick.old.wal"), "walls/brick.old");
+  EXPECT_EQ(RelativeTextureName(files, "/q/pics/brick.wal"), "brick");
+  files.currentDirectory = "/q/textures/walls/abcdefghij";
+  EXPECT_EQ(RelativeTextureName(files, "+0bcdefghijklmnopq.wal"), "walls/abcdefghij/+0bcdefghijklmnopq");
 }
 
 }  // namespace
