@@ -27,9 +27,10 @@ inline std::uint32_t Key16(std::uint32_t red, std::uint32_t green, std::uint32_t
 }
 
 // Sets up the palette's conversion table: loads the file at `lookupPath` when it
-// has one of the two table sizes (the size tells the keys), otherwise builds the
-// table (16-bit keys when `switchWord` has SwitchSet16) and writes it, asking the
-// overwrite guard first when a file is there. Returns a kLookup result; on 3 the
+// has one of the two table sizes (the size tells the keys) and agrees with the
+// palette's search where checked, otherwise builds the table (16-bit keys when
+// `switchWord` has SwitchSet16) and writes it, asking the overwrite guard first
+// when a file is there. Returns a kLookup result; on 3 the
 // table is either absent (the file could not be read) or built but not stored.
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
                        std::uint32_t& switchWord);

@@ -186,6 +186,23 @@ TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
   // Grey 0x20 (green 0x20 between red 0x10 and blue 0x30) is nearest to index 32.
   EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/a.wal").at(100)), 32u);
 
+  // With the greys in reverse order the stored table is wrong: it is rebuilt and
+  // serves the run, and without a keyboard the file is kept.
+  std::string reversed;
+  for (int i = 255; i >= 0; --i) reversed.append(3, static_cast<char>(i));
+  dir.Write("reversed.act", reversed);
+  const std::string stored = dir.Read("q2.dat");
+  std::filesystem::remove(dir.File("textures/a.wal"));
+  const auto other = testing::RunBinary({"-PAL", "reversed", "-F", "textures", "-LU", "q2"}, dir.path());
+  EXPECT_EQ(other.status, 0);
+  EXPECT_NE(other.output.find("Loading conversion table...\nConversion table does not match the palette\n"
+                              "Initializing conversion table...\nWriting conversion table...\n"
+                              "\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]\n"),
+            std::string::npos)
+      << other.output;
+  EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/a.wal").at(100)), 255u - 32u);
+  EXPECT_TRUE(dir.Read("q2.dat") == stored);
+
   // A table that cannot be stored still serves the run, which ends with status 3.
   const auto unwritable =
       testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "absent/q2", "-R"}, dir.path());

@@ -107,27 +107,81 @@ TEST(PrepareColorLookup, WritesTheKeyFactsIntoTheFile) {
 
 TEST(PrepareColorLookup, LoadsATableFileByItsSizeWhateverSet16Says) {
   struct Case {
-    std::size_t size;
+    bool sixteenBitFile;
     std::uint32_t switches;
-    std::uint32_t key;  // where NearestColor(255, 128, 0) must read
-  } cases[] = {{65536, 0, 17664}, {65536, SwitchSet16, 17664},
-               {16777216, SwitchSet16, 0xFF8000}, {16777216, 0, 0xFF8000}};
+    std::uint8_t index;  // NearestColor(255, 128, 0): colour 1 itself, or by its 16-bit key colour 2
+  } cases[] = {{true, 0, 2}, {true, SwitchSet16, 2}, {false, SwitchSet16, 1}, {false, 0, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.size) + " bytes, switches " + std::to_string(c.switches));
+    SCOPED_TRACE(std::string(c.sixteenBitFile ? "16-bit" : "24-bit") + " file, switches " +
+                 std::to_string(c.switches));
     Fixture f;
     f.switches = c.switches;
-    f.files.AddFile("q2.dat", CountingBytes(c.size));
+    const auto table = BuiltTable(KeyFactPalette(), c.sixteenBitFile);
+    f.files.AddFile("q2.dat", std::vector<std::uint8_t>(table.begin(), table.end()));
     EXPECT_EQ(f.Prepare(), kLookupReady);
     EXPECT_EQ(f.console.text, kLoading);
-    EXPECT_EQ(f.palette.tableSize(), c.size);
-    EXPECT_EQ(NearestColor(f.palette, 255, 128, 0), static_cast<std::uint8_t>(c.key * 7 + 3));
-    EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.size);
+    EXPECT_TRUE(f.palette.table == table);
+    EXPECT_EQ(NearestColor(f.palette, 255, 128, 0), c.index);
+    EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), table.size());
+  }
+}
+
+TEST(PrepareColorLookup, LoadsEveryTableBuiltForThePaletteWithoutRebuilding) {
+  for (const auto& colors : {samples::RandomPalette(3), samples::GameLikePalette(), samples::GreyRamp(),
+                             samples::CoarseLattice(), samples::ManyDuplicates(), samples::LoneLastColor()}) {
+    for (const bool sixteenBit : {false, true}) {
+      Fixture f;
+      f.palette = LoadedPalette(colors);
+      const auto table = BuiltTable(colors, sixteenBit);
+      f.files.AddFile("q2.dat", std::vector<std::uint8_t>(table.begin(), table.end()));
+      EXPECT_EQ(f.Prepare(), kLookupReady);
+      EXPECT_EQ(f.console.text, kLoading);
+    }
+  }
+}
+
+// Unattended, the rebuilt table serves the run and the file is kept.
+TEST(PrepareColorLookup, RebuildsATableMadeForAnotherPalette) {
+  const auto otherTable = [](bool sixteenBit) {
+    const auto table = BuiltTable(samples::GreyRamp(), sixteenBit);
+    return std::vector<std::uint8_t>(table.begin(), table.end());
+  };
+  // Right everywhere but the entry for one of the palette's own colours.
+  const auto oneWrongEntry = [](bool sixteenBit) {
+    const auto table = BuiltTable(KeyFactPalette(), sixteenBit);
+    std::vector<std::uint8_t> bytes(table.begin(), table.end());
+    bytes[sixteenBit ? Key16(1, 2, 3) : Key24(1, 2, 3)] = 0;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::uint32_t switches;
+  } cases[] = {
+      {"24-bit table of another palette", otherTable(false), 0},
+      {"16-bit table of another palette", otherTable(true), SwitchSet16},
+      {"16-bit table of another palette, rebuilt with 24-bit keys", otherTable(true), 0},
+      {"24-bit table wrong for one colour", oneWrongEntry(false), 0},
+      {"16-bit table wrong for one colour", oneWrongEntry(true), SwitchSet16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.switches = c.switches;
+    f.files.AddFile("q2.dat", c.file);
+    EXPECT_EQ(f.Prepare(), kLookupReady);
+    EXPECT_EQ(f.console.text, std::string(kLoading) + "Conversion table does not match the palette\n" + kBuilding +
+                                  kQuestion + "\n");
+    EXPECT_TRUE(f.palette.table == BuiltTable(KeyFactPalette(), (c.switches & SwitchSet16) != 0));
+    EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
+    EXPECT_EQ(f.files.Get("q2.dat")->bytes, c.file);
   }
 }
 
 TEST(PrepareColorLookup, LoadsHiddenAndReadOnlyTableFiles) {
   Fixture f;
-  f.files.AddFile(".q2.dat", CountingBytes(65536));
+  const auto table = BuiltTable(KeyFactPalette(), true);
+  f.files.AddFile(".q2.dat", std::vector<std::uint8_t>(table.begin(), table.end()));
   f.files.Get(".q2.dat")->readOnly = true;
   EXPECT_EQ(f.Prepare(".q2.dat"), kLookupReady);
   EXPECT_EQ(f.console.text, kLoading);
