@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,15 @@ int main(int argc, char** argv) {
   morvex::SelectUserLocale();
   const morvex::ImageLibrary imageLibrary;
   morvex::TerminalConsole console;
-  morvex::NativeFileSystem files;
-  morvex::MonotonicClock clock;
-  morvex::Platform platform{console, files, clock};
-  morvex::ProgramState state;
-  const std::vector<std::string> arguments(argv, argv + argc);
-  return morvex::RunProgram(platform, state, arguments);
+  try {
+    morvex::NativeFileSystem files;
+    morvex::MonotonicClock clock;
+    morvex::Platform platform{console, files, clock};
+    morvex::ProgramState state;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    return morvex::RunProgram(platform, state, arguments);
+  } catch (const std::bad_alloc&) {
+    // The console outlives the run: its end restores the terminal as on any other way out.
+    return morvex::ReportOutOfMemory(console);
+  }
 }

@@ -5,6 +5,7 @@
 #include "cmdline/standard_options.h"
 #include "files/image_extension.h"
 #include "files/subfolder_search.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "run/banner.h"
 #include "run/bsp_textures.h"
@@ -80,6 +81,13 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
       .append(FormatElapsedTime(platform.clock.Seconds() - start));
   console.WriteLine(report);
   return state.runStatus;
+}
+
+int ReportOutOfMemory(Console& console) {
+  if (console.Column() != 0) console.EndLine();
+  if (console.Color() != kColorLightGrey) console.SetColor(kColorLightGrey);
+  console.WriteLine("Out of memory");
+  return kOutOfMemoryStatus;
 }
 
 }  // namespace morvex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
@@ -71,6 +72,19 @@ bool TableMatchesPalette(const Palette& palette) {
   return true;
 }
 
+// Runs `step`, which fills the palette's table. The system may not grant the
+// table's memory: the palette then keeps none, and the search serves the run.
+template <typename Step>
+bool TableFits(Palette& palette, Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    palette.table = ColorTable();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
@@ -91,8 +105,14 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
     if (IsTableSize(length)) {
       console.WriteLine("Loading conversion table...");
       // Straight from the file into fresh pages: no pass to clear them first.
-      palette.table = ColorTable();
-      palette.table.resize(static_cast<std::size_t>(length));
+      const bool fits = TableFits(palette, [&] {
+        palette.table = ColorTable();
+        palette.table.resize(static_cast<std::size_t>(length));
+      });
+      if (!fits) {
+        file->Close();
+        return kLookupIoError;
+      }
       // A table read in part would give wrong colours without a word: keep none,
       // and let the search serve the run.
       const bool complete = file->ReadAt(0, palette.table) == palette.table.size();
@@ -110,7 +130,8 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
   }
 
   console.WriteLine("Initializing conversion table...");
-  BuildColorTable(palette, (switchWord & SwitchSet16) != 0, palette.table);
+  const bool sixteenBit = (switchWord & SwitchSet16) != 0;
+  if (!TableFits(palette, [&] { BuildColorTable(palette, sixteenBit, palette.table); })) return kLookupIoError;
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory

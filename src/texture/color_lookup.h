@@ -30,8 +30,9 @@ inline std::uint32_t Key16(std::uint32_t red, std::uint32_t green, std::uint32_t
 // has one of the two table sizes (the size tells the keys) and agrees with the
 // palette's search where checked, otherwise builds the table (16-bit keys when
 // `switchWord` has SwitchSet16) and writes it, asking the overwrite guard first
-// when a file is there. Returns a kLookup result; on 3 the
-// table is either absent (the file could not be read) or built but not stored.
+// when a file is there. Returns a kLookup result; on 3 the table is either
+// absent (the file could not be read, or the system granted no memory for it) or
+// built but not stored.
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
                        std::uint32_t& switchWord);
 

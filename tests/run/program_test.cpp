@@ -81,6 +81,17 @@ TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {
   EXPECT_EQ(run.waits, 1);
 }
 
+// Memory may run out halfway through a question, in another colour.
+TEST(ReportOutOfMemory, SaysSoOnALineOfItsOwnInTheUsualColour) {
+  TestConsole console;
+  console.SetColor(kColorWhite);
+  console.Write("\"x.wal\" already exists, replace?");
+  EXPECT_EQ(ReportOutOfMemory(console), kOutOfMemoryStatus);
+  EXPECT_EQ(console.text, "\"x.wal\" already exists, replace?\nOut of memory\n");
+  EXPECT_EQ(console.TextInColor(kColorLightGrey), "Out of memory\n");
+  EXPECT_EQ(console.Color(), kColorLightGrey);
+}
+
 // The built program itself, with standard input that is not a terminal.
 TEST(MorvexBinary, RunsWithoutATerminal) {
   TempDir dir;

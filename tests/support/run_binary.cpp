@@ -1,6 +1,7 @@
 #include "support/run_binary.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ constexpr unsigned kRunLimitSeconds = 120;
 }  // namespace
 
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input) {
+                    const std::string& input, std::size_t addressSpaceLimit) {
   BinaryRun run;
   // The input is written to a file first so that a program that reads little
   // can never block the writer.
@@ -37,6 +38,10 @@ BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string
     ::close(out[0]);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::alarm(kRunLimitSeconds);
+    if (addressSpaceLimit != 0) {
+      const struct rlimit limit {addressSpaceLimit, addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     std::vector<char*> argv;
     std::string binary = MORVEX_BINARY;
     argv.push_back(binary.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ struct BinaryRun {
 
 // Runs the built program in `folder` with `arguments`, `input` as its standard
 // input (a pipe, so not a terminal) and its output captured. A run still going
-// after two minutes is killed.
+// after two minutes is killed. A non-zero `addressSpaceLimit` caps the bytes of
+// address space the run may map, so that the system refuses memory beyond it.
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input = "");
+                    const std::string& input = "", std::size_t addressSpaceLimit = 0);
 
 }  // namespace morvex::testing

@@ -1,0 +1,137 @@
+// Whole runs under a cap on their address space, as a system short of memory
+// gives them: what the run can do without is done without, and what it cannot
+// go on without ends it with a message instead of an abort.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/program.h"
+#include "support/bsp_writer.h"
+#include "support/image_files.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "texture/image_library.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace morvex {
+namespace {
+
+using testing::BinaryRun;
+using testing::ImageFormat;
+using testing::MakePicture;
+using testing::RunBinary;
+using testing::SaveImage;
+using testing::TempDir;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// Finer than the 16 MiB of a colour table, so that the least limit under which a
+// run converts leaves no room for one.
+constexpr std::size_t kStep = 2 * kMiB;
+
+bool Converted(const BinaryRun& run) { return run.output.find("Writing in/a.wal...\n") != std::string::npos; }
+
+class MemoryLimit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(MORVEX_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer maps far more address space than these limits allow";
+#endif
+    std::string palette;
+    for (int i = 0; i < 256; ++i) palette.append(3, static_cast<char>(i));
+    dir.Write("grey.act", palette);
+    dir.MakeFolder("in");
+    ASSERT_TRUE(SaveImage(dir.File("in/a.tga"), ImageFormat::kTarga,
+                          MakePicture(16, 16, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y); })));
+  }
+
+  // The least limit, in steps from far too little, under which a run without a
+  // table converts; the runs under less are kept in `refused`.
+  std::size_t LeastLimit() {
+    for (std::size_t limit = 4 * kMiB; limit <= 512 * kMiB; limit += kStep) {
+      BinaryRun run = RunBinary({"-PAL", "grey", "-F", "in"}, dir.path(), "", limit);
+      if (run.status == 0 && Converted(run)) {
+        texture = dir.Read("in/a.wal");
+        std::filesystem::remove(dir.File("in/a.wal"));
+        return limit;
+      }
+      refused.push_back(std::move(run));
+    }
+    return 0;
+  }
+
+  const ImageLibrary library;
+  const TempDir dir;
+  std::vector<BinaryRun> refused;
+  std::string texture;  // as the run without a table wrote it
+};
+
+TEST_F(MemoryLimit, ConvertsWithoutATableWhenItsMemoryIsRefused) {
+  const std::size_t limit = LeastLimit();
+  ASSERT_NE(limit, 0u);
+
+  // One step more than the least still leaves no room for the table, built or loaded.
+  for (const std::string progress : {"Initializing conversion table...\n", "Loading conversion table...\n"}) {
+    SCOPED_TRACE(progress);
+    const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-LU", "q2"}, dir.path(), "", limit + kStep);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.output.find(progress + "Writing in/a.wal...\nConverted 1 file(s) in "), std::string::npos)
+        << run.output;
+    EXPECT_EQ(dir.Read("in/a.wal"), texture);
+    std::filesystem::remove(dir.File("in/a.wal"));
+    // For the next round, a table stored by a run that had memory enough.
+    ASSERT_EQ(RunBinary({"-PAL", "grey", "-F", "empty", "-LU", "q2"}, dir.path()).status, 5);
+  }
+}
+
+TEST_F(MemoryLimit, EndsWithAMessageWhenTheRunCannotGoOn) {
+  ASSERT_NE(LeastLimit(), 0u);
+  int reported = 0;
+  for (const BinaryRun& run : refused) {
+    // Runs refused before the program's own code started are not its business.
+    if (run.output.find("MORVEX") == std::string::npos) continue;
+    SCOPED_TRACE(run.output);
+    EXPECT_NE(run.status, -1) << "a run that started ends by itself, not by a signal";
+    if (run.output.ends_with("\nOut of memory\n")) {
+      EXPECT_EQ(run.status, kOutOfMemoryStatus);
+      ++reported;
+    }
+  }
+  EXPECT_GT(reported, 0);
+}
+
+// Only the texture lump of a map is read, so a sparse map whose every lump claims
+// the whole file costs what the file holds, not nineteen times that.
+TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {
+  const std::size_t limit = LeastLimit();
+  ASSERT_NE(limit, 0u);
+  constexpr std::int32_t kMapSize = 16 << 20;
+  testing::BspDirectory directory;
+  directory.fill({0, kMapSize});
+  std::vector<std::uint8_t> map = testing::BspHeader(directory);
+  const std::vector<std::uint8_t> record = testing::TexInfoRecord("a");
+  map.resize(3 * record.size());
+  map.insert(map.end(), record.begin(), record.end());
+  dir.Write("sparse.bsp", std::string(map.begin(), map.end()));
+  std::filesystem::resize_file(dir.File("sparse.bsp"), kMapSize);
+
+  const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", limit + 4 * kMapSize);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Loading \"sparse.bsp\"...\nin/.tga: unable to read!\nWriting in/a.wal...\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("in/a.wal"), texture);
+}
+
+}  // namespace
+}  // namespace morvex
