@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int result = PrepareColorLookup(console, files, palette, "q2.dat", switches);
   if (result != kLookupReady && result != kLookupIoError) std::abort();
 
-  const bool loaded = console.text.rfind("Loading conversion table...\n", 0) == 0;
+  // A table that does not match the palette goes on to be rebuilt.
+  const bool loaded = console.text == "Loading conversion table...\n";
   if (loaded) {
     if (result != kLookupReady || !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
       std::abort();
