@@ -85,6 +85,9 @@ TEST(FindImagesInSubFolders, PassesOverFoldersThatCannotBeRead) {
 
 void Touch(const std::filesystem::path& path) { std::ofstream(path).put('x'); }
 
+// Links to folders need a privilege on Windows; its junctions are tested with
+// the rest of that system's file system.
+#if !defined(_WIN32)
 TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
   testing::TempDir temp;
   const std::filesystem::path tempPath = temp.path();
@@ -121,6 +124,7 @@ TEST(FindImagesInSubFolders, PassesOverLinksThatLeadNowhereOnDisk) {
   const std::string folder = root.string() + "/";
   EXPECT_EQ(Search(files, folder), (SourceList{folder + "top.tga", folder + "a/img.tga"}));
 }
+#endif
 
 }  // namespace
 }  // namespace morvex
