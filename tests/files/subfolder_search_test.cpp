@@ -83,11 +83,11 @@ TEST(FindImagesInSubFolders, PassesOverFoldersThatCannotBeRead) {
   EXPECT_EQ(Search(files, "missing/"), SourceList{});
 }
 
+// Links to folders need a privilege on Windows; its directory links are tested
+// with the rest of that system's file system.
+#if !defined(_WIN32)
 void Touch(const std::filesystem::path& path) { std::ofstream(path).put('x'); }
 
-// Links to folders need a privilege on Windows; its junctions are tested with
-// the rest of that system's file system.
-#if !defined(_WIN32)
 TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
   testing::TempDir temp;
   const std::filesystem::path tempPath = temp.path();

@@ -80,7 +80,7 @@ std::vector<std::string> WalFiles(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.path().extension() == ".wal") {
-      found.push_back(std::filesystem::relative(entry.path(), folder).string());
+      found.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
     }
   }
   std::sort(found.begin(), found.end());
