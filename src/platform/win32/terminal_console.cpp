@@ -56,9 +56,9 @@ bool ColorsWanted() {
   return ::GetEnvironmentVariableW(L"NO_COLOR", first, 2) == 0;
 }
 
-int BufferWidth() {
+int CursorColumn() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  return ::GetConsoleScreenBufferInfo(output, &info) != 0 && info.dwSize.X > 0 ? info.dwSize.X : kLogWidth;
+  return ::GetConsoleScreenBufferInfo(output, &info) != 0 ? info.dwCursorPosition.X : -1;
 }
 
 void WriteConsoleText(std::wstring_view text) {
@@ -151,9 +151,9 @@ void TerminalConsole::Emit(std::string_view bytes) {
       cellsInLine += static_cast<int>(text.size());
     }
     if (end == std::string_view::npos) return;
-    // A line that filled its last row has moved the cursor to the next one
-    // already, which its line end must not move again.
-    if (cellsInLine == 0 || cellsInLine % BufferWidth() != 0) WriteConsoleText(L"\n");
+    // A line that filled its last row has moved the cursor to the start of the
+    // next one already, which its line end must not move again.
+    if (cellsInLine == 0 || CursorColumn() != 0) WriteConsoleText(L"\n");
     cellsInLine = 0;
     cellsAtColumn.clear();
     bytes.remove_prefix(end + 1);
