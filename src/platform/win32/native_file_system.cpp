@@ -27,11 +27,13 @@ size_t NameStart(std::string_view path) {
 
 std::wstring SystemPath(std::string_view path) {
   std::wstring wide = WideText(path);
-  if (wide.size() < kLongPath || wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  // Measured whole, since a short relative path below a deep current folder
+  // is long as well.
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0 || length <= kLongPath) return wide;
   // The \\?\ form is taken as it is, so the path is made whole first: absolute,
   // with backslashes, "." and ".." resolved.
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return wide;
   std::wstring full(length, L'\0');
   const DWORD used = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
   if (used == 0 || used >= length) return wide;
@@ -42,9 +44,9 @@ std::wstring SystemPath(std::string_view path) {
 
 // What the system reports of a link or junction is the link itself; what the
 // listings need is what it leads to, and a link that leads nowhere is no file.
-unsigned AttributesOf(const std::wstring& path, DWORD attributes) {
+unsigned AttributesOf(std::string_view path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    const HANDLE target = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE target = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -232,7 +234,7 @@ std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
   do {
     std::string name = Utf8Text(found.cFileName);
     if (!MatchesWildcard(wildcard, FoldedCase(name))) continue;
-    const unsigned attributes = AttributesOf(SystemPath(folder + name), found.dwFileAttributes);
+    const unsigned attributes = AttributesOf(folder + name, found.dwFileAttributes);
     entries.push_back({std::move(name), attributes});
   } while (::FindNextFileW(search, &found) != 0);
   ::FindClose(search);
@@ -245,7 +247,7 @@ std::optional<DirectoryEntry> NativeFileSystem::Find(std::string_view path) {
   if (path.empty() || path.find_first_of("*?") != std::string_view::npos) return std::nullopt;
   const auto attributes = RawAttributes(path);
   if (!attributes) return std::nullopt;
-  return DirectoryEntry{std::string(path.substr(NameStart(path))), AttributesOf(SystemPath(path), *attributes)};
+  return DirectoryEntry{std::string(path.substr(NameStart(path))), AttributesOf(path, *attributes)};
 }
 
 std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
