@@ -140,13 +140,12 @@ void TerminalConsole::Emit(std::string_view bytes) {
     WriteBytes(bytes);
     return;
   }
-  for (;;) {
+  // The column counted so far, which a line end inside `bytes` sets back to 0.
+  for (int column = Column();; column = 0) {
     const size_t end = bytes.find('\n');
     const std::wstring text = WideText(bytes.substr(0, end));
     if (!text.empty()) {
-      if (cellsAtColumn.empty() || cellsAtColumn.back().first < Column()) {
-        cellsAtColumn.emplace_back(Column(), cellsInLine);
-      }
+      if (cellsAtColumn.empty() || cellsAtColumn.back().first < column) cellsAtColumn.emplace_back(column, cellsInLine);
       WriteConsoleText(text);
       cellsInLine += static_cast<int>(text.size());
     }
