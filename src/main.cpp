@@ -4,6 +4,7 @@
 
 #include "cmdline/program_state.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/locale.h"
 #include "platform/memory_reuse.h"
 #include "platform/platform.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     morvex::MonotonicClock clock;
     morvex::Platform platform{console, files, clock};
     morvex::ProgramState state;
-    const std::vector<std::string> arguments(argv, argv + argc);
+    const std::vector<std::string> arguments = morvex::CommandLineArguments(argc, argv);
     return morvex::RunProgram(platform, state, arguments);
   } catch (const std::bad_alloc&) {
     // The console outlives the run: its end restores the terminal as on any other way out.

@@ -45,9 +45,13 @@ void Console::WipeFromColumn(int column, int length) {
     EndLine();
     return;
   }
+  EmitWipe(column, length);
+  column_ = column;
+}
+
+void Console::EmitWipe(int column, int length) {
   const std::string back = column > 0 ? "\r\x1b[" + std::to_string(column) + "C" : "\r";
   Emit(back + std::string(static_cast<size_t>(length > 0 ? length : 0), ' ') + back);
-  column_ = column;
 }
 
 }  // namespace morvex

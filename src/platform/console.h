@@ -54,6 +54,10 @@ class Console {
   virtual void Emit(std::string_view bytes) = 0;
   virtual void EmitColor(int color) = 0;
   virtual std::string_view RuleGlyph() const = 0;
+  // Takes a terminal's cursor back to `column` of the current line over
+  // `length` blanks. This one writes cursor-movement sequences; a console that
+  // can place its cursor itself does so instead.
+  virtual void EmitWipe(int column, int length);
 
  private:
   int color_ = kColorLightGrey;

@@ -22,6 +22,7 @@ class TerminalConsole final : public Console {
   void Emit(std::string_view bytes) override;
   void EmitColor(int color) override;
   std::string_view RuleGlyph() const override;
+  void EmitWipe(int column, int length) override;
 
  private:
   bool outputIsTerminal_;

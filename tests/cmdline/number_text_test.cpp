@@ -76,15 +76,20 @@ TEST(NumberToText, KindTextsOfSwitchesComeBackUnchanged) {
 // Selects a locale whose decimal point is a comma, compiling one into `folder`
 // with the system's locale sources when none is installed.
 bool SelectCommaLocale(const testing::TempDir& folder) {
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR", "German_Germany.1252", "French_France.1252"}) {
     if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
   }
+#if defined(_WIN32)
+  static_cast<void>(folder);
+  return false;
+#else
   const std::string compile = "localedef -i de_DE -f UTF-8 '" + folder.path() + "de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(compile.c_str()) != 0) return false;
   ::setenv("LOCPATH", folder.path().c_str(), 1);
   const bool selected = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   ::unsetenv("LOCPATH");
   return selected;
+#endif
 }
 
 TEST(NumberText, IgnoresTheLocaleDecimalComma) {

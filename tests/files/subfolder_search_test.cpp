@@ -83,6 +83,9 @@ TEST(FindImagesInSubFolders, PassesOverFoldersThatCannotBeRead) {
   EXPECT_EQ(Search(files, "missing/"), SourceList{});
 }
 
+// Links to folders need a privilege on Windows; its directory links are tested
+// with the rest of that system's file system.
+#if !defined(_WIN32)
 void Touch(const std::filesystem::path& path) { std::ofstream(path).put('x'); }
 
 TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
@@ -121,6 +124,7 @@ TEST(FindImagesInSubFolders, PassesOverLinksThatLeadNowhereOnDisk) {
   const std::string folder = root.string() + "/";
   EXPECT_EQ(Search(files, folder), (SourceList{folder + "top.tga", folder + "a/img.tga"}));
 }
+#endif
 
 }  // namespace
 }  // namespace morvex

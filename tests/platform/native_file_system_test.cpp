@@ -1,8 +1,6 @@
 #include "platform/native_file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,46 +11,11 @@ namespace {
 
 using testing::TempDir;
 
-unsigned AttributesOf(NativeFileSystem& files, const std::string& path) {
-  const auto entry = files.Find(path);
-  EXPECT_TRUE(entry.has_value()) << path;
-  return entry ? entry->attributes : 0u;
-}
-
-TEST(NativeFileSystem, ReportsTheAttributesTheListingsTest) {
-  TempDir dir;
-  NativeFileSystem files;
-  dir.Write("plain.tga", "x");
-  dir.Write(".hidden.tga", "x");
-  dir.Write("locked.tga", "x");
-  ::chmod((dir / "locked.tga").c_str(), 0444);
-  dir.MakeFolder("sub");
-  ASSERT_EQ(::mkfifo((dir / "pipe.tga").c_str(), 0644), 0);
-  ::symlink("nowhere", (dir / "dangling.tga").c_str());
-  ::symlink("plain.tga", (dir / "link.tga").c_str());
-
-  EXPECT_EQ(AttributesOf(files, dir / "plain.tga"), 0u);
-  EXPECT_EQ(AttributesOf(files, dir / ".hidden.tga"), kAttributeHidden);
-  EXPECT_EQ(AttributesOf(files, dir / "locked.tga"), kAttributeReadOnly);
-  EXPECT_EQ(AttributesOf(files, dir / "sub"), kAttributeDirectory);
-  EXPECT_EQ(AttributesOf(files, dir / "pipe.tga"), kAttributeSystem);
-  EXPECT_EQ(AttributesOf(files, dir / "dangling.tga"), kAttributeSystem);
-  EXPECT_EQ(AttributesOf(files, dir / "link.tga"), 0u);
-  EXPECT_FALSE(files.Find(dir / "absent.tga").has_value());
-  EXPECT_FALSE(files.Find("").has_value());
-
-  std::vector<std::string> names;
-  for (const auto& entry : files.List(dir.path() + "*.tga")) names.push_back(entry.name);
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden.tga", "dangling.tga", "link.tga", "locked.tga",
-                                             "pipe.tga", "plain.tga"}));
-  EXPECT_TRUE(files.List(dir / "absent/*").empty());
-}
-
 TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
   TempDir dir;
   NativeFileSystem files;
   dir.Write("locked.wal", "old");
-  ::chmod((dir / "locked.wal").c_str(), 0444);
+  dir.MakeReadOnly("locked.wal");
   std::unique_ptr<File> file;
 
   EXPECT_FALSE(files.Delete(dir / "locked.wal"));
@@ -83,23 +46,6 @@ TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(NativeFileSystem, RefusesToOpenAFifoWithoutBlocking) {
-  TempDir dir;
-  NativeFileSystem files;
-  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
-  std::unique_ptr<File> file;
-  EXPECT_EQ(files.OpenRead(dir / "pipe.dat", file), OpenStatus::kFailed);
-  EXPECT_EQ(files.Create(dir / "pipe.dat", file), OpenStatus::kFailed);
-  EXPECT_EQ(files.OpenRead(dir.path(), file), OpenStatus::kFailed) << "a folder is not a file";
-
-  const std::vector<std::uint8_t> data{1, 2, 3};
-  EXPECT_FALSE(WriteFileAtomically(files, dir / "pipe.dat", data)) << "nor is it replaced by one";
-  struct stat st {};
-  ASSERT_EQ(::lstat((dir / "pipe.dat").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-}
-
 TEST(NativeFileSystem, HandsOutAtMost255Handles) {
   TempDir dir;
   NativeFileSystem files;
@@ -115,17 +61,6 @@ TEST(NativeFileSystem, HandsOutAtMost255Handles) {
   EXPECT_EQ(files.OpenRead(dir / "a", one_more), OpenStatus::kNoHandle);
   open.pop_back();
   EXPECT_TRUE(files.HandleAvailable());
-}
-
-TEST(NativeFileSystem, IdentifiesAFolderReachedThroughALink) {
-  TempDir dir;
-  NativeFileSystem files;
-  dir.MakeFolder("real");
-  ::symlink("real", (dir / "alias").c_str());
-  const auto real = files.Identify(dir / "real");
-  ASSERT_TRUE(real.has_value());
-  EXPECT_EQ(files.Identify(dir / "alias/"), real);
-  EXPECT_FALSE(files.Identify(dir / "absent").has_value());
 }
 
 }  // namespace

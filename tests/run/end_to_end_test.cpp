@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -78,7 +80,7 @@ std::vector<std::string> WalFiles(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.path().extension() == ".wal") {
-      found.push_back(std::filesystem::relative(entry.path(), folder).string());
+      found.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
     }
   }
   std::sort(found.begin(), found.end());
@@ -229,7 +231,9 @@ TEST(EndToEnd, SurvivesHostileImages) {
   ASSERT_TRUE(SaveImage(dir.File("in/dot.png"), ImageFormat::kPng, MakePicture(1, 1, [](int, int) { return 0xFFFFFFFFu; })));
   ASSERT_TRUE(SaveImage(dir.File("in/long.png"), ImageFormat::kPng,
                         MakePicture(65536, 16, [](int x, int) { return 0xFF000000u | static_cast<std::uint32_t>(x & 255); })));
+#if !defined(_WIN32)
   ASSERT_EQ(::mkfifo(dir.File("in/pipe.tga").c_str(), 0600), 0);
+#endif
   std::filesystem::remove(dir.File("in/whole.png"));
 
   const auto run = testing::RunBinary({"-PAL", "grey", "-F", "in"}, dir.path());
@@ -253,7 +257,7 @@ TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
   }
   dir.Write("in/kept.wal", "old kept");
   dir.Write("in/locked.wal", "old locked");
-  ::chmod(dir.File("in/locked.wal").c_str(), 0444);
+  dir.MakeReadOnly("in/locked.wal");
 
   // Without a keyboard every question is answered No.
   const auto asked = testing::RunBinary({"-PAL", "grey", "-F", "in"}, dir.path());

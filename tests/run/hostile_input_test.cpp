@@ -2,7 +2,9 @@
 // files where a file is expected, maps whose directory lies, and paths with
 // spaces and bytes beyond ASCII.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <climits>
 #include <string>
@@ -35,7 +37,9 @@ std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(by
 
 TEST(HostileInput, RefusesAPaletteThatIsAFifoOrAFolderWithoutBlocking) {
   TempDir dir;
+#if !defined(_WIN32)
   ASSERT_EQ(::mkfifo((dir / "pipe.act").c_str(), 0644), 0);
+#endif
   dir.MakeFolder("folder.act");
   for (const char* palette : {"pipe", "folder.act"}) {
     SCOPED_TRACE(palette);
@@ -45,6 +49,7 @@ TEST(HostileInput, RefusesAPaletteThatIsAFifoOrAFolderWithoutBlocking) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(HostileInput, BuildsButNeverWritesATableOverAFifo) {
   TempDir dir;
   dir.Write("q2.act", std::string(768, '\x10'));
@@ -58,6 +63,7 @@ TEST(HostileInput, BuildsButNeverWritesATableOverAFifo) {
   ASSERT_EQ(::lstat((dir / "pipe.dat").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+#endif
 
 TEST(HostileInput, TakesTheFolderWhenAMapDirectoryCannotDescribeItsFile) {
   TempDir dir;
@@ -107,11 +113,17 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   dir.MakeFolder("my textures");
   dir.MakeFolder(folder);
   dir.MakeFolder(folder + "/sous dossier \xC3\xBC");
-  dir.MakeFolder(folder + "/latin \xE9");  // not UTF-8: a byte is a byte
+#if defined(_WIN32)
+  // Names are UTF-16 here, so every name there is reaches the program as UTF-8.
+  const std::string latin = "latin \xC3\xA9/\xC3\xA9t\xC3\xA9.bmp";
+#else
+  const std::string latin = "latin \xE9/\xE9t\xE9.bmp";  // not UTF-8: a byte is a byte
+#endif
+  dir.MakeFolder(folder + "/" + latin.substr(0, latin.find('/')));
   dir.Write(folder + "/fa\xC3\xA7" "ade 1.TGA", "x");
   dir.Write(folder + "/notes .txt", "x");
   dir.Write(folder + "/sous dossier \xC3\xBC/x y.png", "x");
-  dir.Write(folder + "/latin \xE9/\xE9t\xE9.bmp", "x");
+  dir.Write(folder + "/" + latin, "x");
 
   ProgramState state;
   RegisterOptions(state);
@@ -126,7 +138,7 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   EXPECT_EQ(list, SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA"});
 
   FindImagesInSubFolders(console, files, state.runOptions.folderPath, kImageExtensionFilter, list);
-  EXPECT_EQ(list, (SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA", normalized + "latin \xE9/\xE9t\xE9.bmp",
+  EXPECT_EQ(list, (SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA", normalized + latin,
                               normalized + "sous dossier \xC3\xBC/x y.png"}));
 
   // The same folder named relative to where the program runs.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvex::testing {
+
+// A path of the system's from UTF-8 text, the form every text here has.
+std::filesystem::path PathOf(std::string_view utf8);
 
 // A fresh folder on the real disk, removed with everything in it at scope end.
 class TempDir {
@@ -22,6 +26,8 @@ class TempDir {
   void Write(std::string_view name, std::string_view content) const;
   void Write(std::string_view name, const std::vector<unsigned char>& content) const;
   void MakeFolder(std::string_view name) const;
+  // Takes every write permission away, which the system shows as read-only.
+  void MakeReadOnly(std::string_view name) const;
   std::string Read(std::string_view name) const;
 
  private:

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <random>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -151,8 +153,10 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   // A TGA whose image ID runs past its end: the library's reader returns a freed bitmap.
   std::ofstream(dir.File("short.tga")) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
                                          << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
+#if !defined(_WIN32)
   // A FIFO would block the run forever if it were opened.
   ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+#endif
 
   // The library must not print its complaints on its own.
   ::testing::internal::CaptureStdout();

@@ -17,16 +17,4 @@ char ToLowerChar(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-std::string ToUpper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = ToUpperChar(c);
-  return result;
-}
-
-std::string ToLower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = ToLowerChar(c);
-  return result;
-}
-
 }  // namespace morvex

@@ -129,6 +129,8 @@ void TerminalConsole::EmitColor(int color) {
 
 std::string_view TerminalConsole::RuleGlyph() const { return utf8_ ? "\u2500" : "-"; }
 
+void TerminalConsole::EmitWipe(int column, int length) { Console::EmitWipe(column, length); }
+
 int TerminalConsole::ReadKey() {
   if (!inputIsTerminal_) return ReadByte(STDIN_FILENO);
   if (::tcgetattr(STDIN_FILENO, &savedTermios) != 0) return ReadByte(STDIN_FILENO);

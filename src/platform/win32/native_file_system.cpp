@@ -1,0 +1,334 @@
+#include "platform/native_file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "platform/win32/wide_text.h"
+
+namespace morvex {
+namespace {
+
+// Paths at least this long go to the system in the \\?\ form, which has no
+// MAX_PATH limit; shorter ones keep the ordinary form with its usual rules.
+constexpr size_t kLongPath = MAX_PATH - 12;
+// NTFS's limit on one name, in UTF-16 units.
+constexpr size_t kNameLimit = 255;
+constexpr unsigned kReportedAttributes =
+    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeDirectory | kAttributeArchive;
+
+size_t NameStart(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::wstring SystemPath(std::string_view path) {
+  std::wstring wide = WideText(path);
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  // Measured whole, since a short relative path below a deep current folder
+  // is long as well.
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0 || length <= kLongPath) return wide;
+  // The \\?\ form is taken as it is, so the path is made whole first: absolute,
+  // with backslashes, "." and ".." resolved.
+  std::wstring full(length, L'\0');
+  const DWORD used = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (used == 0 || used >= length) return wide;
+  full.resize(used);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// What the system reports of a link or junction is the link itself; what the
+// listings need is what it leads to, and a link that leads nowhere is no file.
+unsigned AttributesOf(std::string_view path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const HANDLE target = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool resolved = target != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(target, &info) != 0;
+    if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
+    if (!resolved) return kAttributeSystem;
+    attributes = info.dwFileAttributes;
+  }
+  unsigned result = attributes & kReportedAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) result |= kAttributeSystem;
+  return result;
+}
+
+std::optional<DWORD> RawAttributes(std::string_view path) {
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return attributes;
+}
+
+bool IsReadOnlyFile(std::string_view path) {
+  const auto attributes = RawAttributes(path);
+  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && (*attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Upper case as the file system compares names, so that a listing matches the
+// names that opening a file would match.
+std::string FoldedCase(std::string_view text) {
+  std::wstring wide = WideText(text);
+  if (!wide.empty()) ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Utf8Text(wide);
+}
+
+OpenStatus FailureOf(DWORD error) {
+  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ? OpenStatus::kNoHandle
+                                                                                  : OpenStatus::kFailed;
+}
+
+// Temporaries that exist right now, removed when the console is interrupted or
+// closed, so that an ended run leaves none behind.
+std::mutex temporariesLock;
+std::set<std::wstring> temporaries;
+
+BOOL WINAPI RemoveTemporaries(DWORD) {
+  const std::lock_guard<std::mutex> hold(temporariesLock);
+  for (const std::wstring& path : temporaries) ::DeleteFileW(path.c_str());
+  temporaries.clear();
+  return FALSE;
+}
+
+void Remember(const std::wstring& temporary) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
+  const std::lock_guard<std::mutex> hold(temporariesLock);
+  temporaries.insert(temporary);
+}
+
+void Forget(const std::wstring& path) {
+  const std::lock_guard<std::mutex> hold(temporariesLock);
+  temporaries.erase(path);
+}
+
+// The handle pool's count; several threads may open files at once.
+class PoolSlot {
+ public:
+  explicit PoolSlot(int& openFiles) : count_(openFiles) {
+    taken_ = count_.fetch_add(1) < NativeFileSystem::kHandlePoolSize;
+    if (!taken_) count_.fetch_sub(1);
+  }
+  ~PoolSlot() {
+    if (taken_) count_.fetch_sub(1);
+  }
+  PoolSlot(const PoolSlot&) = delete;
+  PoolSlot& operator=(const PoolSlot&) = delete;
+
+  bool taken() const { return taken_; }
+  // The open file owns the slot from now on.
+  void Keep() { taken_ = false; }
+
+ private:
+  std::atomic_ref<int> count_;
+  bool taken_;
+};
+
+class Win32File final : public File {
+ public:
+  Win32File(HANDLE handle, int& openFiles) : handle_(handle), openFiles_(openFiles) {}
+  ~Win32File() override { Close(); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  std::int64_t Length() override {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(handle_, &size) != 0 ? size.QuadPart : -1;
+  }
+
+  std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+      OVERLAPPED where{};
+      where.Offset = static_cast<DWORD>(at);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1 << 30));
+      DWORD read = 0;
+      if (::ReadFile(handle_, out.data() + done, chunk, &read, &where) == 0 || read == 0) break;
+      done += read;
+    }
+    return done;
+  }
+
+  bool Write(std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1 << 30));
+      DWORD written = 0;
+      if (::WriteFile(handle_, data.data() + done, chunk, &written, nullptr) == 0 || written == 0) return false;
+      done += written;
+    }
+    return true;
+  }
+
+  bool Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    const bool closed = ::CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    std::atomic_ref<int>(openFiles_).fetch_sub(1);
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+  int& openFiles_;
+};
+
+enum class Content { kKept, kCut };
+
+// Opens `path` against a slot of the pool. Only a disk file is kept: a device
+// or pipe of that name (the counterparts of a FIFO) is closed again at once,
+// before any content is cut.
+OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Content content, int& openFiles,
+                std::unique_ptr<File>& file) {
+  PoolSlot slot(openFiles);
+  if (!slot.taken()) return OpenStatus::kNoHandle;
+  const HANDLE handle = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailureOf(::GetLastError());
+  if (::GetFileType(handle) != FILE_TYPE_DISK || (content == Content::kCut && ::SetEndOfFile(handle) == 0)) {
+    ::CloseHandle(handle);
+    return OpenStatus::kFailed;
+  }
+  slot.Keep();
+  file = std::make_unique<Win32File>(handle, openFiles);
+  return OpenStatus::kOpened;
+}
+
+// A name beside `target` that no other run and no other thread picks, cut so
+// that it stays within the limit on one name.
+std::wstring TemporaryName(std::string_view target, unsigned serial) {
+  const std::wstring suffix =
+      L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
+  const size_t nameStart = NameStart(target);
+  std::wstring name = WideText(target.substr(nameStart));
+  if (name.size() + suffix.size() > kNameLimit) {
+    name.resize(kNameLimit - suffix.size());
+    // Half a surrogate pair would be no character at all.
+    if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+  }
+  return WideText(target.substr(0, nameStart)) + name + suffix;
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
+  const size_t nameStart = NameStart(pattern);
+  const std::string folder(pattern.substr(0, nameStart));
+  const std::string wildcard = FoldedCase(pattern.substr(nameStart));
+
+  std::vector<DirectoryEntry> entries;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(SystemPath(folder + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  // The system's own matching also tries short 8.3 names and has rules of its
+  // own; every name is matched here instead, as on every system.
+  do {
+    std::string name = Utf8Text(found.cFileName);
+    if (!MatchesWildcard(wildcard, FoldedCase(name))) continue;
+    const unsigned attributes = AttributesOf(folder + name, found.dwFileAttributes);
+    entries.push_back({std::move(name), attributes});
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::optional<DirectoryEntry> NativeFileSystem::Find(std::string_view path) {
+  if (path.empty() || path.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  const auto attributes = RawAttributes(path);
+  if (!attributes) return std::nullopt;
+  return DirectoryEntry{std::string(path.substr(NameStart(path))), AttributesOf(path, *attributes)};
+}
+
+std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
+  const HANDLE handle = ::CreateFileW(SystemPath(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  return FolderId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool NativeFileSystem::HandleAvailable() { return std::atomic_ref<int>(openFiles_).load() < kHandlePoolSize; }
+
+OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
+  return Open(SystemPath(path), GENERIC_READ, OPEN_EXISTING, Content::kKept, openFiles_, file);
+}
+
+OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
+  if (IsReadOnlyFile(path)) return OpenStatus::kFailed;
+  // Opened and then cut, not created anew: the system refuses to create over a
+  // hidden file, which still takes new content.
+  return Open(SystemPath(path), GENERIC_WRITE, OPEN_ALWAYS, Content::kCut, openFiles_, file);
+}
+
+OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
+                                            std::unique_ptr<File>& file) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring candidate = TemporaryName(target, serial.fetch_add(1));
+    const std::string candidateText = Utf8Text(candidate);
+    const std::wstring systemPath = SystemPath(candidateText);
+    const OpenStatus status = Open(systemPath, GENERIC_WRITE, CREATE_NEW, Content::kKept, openFiles_, file);
+    if (status == OpenStatus::kFailed && ::GetFileAttributesW(systemPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      continue;
+    }
+    if (status == OpenStatus::kOpened) {
+      Remember(systemPath);
+      temporaryPath = candidateText;
+    }
+    return status;
+  }
+  return OpenStatus::kFailed;
+}
+
+bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
+  // Only a file takes the new content's place: a folder or device of that name
+  // is left as it is, and so is a read-only file.
+  if (const auto attributes = RawAttributes(to)) {
+    if ((*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0) {
+      return false;
+    }
+  }
+  const std::wstring source = SystemPath(from);
+  if (::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    return false;
+  }
+  Forget(source);
+  return true;
+}
+
+bool NativeFileSystem::Delete(std::string_view path) {
+  const auto attributes = RawAttributes(path);
+  if (!attributes || (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+  const std::wstring target = SystemPath(path);
+  if (::DeleteFileW(target.c_str()) == 0) return false;
+  Forget(target);
+  return true;
+}
+
+std::string NativeFileSystem::CurrentDirectory() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return {};
+  std::wstring buffer(length, L'\0');
+  const DWORD used = ::GetCurrentDirectoryW(length, buffer.data());
+  if (used == 0 || used >= length) return {};
+  buffer.resize(used);
+  return Utf8Text(buffer);
+}
+
+}  // namespace morvex

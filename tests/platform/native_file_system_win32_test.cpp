@@ -1,0 +1,168 @@
+#include "platform/native_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "files/image_extension.h"
+#include "files/subfolder_search.h"
+#include "platform/win32/wide_text.h"
+#include "support/temp_dir.h"
+#include "support/test_console.h"
+
+namespace morvex {
+namespace {
+
+using testing::TempDir;
+
+std::wstring Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return WideText(path);
+}
+
+void SetAttributes(const TempDir& dir, std::string_view name, DWORD attributes) {
+  ASSERT_NE(::SetFileAttributesW(Backslashed(dir / name).c_str(), attributes), 0) << name;
+}
+
+std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+TEST(NativeFileSystem, ReportsTheSystemsOwnAttributeBits) {
+  TempDir dir;
+  NativeFileSystem files;
+  for (const char* name : {"plain.tga", "hidden.tga", "locked.tga", "system.tga", "archive.tga"}) {
+    dir.Write(name, "x");
+  }
+  dir.MakeFolder("sub.tga");
+  SetAttributes(dir, "plain.tga", FILE_ATTRIBUTE_NORMAL);
+  SetAttributes(dir, "hidden.tga", FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes(dir, "locked.tga", FILE_ATTRIBUTE_READONLY);
+  SetAttributes(dir, "system.tga", FILE_ATTRIBUTE_SYSTEM);
+  SetAttributes(dir, "archive.tga", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
+
+  const struct {
+    const char* name;
+    unsigned attributes;
+  } cases[] = {
+      {"archive.tga", kAttributeArchive | kAttributeHidden},
+      {"hidden.tga", kAttributeHidden},
+      {"locked.tga", kAttributeReadOnly},
+      {"plain.tga", 0},
+      {"sub.tga", kAttributeDirectory},
+      {"system.tga", kAttributeSystem},
+  };
+  // Some file systems mark every file for archiving, whatever it was told.
+  const auto shown = [](const DirectoryEntry& entry, unsigned expected) {
+    return (expected & kAttributeArchive) != 0 ? entry.attributes : entry.attributes & ~kAttributeArchive;
+  };
+  const std::vector<DirectoryEntry> listed = files.List(dir.path() + "*.TGA");
+  ASSERT_EQ(listed.size(), std::size(cases)) << "names match without regard to case, as the system opens them";
+  for (size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(listed[i].name, cases[i].name);
+    EXPECT_EQ(shown(listed[i], cases[i].attributes), cases[i].attributes);
+    const auto found = files.Find(dir / cases[i].name);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(shown(*found, cases[i].attributes), cases[i].attributes);
+  }
+  EXPECT_FALSE(IsPresentFile(listed[5])) << "a system file is no file";
+  EXPECT_FALSE(files.Find(dir / "*.tga").has_value());
+}
+
+TEST(NativeFileSystem, ReplacesAHiddenFileButNeverAReadOnlyOne) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("hidden.wal", "old");
+  dir.Write("locked.wal", "old");
+  SetAttributes(dir, "hidden.wal", FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes(dir, "locked.wal", FILE_ATTRIBUTE_READONLY);
+  const std::vector<std::uint8_t> data{'n', 'e', 'w'};
+
+  EXPECT_TRUE(WriteFileAtomically(files, dir / "hidden.wal", data));
+  EXPECT_EQ(dir.Read("hidden.wal"), "new");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create(dir / "hidden.wal", file), OpenStatus::kOpened);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir.Read("hidden.wal"), "");
+
+  EXPECT_FALSE(WriteFileAtomically(files, dir / "locked.wal", data));
+  EXPECT_FALSE(files.Replace(dir / "hidden.wal", dir / "locked.wal"));
+  EXPECT_FALSE(files.Delete(dir / "locked.wal"));
+  EXPECT_EQ(dir.Read("locked.wal"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {}), 2)
+      << "no temporary file is left behind";
+}
+
+TEST(NativeFileSystem, KeepsNamesBeyondAsciiAndWithSpacesWhole) {
+  TempDir dir;
+  NativeFileSystem files;
+  const std::string folder = "m\xC3\xBCr \xE2\x80\x94 \xD0\xBA\xD0\xB8\xD1\x80";  // "mür — кир"
+  dir.MakeFolder(folder);
+  const std::vector<std::uint8_t> data{7, 8, 9};
+  const std::string wal = dir / (folder + "/\xE6\x9C\xA8 floor \xF0\x9F\xA7\xB1.wal");  // CJK and an emoji
+  ASSERT_TRUE(WriteFileAtomically(files, wal, data));
+
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenRead(wal, file), OpenStatus::kOpened);
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(ReadWholeFile(*file, back));
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(Names(files.List(dir / (folder + "/*.*"))),
+            (std::vector<std::string>{".", "..", "\xE6\x9C\xA8 floor \xF0\x9F\xA7\xB1.wal"}));
+  EXPECT_EQ(Names(files.List(dir / "*")), (std::vector<std::string>{".", "..", folder}));
+}
+
+TEST(NativeFileSystem, ReachesPathsLongerThanTheOldLimit) {
+  TempDir dir;
+  NativeFileSystem files;
+  std::string folder = dir.path();
+  while (folder.size() < 2 * MAX_PATH) {
+    folder += std::string(40, 'd') + "/";
+    ASSERT_NE(::CreateDirectoryW((L"\\\\?\\" + Backslashed(folder)).c_str(), nullptr), 0) << folder.size();
+  }
+  const std::vector<std::uint8_t> data{1, 2};
+  ASSERT_TRUE(WriteFileAtomically(files, folder + "long.wal", data));
+  EXPECT_EQ(Names(files.List(folder + "*.wal")), std::vector<std::string>{"long.wal"});
+  EXPECT_TRUE(files.Find(folder + "long.wal").has_value());
+  EXPECT_TRUE(files.Identify(folder + "./").has_value());
+  EXPECT_TRUE(files.Delete(folder + "long.wal"));
+  EXPECT_FALSE(files.Find(folder + "long.wal").has_value());
+}
+
+TEST(NativeFileSystem, CutsTheTemporaryNameOfALongNameToTheLimit) {
+  TempDir dir;
+  NativeFileSystem files;
+  const std::string name = std::string(251, 'n') + ".wal";
+  const std::vector<std::uint8_t> data{5};
+  ASSERT_TRUE(WriteFileAtomically(files, dir / name, data));
+  EXPECT_EQ(dir.Read(name), std::string(1, '\5'));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {}), 1);
+}
+
+TEST(NativeFileSystem, EndsALoopThroughADirectoryLink) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.MakeFolder("root/a");
+  dir.Write("root/a/img.tga", "x");
+  const std::wstring link = Backslashed(dir / "root/a/up");
+  // Wine, for one, reports success and makes nothing.
+  if (::CreateSymbolicLinkW(link.c_str(), Backslashed(dir / "root").c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+      ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system makes no directory links for this user";
+  }
+  EXPECT_EQ(files.Identify(dir / "root/a/up/"), files.Identify(dir / "root"));
+  testing::TestConsole console;
+  SourceList list;
+  FindImagesInSubFolders(console, files, dir / "root/", kImageExtensionFilter, list);
+  EXPECT_EQ(list, SourceList{dir / "root/a/img.tga"});
+}
+
+}  // namespace
+}  // namespace morvex
