@@ -15,12 +15,6 @@
 namespace morvex {
 namespace {
 
-// Texture-information records of lump 5.
-constexpr int kTexInfoLump = 5;
-constexpr std::size_t kTexInfoRecordSize = 76;
-constexpr std::size_t kTexInfoNameOffset = 40;
-constexpr std::size_t kTexInfoNameLength = 31;  // of a 32-byte field
-
 // The record's name: its first 31 bytes up to the first zero byte (the rest is
 // padding), without leading spaces and without trailing spaces.
 std::string TextureName(std::span<const std::uint8_t> record) {
