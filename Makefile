@@ -26,7 +26,7 @@ test: build
 # included) and UndefinedBehaviorSanitizer.
 sanitize:
 	@bash scripts/setup.sh clang libclang-rt-dev
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_SANITIZE=ON -DMORVEX_BUILD_TOOLS=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 	bash scripts/demo.sh $(BUILD)-sanitize/morvex
