@@ -1,18 +1,22 @@
 # The two everyday commands: `make demo` converts the bundled example, `make test` runs the tests.
-# `make bench` runs the speed suite; every build compiles it, so that CI does too.
+# `make bench` runs the speed suite; `make test` compiles it, so that CI does too.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test sanitize fuzz fuzz-long bench example clean
+.PHONY: setup configure build demo test sanitize fuzz fuzz-long bench example package tidy clean
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON
+configure: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVEX_BUILD_BENCH=ON -DMORVEX_BUILD_TOOLS=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo needs the program alone.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target morvex
 	bash scripts/demo.sh $(BUILD)/morvex
 
 test: build
@@ -22,7 +26,7 @@ test: build
 # included) and UndefinedBehaviorSanitizer.
 sanitize:
 	@bash scripts/setup.sh clang libclang-rt-dev
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_SANITIZE=ON -DMORVEX_BUILD_TOOLS=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 	bash scripts/demo.sh $(BUILD)-sanitize/morvex
@@ -36,6 +40,16 @@ bench: build
 example: build
 	$(BUILD)/make_example example
 
+# The Debian package, build-package/morvex_<version>_<arch>.deb, checked by lintian.
+package:
+	@bash scripts/setup.sh dpkg-dev file lintian
+	bash scripts/package.sh build-package
+
+# clang-tidy over src/ with the committed .clang-tidy; any finding fails.
+tidy:
+	@bash scripts/setup.sh clang-tidy
+	bash scripts/tidy.sh $(BUILD)-tidy
+
 # Every fuzz target from its seed corpus, built with the sanitizers: 20 seconds
 # each for CI, or FUZZ_SECONDS each (make fuzz-long FUZZ_SECONDS=3600).
 FUZZ_SECONDS ?= 600
@@ -47,4 +61,4 @@ fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tidy build-fuzz build-package

@@ -103,7 +103,7 @@ std::string Name(int i) {
   return name;
 }
 
-// The memory the issue allows: the table, twice the largest image's pixels, 8 MiB.
+// The memory budget: the table, twice the largest image's pixels, 8 MiB.
 double MemoryLimit(int side) { return 16 * kMiB + 2.0 * side * side * 4 + 8 * kMiB; }
 
 }  // namespace

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NativeFileSystem files;
   PixelImage image;
   const int result = LoadImage(files, image, path);
+  std::remove(path.c_str());
   if (result != kImageLoaded && result != kImageUnreadable) std::abort();
   if (result == kImageUnreadable && (image.width != 0 || image.height != 0 || !image.pixels.empty())) std::abort();
   if (result == kImageLoaded &&

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 bash "$root/scripts/setup.sh" clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DMORVEX_BUILD_TESTS=OFF > /dev/null
+  -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)"
 status=0
 for target in "$build"/fuzz/fuzz_*; do

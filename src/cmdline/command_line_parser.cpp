@@ -7,8 +7,8 @@
 #include "cmdline/number_text.h"
 #include "cmdline/option_table.h"
 #include "cmdline/program_state.h"
-#include "cmdline/space_trim.h"
 #include "cmdline/usage_sheet.h"
+#include "files/space_trim.h"
 #include "platform/console.h"
 #include "platform/locale.h"
 

@@ -4,22 +4,16 @@
 
 #include "cmdline/number_text.h"
 #include "cmdline/program_state.h"
+#include "files/name_suffix.h"
 #include "files/path_normalization.h"
 #include "platform/console.h"
-#include "platform/locale.h"
 
 namespace morvex {
 namespace {
 
-constexpr size_t kExtensionLength = 4;
-
-bool HasExtension(std::string_view path, std::string_view extension) {
-  return path.size() >= kExtensionLength && ToLower(path.substr(path.size() - kExtensionLength)) == extension;
-}
-
 std::string WithExtension(std::string_view path, std::string_view extension) {
   std::string result(path);
-  if (!HasExtension(path, extension)) result.append(extension);
+  if (!EndsWithCaseBlind(path, extension)) result.append(extension);
   return result;
 }
 
@@ -50,11 +44,12 @@ void HandleFolder(ProgramState& state, Console&, const std::vector<std::string>&
 void HandleSource(ProgramState& state, Console& console, const std::vector<std::string>& values) {
   if (values.empty()) return;
   const std::string& path = values.front();
-  if (HasExtension(path, ".bsp")) {
+  if (EndsWithCaseBlind(path, ".bsp")) {
     state.runOptions.bspPath = path;
     return;
   }
   // The last four characters are replaced whatever they are.
+  constexpr size_t kExtensionLength = 4;
   std::string forced = path.substr(0, path.size() > kExtensionLength ? path.size() - kExtensionLength : 0);
   forced.append(".bsp");
   console.WriteLine("Forcing BSP filename.");

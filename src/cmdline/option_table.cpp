@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cmdline/number_text.h"
-#include "cmdline/space_trim.h"
+#include "files/space_trim.h"
 #include "platform/console.h"
 #include "platform/locale.h"
 

@@ -9,8 +9,13 @@
 namespace morvex {
 
 // Everything program-wide that one run reads and writes. A fresh instance is a
-// fresh program, so tests start from a known state.
+// fresh program, so tests start from a known state. Not copyable: the option
+// table points into the run options of its own instance.
 struct ProgramState {
+  ProgramState() = default;
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
   OptionTable optionTable;
   RunOptions runOptions;
   std::int32_t runStatus = 0;

@@ -18,6 +18,12 @@ constexpr std::size_t kBspDirectoryOffset = 8;
 constexpr std::size_t kBspDirectoryEntrySize = 8;  // offset and length, 32 bits each
 constexpr std::size_t kBspHeaderSize = kBspDirectoryOffset + kBspLumpCount * kBspDirectoryEntrySize;
 
+// Texture-information records of lump 5.
+constexpr int kTexInfoLump = 5;
+constexpr std::size_t kTexInfoRecordSize = 76;
+constexpr std::size_t kTexInfoNameOffset = 40;
+constexpr std::size_t kTexInfoNameLength = 31;  // of a 32-byte field
+
 // LoadMapFile results.
 constexpr int kMapLoaded = 0;
 constexpr int kMapNoPath = -1;

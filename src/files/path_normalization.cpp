@@ -2,16 +2,12 @@
 
 #include <vector>
 
+#include "files/space_trim.h"
+
 namespace morvex {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::string_view TrimComponent(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -32,7 +28,7 @@ void NormalizePath(std::string& path, std::uint32_t options, std::string_view cu
   size_t start = 0;
   for (size_t i = 0; i < working.size(); ++i) {
     if (!IsSeparator(working[i])) continue;
-    const std::string_view component = TrimComponent(std::string_view(working).substr(start, i - start));
+    const std::string_view component = TrimSpaces(std::string_view(working).substr(start, i - start));
     start = i + 1;
     if (first) {
       first = false;

@@ -18,6 +18,9 @@ constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
 // only moves bytes and colours.
 class Console {
  public:
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
   virtual ~Console() = default;
 
   void Write(std::string_view text);

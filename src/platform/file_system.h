@@ -39,6 +39,9 @@ enum class OpenStatus { kOpened, kNoHandle, kFailed };
 // An open binary file.
 class File {
  public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   virtual ~File() = default;
   virtual std::int64_t Length() = 0;
   // Reads up to out.size() bytes from `offset`; returns how many were read.
@@ -58,6 +61,9 @@ struct FolderId {
 
 class FileSystem {
  public:
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
 
   // The entries of the pattern's folder whose names match its last component,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "run/version.h"
 
 namespace morvex {
 
@@ -14,7 +15,7 @@ void WriteCentered(Console& console, std::string_view line) {
 
 void PrintBanner(Console& console) {
   console.WriteRule(false);
-  WriteCentered(console, "MORVEX 1.0");
+  WriteCentered(console, std::string("MORVEX ").append(kProgramVersion));
   WriteCentered(console, "Quake II wall textures from true-colour images");
   WriteCentered(console, "One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.");
   console.WriteRule(true);

@@ -10,16 +10,11 @@
 
 #include "cmdline/run_options.h"
 #include "files/map_file.h"
+#include "files/space_trim.h"
 #include "platform/console.h"
 
 namespace morvex {
 namespace {
-
-// Texture-information records of lump 5.
-constexpr int kTexInfoLump = 5;
-constexpr std::size_t kTexInfoRecordSize = 76;
-constexpr std::size_t kTexInfoNameOffset = 40;
-constexpr std::size_t kTexInfoNameLength = 31;  // of a 32-byte field
 
 // The record's name: its first 31 bytes up to the first zero byte (the rest is
 // padding), without leading spaces and without trailing spaces.
@@ -30,10 +25,7 @@ std::string TextureName(std::span<const std::uint8_t> record) {
     if (byte == 0) break;
     name.push_back(static_cast<char>(byte));
   }
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1);
+  return std::string(TrimSpaces(name));
 }
 
 // A name that would make the run read and write outside the folder: absolute,

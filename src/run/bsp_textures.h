@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/source_list.h"
+#include "files/source_list.h"
 
 namespace morvex {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/source_list.h"
+#include "files/source_list.h"
 
 namespace morvex {
 

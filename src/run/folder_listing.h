@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/source_list.h"
+#include "files/source_list.h"
 
 namespace morvex {
 

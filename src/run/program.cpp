@@ -4,6 +4,7 @@
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
 #include "files/image_extension.h"
+#include "files/source_list.h"
 #include "files/subfolder_search.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -12,7 +13,6 @@
 #include "run/conversion_loop.h"
 #include "run/elapsed_time.h"
 #include "run/folder_listing.h"
-#include "run/source_list.h"
 #include "texture/color_lookup.h"
 #include "texture/palette.h"
 

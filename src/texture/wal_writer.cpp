@@ -4,9 +4,9 @@
 #include <array>
 
 #include "files/little_endian.h"
+#include "files/name_suffix.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/locale.h"
 #include "texture/mip_levels.h"
 #include "texture/pixel_image.h"
 #include "texture/texture_names.h"
@@ -54,10 +54,7 @@ std::string_view Unpadded(std::string_view name) { return name.substr(0, name.fi
 }  // namespace
 
 void AppendWalExtension(std::string& path) {
-  if (path.size() < kWalExtension.size() ||
-      ToLower(std::string_view(path).substr(path.size() - kWalExtension.size())) != kWalExtension) {
-    path.append(kWalExtension);
-  }
+  if (!EndsWithCaseBlind(path, kWalExtension)) path.append(kWalExtension);
 }
 
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,

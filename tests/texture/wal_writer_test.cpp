@@ -286,12 +286,12 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    files = MemoryFileSystem();
+    MemoryFileSystem faulty;
+    std::string path = "/q/textures/test/t.wal";
     console.text.clear();
-    c.fault(files);
-    EXPECT_TRUE(Write(image).empty());
-    EXPECT_EQ(result, kWalNotWritten);
-    EXPECT_TRUE(files.Paths().empty());
+    c.fault(faulty);
+    EXPECT_EQ(WriteWal(console, faulty, image, path, palette, 0), kWalNotWritten);
+    EXPECT_TRUE(faulty.Paths().empty());
     EXPECT_EQ(console.text, c.printed);
   }
 }

@@ -1,4 +1,4 @@
-#include "cmdline/space_trim.h"
+#include "files/space_trim.h"
 
 namespace morvex {
 

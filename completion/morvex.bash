@@ -1,0 +1,54 @@
+# bash completion for morvex
+#
+# Option names are matched without regard to case, in full or by their
+# capital letters, as the program matches them; a word is completed to the
+# spelling the usage sheet shows.
+
+_morvex_options=(-Help -H -Replace -R -SKip -SK -SubFolders -SF -NoCheck -NC
+  -Set16 -S16 -SetAlpha -SA -LookUp -LU -PALette -PAL -Folder -F -Source -S)
+
+# Files ending in the extension $1 (any case) and folders, below the word $2.
+_morvex_files() {
+  local extension=$1 word=$2 candidate
+  local IFS=$'\n'
+  for candidate in $(compgen -f -- "$word"); do
+    if [[ -d $candidate ]]; then
+      COMPREPLY+=("$candidate")
+    elif [[ ${candidate,,} == *."$extension" ]]; then
+      COMPREPLY+=("$candidate")
+    fi
+  done
+}
+
+_morvex() {
+  local word=${COMP_WORDS[COMP_CWORD]}
+  local previous=""
+  ((COMP_CWORD > 0)) && previous=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+
+  local extension
+  case ${previous,,} in
+    -palette | -pal) extension=act ;;
+    -lookup | -lu) extension=dat ;;
+    -source | -s) extension=bsp ;;
+    -folder | -f)
+      compopt -o filenames 2>/dev/null
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -d -- "$word"))
+      return
+      ;;
+    -setalpha | -sa) return ;;
+  esac
+  if [[ -n ${extension-} ]]; then
+    compopt -o filenames 2>/dev/null
+    _morvex_files "$extension" "$word"
+    return
+  fi
+
+  local option
+  for option in "${_morvex_options[@]}"; do
+    [[ ${option,,} == "${word,,}"* ]] && COMPREPLY+=("$option")
+  done
+}
+
+complete -F _morvex morvex

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian package in BUILD (default build-package) without the tests
+# and checks it with lintian; lintian's errors and warnings fail the build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-package}
+# Debian's hardening flags, all of them, as dpkg-buildflags gives them to packages.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
+cmake --build "$build" -j "$(nproc)"
+rm -f "$build"/morvex_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/morvex_*.deb)
+echo "== $deb"
+dpkg-deb --field "$deb"
+dpkg-deb --contents "$deb"
+lintian --info --fail-on error,warning --suppress-tags-from-file "$root/cmake/lintian-overrides" "$deb"
+
+# The packaged program runs and its completion offers the options.
+unpacked="$build/unpacked"
+rm -rf "$unpacked" && dpkg-deb -x "$deb" "$unpacked"
+"$unpacked/usr/bin/morvex" -Help < /dev/null | grep -q "MORVEX $(dpkg-deb --field "$deb" Version | cut -d- -f1)"
+offered=$(bash -c 'source "$1"; COMP_WORDS=(morvex -pal); COMP_CWORD=1; _morvex; echo "${COMPREPLY[*]}"' _ \
+  "$unpacked/usr/share/bash-completion/completions/morvex")
+[ "$offered" = "-PALette -PAL" ] || { echo "completion offered '$offered'" >&2; exit 1; }
+echo "the packaged program runs and its completion offers the options"
