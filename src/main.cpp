@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmdline/program_state.h"
@@ -9,6 +11,7 @@
 #include "platform/native_file_system.h"
 #include "platform/terminal_console.h"
 #include "run/program.h"
+#include "run/thread_count.h"
 #include "texture/image_library.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +21,9 @@ int main(int argc, char** argv) {
   morvex::TerminalConsole console;
   morvex::NativeFileSystem files;
   morvex::MonotonicClock clock;
-  morvex::Platform platform{console, files, clock};
+  const char* threads = std::getenv("MORVEX_THREADS");
+  morvex::Platform platform{console, files, clock,
+                            morvex::ThreadCount(threads ? threads : "", std::thread::hardware_concurrency())};
   morvex::ProgramState state;
   const std::vector<std::string> arguments(argv, argv + argc);
   return morvex::RunProgram(platform, state, arguments);

@@ -6,6 +6,7 @@
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
+#include "run/ordered_work.h"
 #include "texture/color_search_grid.h"
 #include "texture/palette.h"
 #include "texture/pixel_image.h"
@@ -25,27 +26,61 @@ void Report(Console& console, std::string_view entry, std::string_view suffix) {
 
 bool IsPowerOfTwo(std::int32_t side) { return side > 0 && std::has_single_bit(static_cast<std::uint32_t>(side)); }
 
-// Everything that happens to one entry once it is loaded.
-void ConvertImage(Console& console, FileSystem& files, std::string_view entry, const PixelImage& image,
-                  const Palette& palette, RunOptions& options) {
+// What becomes of an entry, as far as its image and its path decide.
+enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kNameTooLong, kReady };
+
+struct PreparedEntry {
+  Verdict verdict = Verdict::kUnreadable;
+  WalTexture texture;  // when ready
+};
+
+// The settings the preparation reads, taken before the workers start: the
+// overwrite guard changes only the Replace and SKip bits while they run.
+struct Preparation {
+  bool checkSides;
+  std::int32_t alphaThreshold;
+};
+
+// The work that depends only on the entry's image and its path, done on a
+// worker. Its reads of the file system cannot see the effect of an earlier
+// entry: a run writes nothing but textures and their temporary files, never an
+// image of the list, and it writes the texture of an entry only after reading
+// that entry's image, whose name (the texture's with another extension) was
+// there before. So the next-frame lookup, which asks whether any file of a
+// frame's name exists, finds the same names whenever it runs. What an earlier
+// entry can change, whether the texture file exists, is for the finishing.
+PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
+                           const Preparation& preparation) {
+  PreparedEntry prepared;
+  PixelImage image;
+  if (LoadImage(files, image, entry) != kImageLoaded) return prepared;
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
-    Report(console, entry, ": image too small!");
-    return;
+    prepared.verdict = Verdict::kTooSmall;
+  } else if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
+    prepared.verdict = Verdict::kNotPowerOfTwo;
+  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) !=
+             kWalWritten) {
+    // Refused before the guard runs, since the guard may ask about the file.
+    prepared.verdict = Verdict::kNameTooLong;
+  } else {
+    prepared.verdict = Verdict::kReady;
   }
-  if ((options.switches & SwitchNoCheck) == 0 && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
-    Report(console, entry, ": image dimensions not a power of two!");
-    return;
+  return prepared;
+}
+
+// Everything the user sees or the file system keeps, on the calling thread in
+// list order: the lines, the overwrite guard with its questions, the write.
+void FinishEntry(Console& console, FileSystem& files, std::string_view entry, const PreparedEntry& prepared,
+                 RunOptions& options) {
+  switch (prepared.verdict) {
+    case Verdict::kUnreadable: return Report(console, entry, ": unable to read!");
+    case Verdict::kTooSmall: return Report(console, entry, ": image too small!");
+    case Verdict::kNotPowerOfTwo: return Report(console, entry, ": image dimensions not a power of two!");
+    case Verdict::kNameTooLong: return Report(console, entry, ": texture name too long!");
+    case Verdict::kReady: break;
   }
-  std::string walPath = WalPathFor(entry);
-  // Refused before the guard runs, since the guard deletes the file it lets through.
-  if (RelativeTextureName(walPath).size() > kTextureNameSize) {
-    Report(console, entry, ": texture name too long!");
-    return;
-  }
-  if (!ConfirmOverwrite(console, files, walPath, options.switches, SwitchReplace, SwitchSkip)) return;
-  if (WriteWal(console, files, image, walPath, palette, options.alphaThreshold) != kWalWritten) {
-    Report(console, entry, ": unable to write!");
-  }
+  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
+  if (StoreWal(console, files, prepared.texture) != kWalWritten) Report(console, entry, ": unable to write!");
 }
 
 // Without a table every level pixel is a search: the grid that narrows it is
@@ -73,19 +108,15 @@ std::string WalPathFor(std::string_view imagePath) {
   return walPath;
 }
 
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                   const Palette& palette, RunOptions& options) {
+void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
+                   RunOptions& options, unsigned threads) {
   Palette searchable;
   const Palette& colors = SearchablePalette(palette, searchable);
-  PixelImage image;
-  for (const std::string& entry : sources) {
-    if (LoadImage(files, image, entry) != kImageLoaded) {
-      Report(console, entry, ": unable to read!");
-    } else {
-      ConvertImage(console, files, entry, image, colors, options);
-    }
-    ReleaseImage(image);
-  }
+  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
+  RunInOrder(
+      sources.size(), threads,
+      [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
+      [&](std::size_t i, const PreparedEntry& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
 }
 
 }  // namespace morvex

@@ -21,7 +21,9 @@ std::string WalPathFor(std::string_view imagePath);
 // line and the run going on. A palette without a table gets its search grid
 // for the run first. The overwrite guard may set SwitchReplace or
 // SwitchSkip in `options.switches`; those answers hold for the later entries.
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                   const Palette& palette, RunOptions& options);
+// With 2 `threads` or more, that many workers load and convert the images
+// ahead (RunInOrder), and the lines, questions and files are the same as with 1.
+void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
+                   RunOptions& options, unsigned threads = 1);
 
 }  // namespace morvex

@@ -73,7 +73,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  ConvertImages(console, platform.files, sourceList, palette, options);
+  ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
   std::string report = "Converted ";
   report.append(std::to_string(sourceList.size()))
       .append(" file(s) in ")

@@ -11,9 +11,10 @@ struct BinaryRun {
 };
 
 // Runs the built program in `folder` with `arguments`, `input` as its standard
-// input (a pipe, so not a terminal) and its output captured. A run still going
+// input (a pipe, so not a terminal) and its output captured, with the
+// `environment` settings ("NAME=value") added to its own. A run still going
 // after two minutes is killed.
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input = "");
+                    const std::string& input = "", const std::vector<std::string>& environment = {});
 
 }  // namespace morvex::testing
