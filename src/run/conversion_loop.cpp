@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "run/ordered_work.h"
 #include "texture/color_search_grid.h"
+#include "texture/color_table_build.h"
 #include "texture/palette.h"
 #include "texture/pixel_image.h"
 #include "texture/texture_names.h"
@@ -83,13 +84,19 @@ void FinishEntry(Console& console, FileSystem& files, std::string_view entry, co
   if (StoreWal(console, files, prepared.texture) != kWalWritten) Report(console, entry, ": unable to write!");
 }
 
-// Without a table every level pixel is a search: the grid that narrows it is
-// built here, once for the run and only then, on a copy of the 256 colours.
-const Palette& SearchablePalette(const Palette& palette, Palette& searchable) {
+// Without a table every level pixel is a search. For the run alone, on a copy of
+// the 256 colours, a long list gets the exact 24-bit table (built by all the
+// threads), whose reads give the same indices as the search, and a short one
+// the grid that narrows each search.
+const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigned threads, Palette& own) {
   if (palette.tableSize() != 0 || !palette.search.cells.empty() || palette.colors.empty()) return palette;
-  searchable.colors = palette.colors;
-  BuildColorSearchGrid(searchable.colors, searchable.search);
-  return searchable;
+  own.colors = palette.colors;
+  if (entries >= kTablePaysFrom) {
+    BuildColorTable(own, false, own.table, threads);
+  } else {
+    BuildColorSearchGrid(own.colors, own.search);
+  }
+  return own;
 }
 
 }  // namespace
@@ -110,8 +117,8 @@ std::string WalPathFor(std::string_view imagePath) {
 
 void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
                    RunOptions& options, unsigned threads) {
-  Palette searchable;
-  const Palette& colors = SearchablePalette(palette, searchable);
+  Palette own;
+  const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
   RunInOrder(
       sources.size(), threads,

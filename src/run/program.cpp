@@ -55,7 +55,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const double start = platform.clock.Seconds();
   if (!options.lookupPath.empty()) {
-    state.runStatus = PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches);
+    state.runStatus =
+        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads);
   }
 
   SourceList sourceList;

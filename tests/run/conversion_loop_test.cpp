@@ -198,16 +198,37 @@ TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   for (std::size_t i = wal_layout::kHeaderSize; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], kTransparentIndex);
 }
 
+// A list long enough gets a table built for the run, a shorter one the search.
+TEST_F(ConvertImagesTest, ATableBuiltForALongListGivesTheBytesOfTheSearch) {
+  palette.colors.clear();
+  for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | (i * 2654435761u >> 8 & 0xFFFFFF));
+  const std::string path = dir.File("many.png");
+  ASSERT_TRUE(testing::SaveImage(path, ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 4) << 8 |
+           static_cast<std::uint32_t>((x ^ y) * 4);
+  })));
+  std::ifstream saved(path, std::ios::binary);
+  files.AddFile(path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(saved), {}));
+  const std::string wal = dir.File("many.wal");
+  Run({path});
+  const auto searched = Bytes(wal);
+  ASSERT_EQ(searched.size(), 100u + 4096 + 1024 + 256 + 64);
+  options.switches = SwitchReplace;
+  Run(SourceList(kTablePaysFrom, path), 4);
+  EXPECT_TRUE(Bytes(wal) == searched);
+}
+
 TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
   constexpr unsigned kThreads = 3;
   // The entry at the question, and the look-ahead beyond it.
   const std::size_t bound = 1 + LookAhead(kThreads);
   SourceList sources;
-  for (std::size_t i = 0; i < 4 * bound; ++i) sources.push_back(AddImage("n" + std::to_string(i) + ".png", 16, 16));
-  files.AddFile(dir.File("n0.wal"), "old");
+  const auto name = [](std::size_t i, const char* extension) { return std::to_string(i) + extension; };
+  for (std::size_t i = 0; i < 4 * bound; ++i) sources.push_back(AddImage(name(i, ".png"), 16, 16));
+  files.AddFile(dir.File(name(0, ".wal")), "old");
   const auto imagesRead = [&] {
     std::size_t count = 0;
-    for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1 : 0;
+    for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1u : 0u;
     return count;
   };
   std::size_t readAtQuestion = 0;
@@ -225,7 +246,7 @@ TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
   EXPECT_EQ(console.keysRead, 1);
   EXPECT_LE(readAtQuestion, bound);
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    EXPECT_EQ(Bytes(dir.File("n" + std::to_string(i) + ".wal")).size(), 440u) << i;
+    EXPECT_EQ(Bytes(dir.File(name(i, ".wal"))).size(), 440u) << i;
   }
 }
 
