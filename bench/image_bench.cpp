@@ -42,7 +42,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
   const std::string source = folder + name + ".png";
   const std::string output = folder + name + ".wal";
   if (picture == Picture::kTexture) {
-    SaveTexturePng(source, side, 3);
+    SaveTexture(source, side, 3);
   } else {
     SaveGradientPng(source, side);
   }

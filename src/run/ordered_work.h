@@ -43,11 +43,13 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
       roomFreed.wait(lock, [&] { return next >= count || next < taken + window; });
       if (next >= count) return;
       const std::size_t item = next++;
+      // The others may stop waiting now; until then a freed slot is for one of them.
+      if (next == count) roomFreed.notify_all();
       lock.unlock();
       Result result = prepare(item);
       lock.lock();
       slots[item % window].emplace(std::move(result));
-      resultReady.notify_all();
+      if (item == taken) resultReady.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -62,7 +64,7 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
     slot.reset();
     ++taken;
     lock.unlock();
-    roomFreed.notify_all();
+    roomFreed.notify_one();
     finish(i, std::move(result));
   }
   for (std::thread& worker : workers) worker.join();

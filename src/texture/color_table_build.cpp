@@ -204,9 +204,10 @@ class TableWriter {
   std::uint8_t* table_;
 };
 
-// The grid is cut into cubes of this side for the threads: 512 parts of a 24-bit
-// table, small enough to share out evenly whatever the palette's shape.
-constexpr std::int32_t kPartSide = 32;
+// The grid is cut into cubes of this side for the threads: 4,096 parts of a
+// 24-bit table. A ramp's colours crowd into the few parts on its line, which
+// then hold most of the work: parts this small still share out evenly.
+constexpr std::int32_t kPartSide = 16;
 
 }  // namespace
 
