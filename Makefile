@@ -40,6 +40,7 @@ tsan:
 # Figures next to their references, measured side by side in one run; they are
 # for reading (BENCHMARKS.md), not for judging: nothing fails on a slow machine.
 bench: build
+	@bash scripts/setup.sh python3-pil
 	$(BUILD)/bench/bench
 
 # Regenerates the bundled example's palette and images.

@@ -59,8 +59,8 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
     prepared.verdict = Verdict::kTooSmall;
   } else if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
     prepared.verdict = Verdict::kNotPowerOfTwo;
-  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) !=
-             kWalWritten) {
+  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) ==
+             kWalNameTooLong) {
     // Refused before the guard runs, since the guard may ask about the file.
     prepared.verdict = Verdict::kNameTooLong;
   } else {
