@@ -87,7 +87,8 @@ void FinishEntry(Console& console, FileSystem& files, std::string_view entry, co
 // Without a table every level pixel is a search. For the run alone, on a copy of
 // the 256 colours, a long list gets the exact 24-bit table (built by all the
 // threads), whose reads give the same indices as the search, and a short one
-// the grid that narrows each search.
+// the grid that narrows each search. Either is made before the workers start
+// and only read by them.
 const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigned threads, Palette& own) {
   if (palette.tableSize() != 0 || !palette.search.cells.empty() || palette.colors.empty()) return palette;
   own.colors = palette.colors;
