@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build demo test sanitize fuzz fuzz-long bench example package tidy clean
+.PHONY: setup configure build demo test sanitize tsan fuzz fuzz-long bench example package tidy clean
 
 setup:
 	@bash scripts/setup.sh
@@ -31,9 +31,20 @@ sanitize:
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 	bash scripts/demo.sh $(BUILD)-sanitize/morvex
 
+# The conversions with several threads, and the example, built by clang with
+# ThreadSanitizer: the tests that run the loop threaded, in process and through
+# the program.
+tsan:
+	@bash scripts/setup.sh clang libclang-rt-dev
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_TSAN=ON
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -R 'ThreadEquivalence|ConvertImages|EndToEnd|EveryPathAndAnyNumberOfThreads'
+	MORVEX_THREADS=4 bash scripts/demo.sh $(BUILD)-tsan/morvex
+
 # Figures next to their references, measured side by side in one run; they are
 # for reading (BENCHMARKS.md), not for judging: nothing fails on a slow machine.
 bench: build
+	@bash scripts/setup.sh python3-pil
 	$(BUILD)/bench/bench
 
 # Regenerates the bundled example's palette and images.
@@ -61,4 +72,4 @@ fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tidy build-fuzz build-package
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-tidy build-fuzz build-package

@@ -31,7 +31,7 @@ ScratchFolder::~ScratchFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-bool SaveTexturePng(const std::string& path, int side, std::uint32_t seed) {
+bool SaveTexture(const std::string& path, int side, std::uint32_t seed, TextureFormat format) {
   FIBITMAP* bitmap = FreeImage_Allocate(side, side, 24);
   if (bitmap == nullptr) return false;
   const double phase = seed * 0.7;
@@ -47,7 +47,8 @@ bool SaveTexturePng(const std::string& path, int side, std::uint32_t seed) {
       line[3 * x + FI_RGBA_BLUE] = Channel((80 + 50 * std::sin(3 * u - phase)) * light + grain);
     }
   }
-  const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != FALSE;
+  const FREE_IMAGE_FORMAT fif = format == TextureFormat::kPng ? FIF_PNG : format == TextureFormat::kTarga ? FIF_TARGA : FIF_JPEG;
+  const bool saved = FreeImage_Save(fif, bitmap, path.c_str(), format == TextureFormat::kJpeg ? JPEG_QUALITYGOOD : 0) != FALSE;
   FreeImage_Unload(bitmap);
   return saved;
 }

@@ -38,9 +38,11 @@ class ScratchFolder {
   std::string path_;
 };
 
+enum class TextureFormat { kPng, kTarga, kJpeg };
+
 // A side x side picture as textures tend to be: smooth shading in a few colours
-// with fine grain on top, different for every seed; saved as a 24-bit PNG.
-bool SaveTexturePng(const std::string& path, int side, std::uint32_t seed);
+// with fine grain on top, different for every seed; saved with 24 bits a pixel.
+bool SaveTexture(const std::string& path, int side, std::uint32_t seed, TextureFormat format = TextureFormat::kPng);
 
 // A side x side picture of plain linear gradients: it packs into a small PNG
 // that decodes faster than a texture, which makes it the hard case for the

@@ -1,5 +1,5 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [run]` runs some sections.
+// side in this one run. `bench [table] [search] [image] [run] [threads]` runs some sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -29,12 +29,13 @@ int main(int argc, char** argv) {
   };
   std::string load;
   std::getline(std::ifstream("/proc/loadavg"), load);
-  std::printf("MORVEX speed suite: medians of several runs, one thread\n");
+  std::printf("MORVEX speed suite: medians of several runs, one thread unless a figure says otherwise\n");
   std::printf("CPU: %s, %u logical processors, load average %s (a shared machine)\n", CpuModel().c_str(),
               std::thread::hardware_concurrency(), load.c_str());
   if (wanted("table")) TableSection(FreshFill());
   if (wanted("search")) SearchSection();
   if (wanted("image")) ImageSection();
   if (wanted("run")) RunSection();
+  if (wanted("threads")) ThreadSection();
   return 0;
 }

@@ -28,6 +28,13 @@ struct Setting {
 
 enum class Picture { kTexture, kGradient };
 
+// What the conversion loop does for one image once it is loaded.
+void ConvertImage(Console& console, FileSystem& files, const PixelImage& image, const std::string& path,
+                  const Palette& palette) {
+  WalTexture texture;
+  if (PrepareWal(files, image, path, palette, 0, texture) == kWalWritten) StoreWal(console, files, texture);
+}
+
 void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, const std::string& folder) {
   NativeFileSystem files;
   SilentConsole console;
@@ -35,7 +42,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
   const std::string source = folder + name + ".png";
   const std::string output = folder + name + ".wal";
   if (picture == Picture::kTexture) {
-    SaveTexturePng(source, side, 3);
+    SaveTexture(source, side, 3);
   } else {
     SaveGradientPng(source, side);
   }
@@ -54,8 +61,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
                                                   Ratio(load.measured / load.reference)});
   for (const Setting& s : settings) {
     const Pair convert = MedianPair(runs, removeOutput, decode, [&] {
-      std::string path = output;
-      WriteWal(console, files, image, path, s.palette, 0);
+      ConvertImage(console, files, image, output, s.palette);
     });
     const double ratio = convert.measured / convert.reference;
     PrintRow(std::string("conversion ") + s.name + " (mips, lookups, write)",
@@ -76,8 +82,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
     const Pair whole = MedianPair(runs, removeOutput, decode, [&] {
       PixelImage loaded;
       LoadImage(files, loaded, source);
-      std::string path = output;
-      WriteWal(console, files, loaded, path, s.palette, 0);
+      ConvertImage(console, files, loaded, output, s.palette);
     });
     PrintRow(std::string("end to end ") + s.name + " (load + conversion)",
              {Time(whole.measured), Time(whole.reference), Ratio(whole.measured / whole.reference)});

@@ -6,17 +6,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_files.h"
 #include "measure.h"
+#include "opaque_sink.h"
 #include "palette_shapes.h"
+#include "platform/native_file_system.h"
 #include "sections.h"
+#include "run/conversion_loop.h"
+#include "run/thread_count.h"
 #include "texture/color_table_build.h"
+#include "texture/pixel_image.h"
 #include "texture/sample_palettes.h"
+#include "texture/wal_writer.h"
 
 namespace morvex::bench {
 namespace {
@@ -32,9 +41,15 @@ struct ChildRun {
   int status = -1;
 };
 
-// Runs the program in `folder` with no input and its output thrown away.
-ChildRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder) {
+// Runs the program in `folder` with no input and its output thrown away;
+// `threads` 0 leaves MORVEX_THREADS unset, so the program takes its default.
+ChildRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder, unsigned threads = 1) {
   ChildRun run;
+  if (threads == 0) {
+    ::unsetenv("MORVEX_THREADS");
+  } else {
+    ::setenv("MORVEX_THREADS", std::to_string(threads).c_str(), 1);
+  }
   const auto start = Clock::now();
   // fork, not vfork or posix_spawn: the child's peak then starts from this
   // process's resident set at the fork, not from its highest ever.
@@ -79,7 +94,7 @@ struct Measured {
 // Runs over the first `count` of `files`, each after the decoding of those
 // files here, so that both see the same load of the machine.
 Measured Runs(int runs, const std::vector<std::string>& arguments, const std::string& folder,
-              const std::vector<std::string>& files, std::size_t count) {
+              const std::vector<std::string>& files, std::size_t count, unsigned threads = 1) {
   std::vector<double> times, decodings;
   Measured m;
   for (int i = 0; i < runs; ++i) {
@@ -87,7 +102,7 @@ Measured Runs(int runs, const std::vector<std::string>& arguments, const std::st
     for (std::size_t k = 0; k < count; ++k) DecodeOnly(files[k]);
     decodings.push_back(SecondsSince(start));
     RemoveTextures(folder);
-    const ChildRun run = RunProgram(arguments, folder);
+    const ChildRun run = RunProgram(arguments, folder, threads);
     times.push_back(run.seconds);
     m.peakBytes = std::max(m.peakBytes, run.peakBytes);
     m.status = run.status;
@@ -127,7 +142,7 @@ void RunSection() {
   std::filesystem::create_directory(root + "all");
   for (int i = 0; i < kImages; ++i) {
     sources.push_back(root + "all/" + Name(i));
-    SaveTexturePng(sources.back(), kSide, static_cast<std::uint32_t>(i));
+    SaveTexture(sources.back(), kSide, static_cast<std::uint32_t>(i));
   }
   for (const int n : counts) {
     if (n == kImages) continue;
@@ -196,7 +211,7 @@ void RunSection() {
 
   const std::string large = root + "large";
   std::filesystem::create_directory(large);
-  SaveTexturePng(large + "/large.png", kLargeSide, 1);
+  SaveTexture(large + "/large.png", kLargeSide, 1);
   const Measured big = Runs(3, arguments(large), large, {large + "/large.png"}, 1);
   const double bigDecode = big.decoding;
   PrintRow("peak RSS, one 4096x4096 image", {MiB(big.peakBytes), "<= " + MiB(MemoryLimit(kLargeSide)),
@@ -204,6 +219,145 @@ void RunSection() {
   PrintRow("that run / its decoding alone",
            {Ratio(big.seconds / bigDecode) + " (" + Time(big.seconds) + " / " + Time(bigDecode) + ")"});
   PrintNote("this process held " + MiB(ownResident) + " of anonymous memory at the forks, the floor of every child's peak");
+}
+
+}  // namespace morvex::bench
+
+namespace morvex::bench {
+namespace {
+
+constexpr int kThreadImages = 400;
+constexpr int kLargeImages = 40;
+constexpr int kLargeImageSide = 1024;
+constexpr double kMemoryAllowance = 48 * kMiB;  // all threads against one, 256 x 256 textures
+
+// A folder of `count` textures, a third each PNG, TGA and JPEG.
+std::vector<std::string> TextureFolder(const std::string& folder, int count, int side) {
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> files;
+  for (int i = 0; i < count; ++i) {
+    const TextureFormat format = i % 3 == 0 ? TextureFormat::kPng : i % 3 == 1 ? TextureFormat::kTarga : TextureFormat::kJpeg;
+    char name[32];
+    std::snprintf(name, sizeof name, "tex%03d.%s", i, i % 3 == 0 ? "png" : i % 3 == 1 ? "tga" : "jpg");
+    files.push_back(folder + "/" + name);
+    SaveTexture(files.back(), side, static_cast<std::uint32_t>(i), format);
+  }
+  return files;
+}
+
+// A Python that has Pillow, or none.
+std::string PillowPython() {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) == 0) return python;
+  }
+  return "";
+}
+
+double PillowRun(int runs, const std::string& python, const std::string& act, const std::string& folder) {
+  const std::string command = python + " " + MORVEX_PILLOW_SCRIPT + " " + act + " " + folder;
+  return Median(runs, [&] { RemoveTextures(folder); }, [&] {
+    if (std::system(command.c_str()) != 0) std::printf("the Pillow script failed\n");
+  });
+}
+
+// What the mip levels of one image cost with a palette set up as given.
+double LevelsTime(const PixelImage& image, const Palette& palette) {
+  std::vector<std::uint8_t> bytes;
+  return Median(15, [&] {
+    BuildWal(image, "bench", "", palette, 0, bytes);
+    Consume(bytes.data(), bytes.size());
+  });
+}
+
+}  // namespace
+
+void ThreadSection() {
+  ScratchFolder scratch;
+  const std::string root = scratch.path();
+  const Palette palette = PaletteOf(samples::GameLikePalette());
+  std::vector<std::uint8_t> act;
+  for (const std::uint32_t c : palette.colors) {
+    for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));
+  }
+  WriteBytes(root + "game.act", act);
+  {
+    ColorTable table;
+    BuildColorTable(palette, false, table);
+    WriteBytes(root + "game.dat", table);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned threads = ThreadCount("", cores);
+  const double speedTarget = std::min(6.0, 0.6 * cores);
+  const auto arguments = [&](const std::string& folder) {
+    return std::vector<std::string>{"-PALette", root + "game.act", "-LookUp", root + "game.dat", "-Folder", folder};
+  };
+
+  struct Setting {
+    std::string name;
+    std::string folder;
+    std::vector<std::string> files;
+    int runs;
+  };
+  std::vector<Setting> settings;
+  settings.push_back({std::to_string(kThreadImages) + " x 256x256 (PNG, TGA, JPEG)", root + "small",
+                      TextureFolder(root + "small", kThreadImages, 256), 5});
+  settings.push_back({std::to_string(kLargeImages) + " x 1024x1024 (PNG, TGA, JPEG)", root + "large",
+                      TextureFolder(root + "large", kLargeImages, kLargeImageSide), 3});
+  settings.push_back({"1 x 4096x4096 (PNG)", root + "huge", TextureFolder(root + "huge", 1, 4096), 3});
+
+  const std::string all = std::to_string(threads) + " threads";
+  PrintHeading("Whole runs, " + all + " against MORVEX_THREADS=1, ready table",
+               {"1 thread", all, "speed-up", "target", "", "peak RSS 1", "peak RSS " + std::to_string(threads), "more"});
+  std::vector<Measured> many;
+  for (const Setting& s : settings) {
+    const Measured one = Runs(s.runs, arguments(s.folder), s.folder, s.files, s.files.size(), 1);
+    many.push_back(Runs(s.runs, arguments(s.folder), s.folder, s.files, s.files.size(), 0));
+    const double speedUp = one.seconds / many.back().seconds;
+    const bool small = many.size() == 1;
+    const double more = many.back().peakBytes - one.peakBytes;
+    PrintRow(s.name, {Time(one.seconds), Time(many.back().seconds), Ratio(speedUp),
+                      small ? ">= " + Ratio(speedTarget) : "", small ? Verdict(speedUp >= speedTarget) : "",
+                      MiB(one.peakBytes), MiB(many.back().peakBytes), MiB(more)});
+  }
+  const double extra = many[0].peakBytes - Runs(1, arguments(settings[0].folder), settings[0].folder, {}, 0, 1).peakBytes;
+  PrintRow("peak RSS, all threads over one thread (256x256)",
+           {"", MiB(extra), "", "<= +" + MiB(kMemoryAllowance), Verdict(extra <= kMemoryAllowance)});
+  PrintNote(std::to_string(cores) + " logical processors; target speed-up min(6, 0.6 x processors)");
+
+  const std::string python = PillowPython();
+  if (python.empty()) {
+    PrintNote("no Python with Pillow (Debian: python3-pil): the Pillow comparison is left out");
+  } else {
+    const double pillow = PillowRun(3, python, root + "game.act", settings[0].folder);
+    const double ratio = pillow / many[0].seconds;
+    const double target = 12.0 * std::min(cores, 15u) / 15;
+    PrintHeading("Against a Pillow script doing the whole job (one process)", {"Pillow", all, "ratio", "target", ""});
+    PrintRow(settings[0].name, {Time(pillow), Time(many[0].seconds), Ratio(ratio), ">= " + Ratio(target),
+                                Verdict(ratio >= target)});
+    PrintNote("target 12x on 15 processors, scaled down on fewer");
+  }
+
+  // Where the table that a run without -LookUp builds for itself pays for its
+  // build: each image's levels are that much faster with it than with the grid.
+  NativeFileSystem files;
+  PixelImage image;
+  LoadImage(files, image, settings[0].files[0]);
+  PrintHeading("The table a run builds for itself (no -LookUp), 256x256 textures",
+               {"build", "levels, grid", "levels, table", "pays from", "kTablePaysFrom"});
+  for (const PaletteShape& shape : PaletteShapes()) {
+    if (shape.name != "random" && !shape.name.starts_with("game-like") && shape.name != "grey ramp") continue;
+    const Palette searched = PaletteOf(shape.colors);
+    Palette tabled = PaletteOf(shape.colors);
+    const double build = Median(5, [&] { BuildColorTable(tabled, false, tabled.table, threads); });
+    const double grid = LevelsTime(image, searched);
+    const double table = LevelsTime(image, tabled);
+    // The threads share both the build and the images, so the break-even does not depend on their number.
+    const double singleBuild = Median(3, [&] { BuildColorTable(tabled, false, tabled.table, 1); });
+    PrintRow(shape.name + " (" + std::to_string(threads) + " threads / 1)",
+             {Time(build) + " / " + Time(singleBuild), Time(grid), Time(table),
+              std::to_string(static_cast<int>(singleBuild / (grid - table) + 0.5)) + " images",
+              std::to_string(kTablePaysFrom)});
+  }
 }
 
 }  // namespace morvex::bench

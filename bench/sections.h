@@ -11,5 +11,6 @@ void TableSection(double fill);
 void SearchSection();
 void ImageSection();
 void RunSection();
+void ThreadSection();
 
 }  // namespace morvex::bench

@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmdline/program_state.h"
@@ -11,6 +13,7 @@
 #include "platform/native_file_system.h"
 #include "platform/terminal_console.h"
 #include "run/program.h"
+#include "run/thread_count.h"
 #include "texture/image_library.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +24,9 @@ int main(int argc, char** argv) {
   try {
     morvex::NativeFileSystem files;
     morvex::MonotonicClock clock;
-    morvex::Platform platform{console, files, clock};
+    const char* threads = std::getenv("MORVEX_THREADS");
+    morvex::Platform platform{console, files, clock,
+                              morvex::ThreadCount(threads ? threads : "", std::thread::hardware_concurrency())};
     morvex::ProgramState state;
     const std::vector<std::string> arguments = morvex::CommandLineArguments(argc, argv);
     return morvex::RunProgram(platform, state, arguments);

@@ -11,6 +11,7 @@ struct Platform {
   Console& console;
   FileSystem& files;
   Clock& clock;
+  unsigned threads = 1;  // for the conversions; 1 converts on the calling thread alone
 };
 
 }  // namespace morvex

@@ -2,11 +2,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <new>
 
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
+#include "run/ordered_work.h"
 #include "texture/color_search_grid.h"
+#include "texture/color_table_build.h"
 #include "texture/palette.h"
 #include "texture/pixel_image.h"
 #include "texture/texture_names.h"
@@ -25,36 +28,82 @@ void Report(Console& console, std::string_view entry, std::string_view suffix) {
 
 bool IsPowerOfTwo(std::int32_t side) { return side > 0 && std::has_single_bit(static_cast<std::uint32_t>(side)); }
 
-// Everything that happens to one entry once it is loaded.
-void ConvertImage(Console& console, FileSystem& files, std::string_view entry, const PixelImage& image,
-                  const Palette& palette, RunOptions& options) {
+// What becomes of an entry, as far as its image and its path decide.
+enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kNameTooLong, kReady };
+
+struct PreparedEntry {
+  Verdict verdict = Verdict::kUnreadable;
+  WalTexture texture;  // when ready
+};
+
+// The settings the preparation reads, taken before the workers start: the
+// overwrite guard changes only the Replace and SKip bits while they run.
+struct Preparation {
+  bool checkSides;
+  std::int32_t alphaThreshold;
+};
+
+// The work that depends only on the entry's image and its path, done on a
+// worker. Its reads of the file system cannot see the effect of an earlier
+// entry: a run writes nothing but textures and their temporary files, never an
+// image of the list, and it writes the texture of an entry only after reading
+// that entry's image, whose name (the texture's with another extension) was
+// there before. So the next-frame lookup, which asks whether any file of a
+// frame's name exists, finds the same names whenever it runs. What an earlier
+// entry can change, whether the texture file exists, is for the finishing.
+PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
+                           const Preparation& preparation) {
+  PreparedEntry prepared;
+  PixelImage image;
+  if (LoadImage(files, image, entry) != kImageLoaded) return prepared;
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
-    Report(console, entry, ": image too small!");
-    return;
+    prepared.verdict = Verdict::kTooSmall;
+  } else if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
+    prepared.verdict = Verdict::kNotPowerOfTwo;
+  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) ==
+             kWalNameTooLong) {
+    // Refused before the guard runs, since the guard may ask about the file.
+    prepared.verdict = Verdict::kNameTooLong;
+  } else {
+    prepared.verdict = Verdict::kReady;
   }
-  if ((options.switches & SwitchNoCheck) == 0 && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
-    Report(console, entry, ": image dimensions not a power of two!");
-    return;
-  }
-  std::string walPath = WalPathFor(entry);
-  // Refused before the guard runs, since the guard deletes the file it lets through.
-  if (RelativeTextureName(files, walPath).size() > kTextureNameSize) {
-    Report(console, entry, ": texture name too long!");
-    return;
-  }
-  if (!ConfirmOverwrite(console, files, walPath, options.switches, SwitchReplace, SwitchSkip)) return;
-  if (WriteWal(console, files, image, walPath, palette, options.alphaThreshold) != kWalWritten) {
-    Report(console, entry, ": unable to write!");
-  }
+  return prepared;
 }
 
-// Without a table every level pixel is a search: the grid that narrows it is
-// built here, once for the run and only then, on a copy of the 256 colours.
-const Palette& SearchablePalette(const Palette& palette, Palette& searchable) {
+// Everything the user sees or the file system keeps, on the calling thread in
+// list order: the lines, the overwrite guard with its questions, the write.
+void FinishEntry(Console& console, FileSystem& files, std::string_view entry, const PreparedEntry& prepared,
+                 RunOptions& options) {
+  switch (prepared.verdict) {
+    case Verdict::kUnreadable: return Report(console, entry, ": unable to read!");
+    case Verdict::kTooSmall: return Report(console, entry, ": image too small!");
+    case Verdict::kNotPowerOfTwo: return Report(console, entry, ": image dimensions not a power of two!");
+    case Verdict::kNameTooLong: return Report(console, entry, ": texture name too long!");
+    case Verdict::kReady: break;
+  }
+  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
+  if (StoreWal(console, files, prepared.texture) != kWalWritten) Report(console, entry, ": unable to write!");
+}
+
+// Without a table every level pixel is a search. For the run alone, on a copy of
+// the 256 colours, a long list gets the exact 24-bit table (built by all the
+// threads), whose reads give the same indices as the search, and a short one
+// the grid that narrows each search. Either is made before the workers start
+// and only read by them.
+const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigned threads, Palette& own) {
   if (palette.tableSize() != 0 || !palette.search.cells.empty() || palette.colors.empty()) return palette;
-  searchable.colors = palette.colors;
-  BuildColorSearchGrid(searchable.colors, searchable.search);
-  return searchable;
+  own.colors = palette.colors;
+  if (entries >= kTablePaysFrom) {
+    try {
+      BuildColorTable(own, false, own.table, threads);
+      return own;
+    } catch (const std::bad_alloc&) {
+      // Only a shortcut: without memory for it the grid serves the run.
+      own.table = ColorTable();
+    }
+  }
+  BuildColorSearchGrid(own.colors, own.search);
+  return own;
 }
 
 }  // namespace
@@ -73,19 +122,15 @@ std::string WalPathFor(std::string_view imagePath) {
   return walPath;
 }
 
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                   const Palette& palette, RunOptions& options) {
-  Palette searchable;
-  const Palette& colors = SearchablePalette(palette, searchable);
-  PixelImage image;
-  for (const std::string& entry : sources) {
-    if (LoadImage(files, image, entry) != kImageLoaded) {
-      Report(console, entry, ": unable to read!");
-    } else {
-      ConvertImage(console, files, entry, image, colors, options);
-    }
-    ReleaseImage(image);
-  }
+void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
+                   RunOptions& options, unsigned threads) {
+  Palette own;
+  const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
+  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
+  RunInOrder(
+      sources.size(), threads,
+      [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
+      [&](std::size_t i, const PreparedEntry& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
 }
 
 }  // namespace morvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,16 +13,24 @@ class FileSystem;
 struct Palette;
 struct RunOptions;
 
+// From this many entries up, a run without a conversion table builds one in
+// memory for itself: the build costs about as much as a search grid saves on
+// 15 to 30 images of 256 x 256 for most palettes (up to 200 for a grey ramp,
+// the slowest to build), and a table lookup is three times faster than a search.
+constexpr std::size_t kTablePaysFrom = 32;
+
 // The texture written for a source image: beside it, its last extension replaced
 // by "wal" ("a/wall.final.png" gives "a/wall.final.wal"); a file name without a
 // dot keeps its whole name ("textures/png" gives "textures/png.wal").
 std::string WalPathFor(std::string_view imagePath);
 
 // Converts every entry of the list in order, each refusal reported on its own
-// line and the run going on. A palette without a table gets its search grid
-// for the run first. The overwrite guard may set SwitchReplace or
+// line and the run going on. A palette without a table gets a table or a
+// search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace or
 // SwitchSkip in `options.switches`; those answers hold for the later entries.
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                   const Palette& palette, RunOptions& options);
+// With 2 `threads` or more, that many workers load and convert the images
+// ahead (RunInOrder), and the lines, questions and files are the same as with 1.
+void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
+                   RunOptions& options, unsigned threads = 1);
 
 }  // namespace morvex

@@ -56,7 +56,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const double start = platform.clock.Seconds();
   if (!options.lookupPath.empty()) {
-    state.runStatus = PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches);
+    state.runStatus =
+        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads);
   }
 
   SourceList sourceList;
@@ -74,7 +75,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  ConvertImages(console, platform.files, sourceList, palette, options);
+  ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
   std::string report = "Converted ";
   report.append(std::to_string(sourceList.size()))
       .append(" file(s) in ")

@@ -98,6 +98,15 @@ void VisitCube(const ColorCandidates& candidates, std::int32_t step, const Cube&
 
 }  // namespace detail
 
+// SubdivideCubes (below) for one cube of a grid alone, so that the parts of a
+// grid can go to different threads: the leaves meet the same keys, with lists
+// that still hold the nearest colour of each.
+template <typename Leaf>
+void SubdivideCube(const ColorCandidates& candidates, const Cube& cube, std::int32_t step, Leaf leaf) {
+  detail::LevelLists lists;
+  detail::VisitCube(candidates, step, cube, candidates.All(), lists, 0, leaf);
+}
+
 // Halves the cube of `size` positions per channel (a power of two up to 256)
 // into eighths until `leaf(cube, list)` returns true for a cube, `list` then
 // holding every colour that is the nearest of some key in it. There must be at
@@ -105,8 +114,7 @@ void VisitCube(const ColorCandidates& candidates, std::int32_t step, const Cube&
 // colour (a single key always has one), or keys would go unvisited.
 template <typename Leaf>
 void SubdivideCubes(const ColorCandidates& candidates, std::int32_t size, std::int32_t step, Leaf leaf) {
-  detail::LevelLists lists;
-  detail::VisitCube(candidates, step, Cube{{0, 0, 0}, size}, candidates.All(), lists, 0, leaf);
+  SubdivideCube(candidates, Cube{{0, 0, 0}, size}, step, leaf);
 }
 
 }  // namespace morvex

@@ -88,7 +88,7 @@ bool TableFits(Palette& palette, Step step) {
 }  // namespace
 
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
-                       std::uint32_t& switchWord) {
+                       std::uint32_t& switchWord, unsigned threads) {
   if (palette.count() == 0) return kLookupNoPalette;
   if (!files.HandleAvailable()) return kLookupNoHandle;
 
@@ -131,7 +131,7 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
 
   console.WriteLine("Initializing conversion table...");
   const bool sixteenBit = (switchWord & SwitchSet16) != 0;
-  if (!TableFits(palette, [&] { BuildColorTable(palette, sixteenBit, palette.table); })) return kLookupIoError;
+  if (!TableFits(palette, [&] { BuildColorTable(palette, sixteenBit, palette.table, threads); })) return kLookupIoError;
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory
@@ -143,14 +143,23 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
   return kLookupReady;
 }
 
+ColorMatch ColorMatchOf(const Palette& palette) {
+  if (palette.tableSize() == kTable24Size) return ColorMatch::kTable24;
+  if (palette.tableSize() == kTable16Size) return ColorMatch::kTable16;
+  if (!palette.search.cells.empty()) return ColorMatch::kGrid;
+  return ColorMatch::kPalette;
+}
+
 std::uint8_t NearestColor(const Palette& palette, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   // Keys exist for 8-bit channels only; anything beyond is searched.
   if (red <= 255 && green <= 255 && blue <= 255) {
-    if (palette.tableSize() == kTable24Size) return palette.table[Key24(red, green, blue)];
-    if (palette.tableSize() == kTable16Size) return palette.table[Key16(red, green, blue)];
-    if (!palette.search.cells.empty()) return SearchColorGrid(palette.search, red, green, blue);
+    switch (ColorMatchOf(palette)) {
+      case ColorMatch::kTable24: return palette.table[Key24(red, green, blue)];
+      case ColorMatch::kTable16: return palette.table[Key16(red, green, blue)];
+      case ColorMatch::kGrid: return SearchColorGrid(palette.search, red, green, blue);
+      case ColorMatch::kPalette: break;
+    }
   }
-  if (palette.count() == 0) return 0;
   return SearchPalette(palette, red, green, blue);
 }
 

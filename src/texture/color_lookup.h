@@ -30,11 +30,17 @@ inline std::uint32_t Key16(std::uint32_t red, std::uint32_t green, std::uint32_t
 // has one of the two table sizes (the size tells the keys) and agrees with the
 // palette's search where checked, otherwise builds the table (16-bit keys when
 // `switchWord` has SwitchSet16) and writes it, asking the overwrite guard first
-// when a file is there. Returns a kLookup result; on 3 the table is either
-// absent (the file could not be read, or the system granted no memory for it) or
-// built but not stored.
+// when a file is there; `threads` share the build. Returns a kLookup result; on
+// 3 the table is either absent (the file could not be read, or the system
+// granted no memory for it) or built but not stored.
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
-                       std::uint32_t& switchWord);
+                       std::uint32_t& switchWord, unsigned threads = 1);
+
+// How a palette set-up answers for a colour of 8-bit channels: from its table,
+// through its search grid, or by searching all its colours. NearestColor and
+// the mip levels both go by this one choice.
+enum class ColorMatch { kTable24, kTable16, kGrid, kPalette };
+ColorMatch ColorMatchOf(const Palette& palette);
 
 // The palette index nearest to a colour: from the table when there is one, else
 // by searching the palette. Equal distances go to the lowest index.

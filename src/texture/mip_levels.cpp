@@ -46,8 +46,7 @@ std::uint32_t CellAverage(const std::uint32_t* cell, std::size_t width) {
   }
 }
 
-// The colour lookups, one kind per palette set-up, chosen once per level as
-// NearestColor would choose for every pixel.
+// The colour lookups, one kind per ColorMatch, chosen once per level.
 struct Table24Lookup {
   const std::uint8_t* table;
   std::uint8_t operator()(std::uint32_t c) const { return table[c & 0xFFFFFF]; }
@@ -148,14 +147,13 @@ void ConvertLevelAt(const PixelImage& image, unsigned level, std::uint32_t thres
 
 void ConvertMipLevel(const PixelImage& image, unsigned level, const Palette& palette, std::uint32_t alphaThreshold,
                      std::uint8_t* out) {
-  if (palette.tableSize() == kTable24Size) {
-    ConvertLevelAt(image, level, alphaThreshold, Table24Lookup{palette.table.data()}, out);
-  } else if (palette.tableSize() == kTable16Size) {
-    ConvertLevelAt(image, level, alphaThreshold, Table16Lookup{palette.table.data()}, out);
-  } else if (!palette.search.cells.empty()) {
-    ConvertLevelAt(image, level, alphaThreshold, GridLookup(palette.search), out);
-  } else {
-    ConvertLevelAt(image, level, alphaThreshold, PaletteLookup{palette}, out);
+  switch (ColorMatchOf(palette)) {
+    case ColorMatch::kTable24:
+      return ConvertLevelAt(image, level, alphaThreshold, Table24Lookup{palette.table.data()}, out);
+    case ColorMatch::kTable16:
+      return ConvertLevelAt(image, level, alphaThreshold, Table16Lookup{palette.table.data()}, out);
+    case ColorMatch::kGrid: return ConvertLevelAt(image, level, alphaThreshold, GridLookup(palette.search), out);
+    case ColorMatch::kPalette: return ConvertLevelAt(image, level, alphaThreshold, PaletteLookup{palette}, out);
   }
 }
 

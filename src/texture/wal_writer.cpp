@@ -87,27 +87,32 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
   return true;
 }
 
-int WriteWal(Console& console, FileSystem& files, const PixelImage& image, std::string& path,
-             const Palette& palette, std::int32_t alphaThreshold) {
-  if (path.empty() || !files.HandleAvailable()) return kWalNotWritten;
+int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+               std::int32_t alphaThreshold, WalTexture& texture) {
+  texture = WalTexture();
+  if (path.empty()) return kWalNotWritten;
   AppendWalExtension(path);
   if (RelativeTextureName(files, path).size() > kTextureNameSize) return kWalNameTooLong;
-
-  std::string line = "Writing ";
-  line.append(path).append("...");
-  console.WriteLine(line);
-
   std::string textureName, nextFrameName;
   MakeTextureNames(files, path, textureName, nextFrameName);
-  if (const std::string_view nextFrame = Unpadded(nextFrameName); !nextFrame.empty()) {
+  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes)) texture.bytes.clear();
+  texture.nextFrameName = Unpadded(nextFrameName);
+  texture.path = std::move(path);
+  return kWalWritten;
+}
+
+int StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
+  if (texture.path.empty() || !files.HandleAvailable()) return kWalNotWritten;
+  std::string line = "Writing ";
+  line.append(texture.path).append("...");
+  console.WriteLine(line);
+  if (!texture.nextFrameName.empty()) {
     line = "Next frame: ";
-    line.append(nextFrame);
+    line.append(texture.nextFrameName);
     console.WriteLine(line);
   }
-
-  std::vector<std::uint8_t> bytes;
-  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, bytes)) return kWalNotWritten;
-  return WriteFileAtomically(files, path, bytes) ? kWalWritten : kWalNotWritten;
+  if (texture.bytes.empty()) return kWalNotWritten;
+  return WriteFileAtomically(files, texture.path, texture.bytes) ? kWalWritten : kWalNotWritten;
 }
 
 }  // namespace morvex

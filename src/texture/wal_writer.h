@@ -30,10 +30,17 @@ constexpr unsigned kMipLevels = 4;
 // The index written for a pixel more transparent than the threshold.
 constexpr std::uint8_t kTransparentIndex = 255;
 
-// WriteWal results.
-constexpr int kWalWritten = 0;
+// PrepareWal and StoreWal results.
+constexpr int kWalWritten = 0;      // StoreWal: the file is in place; PrepareWal: ready to store
 constexpr int kWalNotWritten = 1;   // no free handle, no path, or the file could not be written
 constexpr int kWalNameTooLong = 2;  // the texture name does not fit its header field
+
+// A texture ready to be stored.
+struct WalTexture {
+  std::string path;                 // ".wal" appended when it was missing
+  std::string nextFrameName;        // without padding; empty when there is none
+  std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
+};
 
 // Appends ".wal" unless the path ends in it already, in any letter case.
 void AppendWalExtension(std::string& path);
@@ -46,10 +53,16 @@ void AppendWalExtension(std::string& path);
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes);
 
-// Writes the texture for `image` at `path` (".wal" appended to it when missing),
-// printing its "Writing" and "Next frame" lines. The file appears whole or not
-// at all: it is written beside the target and renamed into place.
-int WriteWal(Console& console, FileSystem& files, const PixelImage& image, std::string& path,
-             const Palette& palette, std::int32_t alphaThreshold);
+// Everything about the texture for `image` at `path` that the image and the
+// path decide: the final path, the two names (looking for the next frame's
+// files beside it) and the finished bytes. Prints and writes nothing, so that
+// it may run on any thread. kWalWritten, kWalNameTooLong, or kWalNotWritten
+// for an empty path.
+int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+               std::int32_t alphaThreshold, WalTexture& texture);
+
+// Prints the texture's "Writing" and "Next frame" lines and writes it. The file
+// appears whole or not at all: it is written beside the target and renamed into place.
+int StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
 
 }  // namespace morvex

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "cmdline/run_options.h"
 #include "files/little_endian.h"
+#include "run/ordered_work.h"
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
@@ -38,7 +42,8 @@ class ConvertImagesTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     EXPECT_TRUE(testing::SaveImage(path, ImageFormat::kPng,
                                    MakePicture(width, height, [](int, int) { return 0xFF400000u; })));
-    files.AddFile(path);
+    std::ifstream saved(path, std::ios::binary);
+    files.AddFile(path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(saved), {}));
     return path;
   }
   std::string AddBroken(const std::string& name) {
@@ -47,7 +52,9 @@ class ConvertImagesTest : public ::testing::Test {
     files.AddFile(path);
     return path;
   }
-  void Run(const SourceList& sources) { ConvertImages(console, files, sources, palette, options); }
+  void Run(const SourceList& sources, unsigned threads = 1) {
+    ConvertImages(console, files, sources, palette, options, threads);
+  }
   std::vector<std::string> Lines() const { return console.Lines(); }
   bool Exists(const std::string& path) const { return files.Exists(path); }
   // The file's bytes; none when it does not exist.
@@ -189,6 +196,58 @@ TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   const auto bytes = Bytes(dir.File("clear.wal"));
   ASSERT_EQ(bytes.size(), 440u);
   for (std::size_t i = wal_layout::kHeaderSize; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], kTransparentIndex);
+}
+
+// A list long enough gets a table built for the run, a shorter one the search.
+TEST_F(ConvertImagesTest, ATableBuiltForALongListGivesTheBytesOfTheSearch) {
+  palette.colors.clear();
+  for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | (i * 2654435761u >> 8 & 0xFFFFFF));
+  const std::string path = dir.File("many.png");
+  ASSERT_TRUE(testing::SaveImage(path, ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 4) << 8 |
+           static_cast<std::uint32_t>((x ^ y) * 4);
+  })));
+  std::ifstream saved(path, std::ios::binary);
+  files.AddFile(path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(saved), {}));
+  const std::string wal = dir.File("many.wal");
+  Run({path});
+  const auto searched = Bytes(wal);
+  ASSERT_EQ(searched.size(), 100u + 4096 + 1024 + 256 + 64);
+  options.switches = SwitchReplace;
+  Run(SourceList(kTablePaysFrom, path), 4);
+  EXPECT_TRUE(Bytes(wal) == searched);
+}
+
+TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
+  constexpr unsigned kThreads = 3;
+  // The entry at the question, and the look-ahead beyond it.
+  const std::size_t bound = 1 + LookAhead(kThreads);
+  SourceList sources;
+  const auto name = [](std::size_t i, const char* extension) { return std::to_string(i) + extension; };
+  for (std::size_t i = 0; i < 4 * bound; ++i) sources.push_back(AddImage(name(i, ".png"), 16, 16));
+  files.AddFile(dir.File(name(0, ".wal")), "old");
+  const auto imagesRead = [&] {
+    std::size_t count = 0;
+    for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1u : 0u;
+    return count;
+  };
+  std::size_t readAtQuestion = 0;
+  console.beforeKey = [&] {
+    // Give the workers time to take everything they are let take, and more if
+    // they were let; an unbounded look-ahead would read every image meanwhile.
+    for (int wait = 0; wait < 200 && imagesRead() < bound; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    readAtQuestion = imagesRead();
+  };
+  console.PressKeys("y");
+  Run(sources, kThreads);
+  EXPECT_EQ(console.keysRead, 1);
+  EXPECT_LE(readAtQuestion, bound);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(Bytes(dir.File(name(i, ".wal"))).size(), 440u) << i;
+  }
 }
 
 }  // namespace

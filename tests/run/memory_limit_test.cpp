@@ -59,7 +59,7 @@ class MemoryLimit : public ::testing::Test {
   // table converts; the runs under less are kept in `refused`.
   std::size_t LeastLimit() {
     for (std::size_t limit = 4 * kMiB; limit <= 512 * kMiB; limit += kStep) {
-      BinaryRun run = RunBinary({"-PAL", "grey", "-F", "in"}, dir.path(), "", limit);
+      BinaryRun run = RunBinary({"-PAL", "grey", "-F", "in"}, dir.path(), "", {}, limit);
       if (run.status == 0 && Converted(run)) {
         texture = dir.Read("in/a.wal");
         std::filesystem::remove(dir.File("in/a.wal"));
@@ -83,7 +83,7 @@ TEST_F(MemoryLimit, ConvertsWithoutATableWhenItsMemoryIsRefused) {
   // One step more than the least still leaves no room for the table, built or loaded.
   for (const std::string progress : {"Initializing conversion table...\n", "Loading conversion table...\n"}) {
     SCOPED_TRACE(progress);
-    const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-LU", "q2"}, dir.path(), "", limit + kStep);
+    const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-LU", "q2"}, dir.path(), "", {}, limit + kStep);
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.output.find(progress + "Writing in/a.wal...\nConverted 1 file(s) in "), std::string::npos)
         << run.output;
@@ -125,7 +125,7 @@ TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {
   dir.Write("sparse.bsp", std::string(map.begin(), map.end()));
   std::filesystem::resize_file(dir.File("sparse.bsp"), kMapSize);
 
-  const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", limit + 4 * kMapSize);
+  const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", {}, limit + 4 * kMapSize);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Loading \"sparse.bsp\"...\nin/.tga: unable to read!\nWriting in/a.wal...\n"),
             std::string::npos)

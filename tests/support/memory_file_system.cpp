@@ -11,10 +11,12 @@ class MemoryFile final : public File {
       : owner_(owner), path_(std::move(path)), writing_(writing) {}
 
   std::int64_t Length() override {
+    const auto lock = owner_.Lock();
     const auto* node = owner_.Get(path_);
     return node ? static_cast<std::int64_t>(node->bytes.size()) : -1;
   }
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+    const auto lock = owner_.Lock();
     const auto* node = owner_.Get(path_);
     if (node == nullptr || offset < 0 || static_cast<std::uint64_t>(offset) >= node->bytes.size()) return 0;
     std::size_t n = std::min(out.size(), node->bytes.size() - static_cast<std::size_t>(offset));
@@ -24,6 +26,7 @@ class MemoryFile final : public File {
     return n;
   }
   bool Write(std::span<const std::uint8_t> data) override {
+    const auto lock = owner_.Lock();
     auto* node = owner_.Get(path_);
     if (!writing_ || node == nullptr) return false;
     std::size_t n = data.size();
@@ -70,6 +73,7 @@ void MemoryFileSystem::AddParents(const std::string& canonical) {
 }
 
 void MemoryFileSystem::AddFile(std::string_view path, std::vector<std::uint8_t> bytes) {
+  const auto lock = Lock();
   const std::string c = Canonical(path);
   AddParents(c);
   nodes_[c] = Node{false, false, false, std::move(bytes)};
@@ -80,19 +84,30 @@ void MemoryFileSystem::AddFile(std::string_view path, std::string_view text) {
 }
 
 void MemoryFileSystem::AddFolder(std::string_view path) {
+  const auto lock = Lock();
   const std::string c = Canonical(path);
   AddParents(c);
   nodes_[c].directory = true;
 }
 
-bool MemoryFileSystem::Exists(std::string_view path) const { return nodes_.count(Canonical(path)) != 0; }
+bool MemoryFileSystem::Exists(std::string_view path) const {
+  const auto lock = Lock();
+  return nodes_.count(Canonical(path)) != 0;
+}
+
+std::set<std::string> MemoryFileSystem::PathsRead() const {
+  const auto lock = Lock();
+  return read_;
+}
 
 MemoryFileSystem::Node* MemoryFileSystem::Get(std::string_view path) {
+  const auto lock = Lock();
   const auto it = nodes_.find(Canonical(path));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> MemoryFileSystem::Paths() const {
+  const auto lock = Lock();
   std::vector<std::string> paths;
   for (const auto& [path, node] : nodes_) {
     if (!node.directory) paths.push_back(path);
@@ -110,6 +125,7 @@ unsigned MemoryFileSystem::AttributesOf(const std::string& name, const Node& nod
 }
 
 std::vector<DirectoryEntry> MemoryFileSystem::List(std::string_view pattern) {
+  const auto lock = Lock();
   const size_t slash = pattern.find_last_of('/');
   const std::string folder = slash == std::string_view::npos ? "" : Canonical(pattern.substr(0, slash));
   const std::string_view wildcard = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
@@ -135,6 +151,8 @@ std::vector<DirectoryEntry> MemoryFileSystem::List(std::string_view pattern) {
 }
 
 std::optional<DirectoryEntry> MemoryFileSystem::Find(std::string_view path) {
+  const auto lock = Lock();
+  read_.insert(Canonical(path));
   const Node* node = Get(path);
   if (node == nullptr || path.empty()) return std::nullopt;
   const std::string name(BaseName(Canonical(path)));
@@ -142,6 +160,7 @@ std::optional<DirectoryEntry> MemoryFileSystem::Find(std::string_view path) {
 }
 
 std::optional<FolderId> MemoryFileSystem::Identify(std::string_view folder) {
+  const auto lock = Lock();
   const std::string c = Canonical(folder);
   const auto it = nodes_.find(c);
   if (!c.empty() && (it == nodes_.end() || !it->second.directory)) return std::nullopt;
@@ -149,16 +168,19 @@ std::optional<FolderId> MemoryFileSystem::Identify(std::string_view folder) {
 }
 
 OpenStatus MemoryFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
+  const auto lock = Lock();
   if (!handlesAvailable) return OpenStatus::kNoHandle;
   const Node* node = Get(path);
   if (node == nullptr || node->directory || node->special || failOpen.count(Canonical(path)) != 0) {
     return OpenStatus::kFailed;
   }
+  read_.insert(Canonical(path));
   file = std::make_unique<MemoryFile>(*this, Canonical(path), false);
   return OpenStatus::kOpened;
 }
 
 OpenStatus MemoryFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
+  const auto lock = Lock();
   if (!handlesAvailable) return OpenStatus::kNoHandle;
   const std::string c = Canonical(path);
   const Node* node = Get(c);
@@ -172,6 +194,7 @@ OpenStatus MemoryFileSystem::Create(std::string_view path, std::unique_ptr<File>
 
 OpenStatus MemoryFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
                                              std::unique_ptr<File>& file) {
+  const auto lock = Lock();
   if (failOpen.count(Canonical(target)) != 0) return OpenStatus::kFailed;
   const std::string candidate = std::string(target) + ".tmp" + std::to_string(++temporaryCount_);
   const OpenStatus status = Create(candidate, file);
@@ -180,6 +203,7 @@ OpenStatus MemoryFileSystem::CreateTemporary(std::string_view target, std::strin
 }
 
 bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
+  const auto lock = Lock();
   Node* source = Get(from);
   const Node* target = Get(to);
   if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) return false;
@@ -190,6 +214,7 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
 }
 
 bool MemoryFileSystem::Delete(std::string_view path) {
+  const auto lock = Lock();
   ++deletes;
   const Node* node = Get(path);
   if (node == nullptr || node->directory || node->readOnly) return false;

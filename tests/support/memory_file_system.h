@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 namespace morvex::testing {
 
 // An in-memory file system with the real one's listing rules, and faults to order:
-// no free handle, opens that fail, reads and writes that stop part-way.
+// no free handle, opens that fail, reads and writes that stop part-way. Safe to
+// use from several threads at once; the fault settings are for setting before.
 class MemoryFileSystem final : public FileSystem {
  public:
   struct Node {
@@ -30,6 +32,10 @@ class MemoryFileSystem final : public FileSystem {
   bool Exists(std::string_view path) const;
   Node* Get(std::string_view path);
   std::vector<std::string> Paths() const;  // every file, sorted
+  // Every path looked up or opened for reading so far, canonical.
+  std::set<std::string> PathsRead() const;
+  // Held by every operation; a caller that holds it too may use a Node safely.
+  std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(mutex_.value); }
 
   // Faults.
   bool handlesAvailable = true;
@@ -57,7 +63,17 @@ class MemoryFileSystem final : public FileSystem {
   void AddParents(const std::string& canonical);
   unsigned AttributesOf(const std::string& name, const Node& node) const;
 
+  // Copies of the file system (tests reset one by assignment) get a lock of their own.
+  struct Mutex {
+    Mutex() = default;
+    Mutex(const Mutex&) {}
+    Mutex& operator=(const Mutex&) { return *this; }
+    mutable std::recursive_mutex value;
+  };
+
+  Mutex mutex_;
   std::map<std::string, Node> nodes_;
+  std::set<std::string> read_;
   int temporaryCount_ = 0;
 };
 

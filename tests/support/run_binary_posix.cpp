@@ -17,7 +17,8 @@ constexpr unsigned kRunLimitSeconds = 120;
 }  // namespace
 
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input, std::size_t addressSpaceLimit) {
+                    const std::string& input, const std::vector<std::string>& environment,
+                    std::size_t addressSpaceLimit) {
   BinaryRun run;
   // The input is written to a file first so that a program that reads little
   // can never block the writer.
@@ -37,6 +38,8 @@ BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string
     ::dup2(out[1], STDERR_FILENO);
     ::close(out[0]);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> settings = environment;
+    for (std::string& setting : settings) ::putenv(setting.data());
     ::alarm(kRunLimitSeconds);
     if (addressSpaceLimit != 0) {
       const struct rlimit limit {addressSpaceLimit, addressSpaceLimit};

@@ -74,11 +74,36 @@ std::string WithNewlines(const std::string& text) {
   return result;
 }
 
+// Sets the run's own settings in this process for the child to inherit, and
+// takes them back afterwards.
+class InheritedSettings {
+ public:
+  explicit InheritedSettings(const std::vector<std::string>& settings) {
+    for (const std::string& setting : settings) {
+      const size_t equals = setting.find('=');
+      if (equals == std::string::npos) continue;
+      names_.push_back(WideText(setting.substr(0, equals)));
+      ::SetEnvironmentVariableW(names_.back().c_str(), WideText(setting.substr(equals + 1)).c_str());
+    }
+  }
+  ~InheritedSettings() {
+    for (const std::wstring& name : names_) ::SetEnvironmentVariableW(name.c_str(), nullptr);
+  }
+  InheritedSettings(const InheritedSettings&) = delete;
+  InheritedSettings& operator=(const InheritedSettings&) = delete;
+
+ private:
+  std::vector<std::wstring> names_;
+};
+
 }  // namespace
 
+// The address-space limit is a POSIX resource limit; the tests that use it are POSIX-only.
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input) {
+                    const std::string& input, const std::vector<std::string>& environment,
+                    std::size_t /*addressSpaceLimit*/) {
   BinaryRun run;
+  const InheritedSettings settings(environment);
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE in = InputFile(input, inherited);
   if (in == INVALID_HANDLE_VALUE) return run;

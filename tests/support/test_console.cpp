@@ -27,6 +27,7 @@ std::vector<std::string> TestConsole::Lines() const {
 
 int TestConsole::ReadKey() {
   ++keysRead;
+  if (beforeKey) beforeKey();
   if (keys.empty()) return kKeyEndOfInput;
   const int key = keys.front();
   keys.pop_front();

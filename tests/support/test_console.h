@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ class TestConsole final : public Console {
   std::deque<int> keys;                            // kKeyEndOfInput once empty
   int keysRead = 0;
   int waits = 0;
+  std::function<void()> beforeKey;  // runs as each key is asked for, before it is given
 
   void PressKeys(const std::string& pressed) {
     for (char c : pressed) keys.push_back(static_cast<unsigned char>(c));

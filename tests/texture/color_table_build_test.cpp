@@ -83,6 +83,34 @@ TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA16BitTable) {
   }
 }
 
+// Every version of the inner loop this processor runs, and the table shared
+// out between threads, against the portable loop on one thread.
+TEST(BuildColorTable, GivesTheSameBytesOnEveryPathAndAnyNumberOfThreads) {
+  struct Case {
+    const char* name;
+    TableBuildPath path;
+    unsigned threads;
+  } cases[] = {{"portable, 5 threads", TableBuildPath::kPortable, 5},
+               {"AVX2", TableBuildPath::kAvx2, 1},
+               {"AVX-512, 3 threads", TableBuildPath::kAvx512, 3}};
+  for (const NamedPalette& p : SamplePalettes()) {
+    for (const bool sixteenBit : {false, true}) {
+      ColorTable portable;
+      BuildColorTable(PaletteOf(p.colors), sixteenBit, portable, 1, TableBuildPath::kPortable);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(p.name) + ", " + c.name + (sixteenBit ? ", 16-bit" : ", 24-bit"));
+        if (!TableBuildPathSupported(c.path)) continue;
+        ColorTable table;
+        BuildColorTable(PaletteOf(p.colors), sixteenBit, table, c.threads, c.path);
+        ASSERT_EQ(table.size(), portable.size());
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), portable.begin()));
+      }
+    }
+  }
+  EXPECT_TRUE(TableBuildPathSupported(TableBuildPath::kPortable));
+  EXPECT_TRUE(TableBuildPathSupported(FastestTableBuildPath()));
+}
+
 TEST(BuildColorTable, RepeatsTheLowerHalfOfA16BitTableInTheUpperHalf) {
   ColorTable table;
   BuildColorTable(PaletteOf(samples::RandomPalette(3)), true, table);

@@ -52,12 +52,14 @@ std::string TextAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, s
 
 class WalWriterTest : public ::testing::Test {
  protected:
-  // Writes through WriteWal and returns the file's bytes (empty when none was written).
-  std::vector<std::uint8_t> Write(const PixelImage& image, std::string path = "/q/textures/test/t.wal",
+  // Prepares and stores the texture and returns the file's bytes (empty when none was written).
+  std::vector<std::uint8_t> Write(const PixelImage& image, const std::string& path = "/q/textures/test/t.wal",
                                   std::int32_t threshold = 0) {
-    result = WriteWal(console, files, image, path, palette, threshold);
-    writtenPath = path;
-    const auto* node = files.Get(path);
+    WalTexture texture;
+    result = PrepareWal(files, image, path, palette, threshold, texture);
+    if (result == kWalWritten) result = StoreWal(console, files, texture);
+    writtenPath = texture.path;
+    const auto* node = files.Get(writtenPath);
     return node ? node->bytes : std::vector<std::uint8_t>{};
   }
   // Byte `index` of mip level `level`.
@@ -290,7 +292,9 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
     std::string path = "/q/textures/test/t.wal";
     console.text.clear();
     c.fault(faulty);
-    EXPECT_EQ(WriteWal(console, faulty, image, path, palette, 0), kWalNotWritten);
+    WalTexture texture;
+    ASSERT_EQ(PrepareWal(faulty, image, path, palette, 0, texture), kWalWritten);
+    EXPECT_EQ(StoreWal(console, faulty, texture), kWalNotWritten);
     EXPECT_TRUE(faulty.Paths().empty());
     EXPECT_EQ(console.text, c.printed);
   }

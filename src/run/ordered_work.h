@@ -1,0 +1,113 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace morvex {
+
+// How many items the workers may have prepared, or be preparing, beyond the one
+// the calling thread is finishing: enough that none of them waits while the
+// caller writes, few enough that memory stays a small multiple of the largest
+// item times the threads, however long the caller waits (on a question, say).
+constexpr std::size_t LookAhead(unsigned threads) { return 2 * std::size_t{threads}; }
+
+// Calls prepare(i) for every i below `count` and finish(i, result) strictly in
+// the order of i on the calling thread. With 2 threads or more, that many
+// workers run `prepare`, never more than LookAhead(threads) items ahead of the
+// item being finished; with fewer, each item is prepared and finished in turn
+// on the calling thread. `prepare` must be safe to call concurrently. Whatever
+// `prepare` throws is thrown on the calling thread when its item's turn comes,
+// and whatever `finish` throws stops the workers first, so that an exception
+// ends the run exactly as it would on one thread.
+template <typename Prepare, typename Finish>
+void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish finish) {
+  using Result = decltype(prepare(std::size_t{0}));
+  if (threads < 2 || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
+    return;
+  }
+
+  struct Slot {
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    bool ready() const { return result.has_value() || failure != nullptr; }
+  };
+  const std::size_t window = LookAhead(threads);
+  std::mutex mutex;
+  std::condition_variable resultReady;
+  std::condition_variable roomFreed;
+  std::vector<Slot> slots(window);  // item i waits in slot i % window
+  std::size_t next = 0;             // the next item a worker takes
+  std::size_t taken = 0;            // items the caller has taken
+
+  const auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      roomFreed.wait(lock, [&] { return next >= count || next < taken + window; });
+      if (next >= count) return;
+      const std::size_t item = next++;
+      // The others may stop waiting now; until then a freed slot is for one of them.
+      if (next == count) roomFreed.notify_all();
+      lock.unlock();
+      std::optional<Result> result;
+      std::exception_ptr failure;
+      try {
+        result.emplace(prepare(item));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      Slot& slot = slots[item % window];
+      slot.result = std::move(result);
+      slot.failure = failure;
+      if (item == taken) resultReady.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  const auto stopWorkers = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      next = count;
+    }
+    roomFreed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  };
+  try {
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The system gives no more threads: those started do the work.
+    if (workers.empty()) {
+      for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
+      return;
+    }
+  }
+
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      Slot& slot = slots[i % window];
+      std::unique_lock lock(mutex);
+      resultReady.wait(lock, [&] { return slot.ready(); });
+      if (slot.failure != nullptr) std::rethrow_exception(std::exchange(slot.failure, nullptr));
+      Result result = std::move(*slot.result);
+      slot.result.reset();
+      ++taken;
+      lock.unlock();
+      roomFreed.notify_one();
+      finish(i, std::move(result));
+    }
+  } catch (...) {
+    stopWorkers();
+    throw;
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace morvex
