@@ -117,7 +117,13 @@ sed 's/^/  /' "$work/apt/sources/mirror.list"
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/sources"
   -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
   -o APT::Sandbox::User=root)
-logged apt-update apt-get "${apt_options[@]}" update
+mkdir -p "$work/logs"
+# A pocket that cannot be read is no reason to stop while the others list the
+# packages; fetching says so when none does.
+if ! apt-get "${apt_options[@]}" update > "$work/logs/apt-update.log" 2>&1; then
+  grep -E '^(E|W):' "$work/logs/apt-update.log" >&2 || true
+  say "some source lists could not be read; going on with the others"
+fi
 
 # Newest first, in Debian's version order.
 versions_of() {
@@ -161,7 +167,6 @@ source_tree() {
   echo "$tree"
 }
 
-mkdir -p "$work/logs"
 : > "$work/versions"
 for package in "${packages[@]}"; do fetch_source "$package"; done
 
