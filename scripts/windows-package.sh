@@ -31,7 +31,7 @@ cp -r "$build/deps/share/licenses/." "$stage/licenses/"
 mkdir -p "$stage/licenses/mingw-w64"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64/"
 
-rm -f "$build/$name.zip"
+rm -f "$build"/morvex-*-win64.zip
 (cd "$stage" && zip -q -X -r "$build/$name.zip" .)
 echo "windows-package: $build/$name.zip"
 unzip -l "$build/$name.zip" | sed 's/^/  /'

@@ -29,14 +29,19 @@ trap '"$wineserver" -k 2> /dev/null || true' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The example is converted by the program as a Windows user gets it, from the zip.
 echo "windows-test: the example, on Linux and under wine"
+zip=$(ls "$build"/morvex-*-win64.zip 2> /dev/null | head -n 1)
+[ -n "$zip" ] || fail "no morvex-*-win64.zip in $build (make windows makes it)"
+rm -rf "$build/unzipped" && mkdir -p "$build/unzipped"
+unzip -q "$zip" -d "$build/unzipped"
 work="$build/demo"
 rm -rf "$work" && mkdir -p "$work"
 cp -r "$root/example/." "$work/"
 bash "$root/scripts/demo.sh" "$linux/morvex" > "$build/demo-linux.txt" || true
 linux_demo="$root/build/demo"
 status=0
-(cd "$work" && "$wine" "$build/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
+(cd "$work" && "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
   < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
 echo "(exit status $status)" >> "$build/demo-windows.txt"
 
