@@ -27,7 +27,9 @@ export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 trap '"$wineserver" -k 2> /dev/null || true' EXIT
 "$wine" wineboot --init > "$build/wineboot.log" 2>&1 || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The example is checked even when a test fails, so that one run tells both.
+suite=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || suite=$?
 
 # The example is converted by the program as a Windows user gets it, from the zip.
 echo "windows-test: the example, on Linux and under wine"
@@ -61,3 +63,4 @@ if ! diff -u <(normalize "$build/demo-linux.txt") <(normalize "$build/demo-windo
   fail "the example's transcripts differ: $build/demo-linux.txt and $build/demo-windows.txt"
 fi
 echo "windows-test: $(echo "$textures" | wc -l) textures and the transcript match the Linux build's"
+[ "$suite" -eq 0 ] || fail "the test suite failed under wine"
