@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build demo test sanitize tsan fuzz fuzz-long bench example package tidy clean
+.PHONY: setup configure build demo test sanitize tsan fuzz fuzz-long bench example package tidy windows windows-test clean
 
 setup:
 	@bash scripts/setup.sh
@@ -61,6 +61,24 @@ tidy:
 	@bash scripts/setup.sh clang-tidy
 	bash scripts/tidy.sh $(BUILD)-tidy
 
+# The Windows program, cross-built with mingw-w64 against image libraries built
+# from Debian's source packages (cached in $(WINDOWS_BUILD)/deps):
+# $(WINDOWS_BUILD)/morvex.exe and the zip for Windows users. `make windows-test`
+# runs the test suite and the example under wine, the example checked against
+# the Linux build's.
+WINDOWS_BUILD ?= build-windows
+
+windows:
+	JOBS=$(JOBS) bash scripts/windows-deps.sh $(WINDOWS_BUILD)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMORVEX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target morvex
+	bash scripts/windows-package.sh $(WINDOWS_BUILD)
+
+windows-test: windows demo
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	bash scripts/windows-test.sh $(WINDOWS_BUILD) $(BUILD)
+
 # Every fuzz target from its seed corpus, built with the sanitizers: 20 seconds
 # each for CI, or FUZZ_SECONDS each (make fuzz-long FUZZ_SECONDS=3600).
 FUZZ_SECONDS ?= 600
@@ -72,4 +90,4 @@ fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-tidy build-fuzz build-package
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-tidy build-fuzz build-package $(WINDOWS_BUILD)

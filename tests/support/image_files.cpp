@@ -10,6 +10,7 @@ FREE_IMAGE_FORMAT LibraryFormat(ImageFormat format) {
     case ImageFormat::kPng: return FIF_PNG;
     case ImageFormat::kTarga: return FIF_TARGA;
     case ImageFormat::kBitmap: return FIF_BMP;
+    case ImageFormat::kJpeg: return FIF_JPEG;
   }
   return FIF_UNKNOWN;
 }

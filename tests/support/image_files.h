@@ -6,7 +6,7 @@
 
 namespace morvex::testing {
 
-enum class ImageFormat { kPng, kTarga, kBitmap };
+enum class ImageFormat { kPng, kTarga, kBitmap, kJpeg };
 
 // A picture for a test, 0xAARRGGBB words given TOP row first, the way one reads it.
 struct TestPicture {
@@ -29,7 +29,8 @@ TestPicture MakePicture(int width, int height, F f) {
   return picture;
 }
 
-// Saves through the image library itself; 24 bits per pixel drops the alpha.
+// Saves through the image library itself; 24 bits per pixel drops the alpha
+// (and is the only depth JPEG takes).
 bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture,
                int bitsPerPixel = 32);
 

@@ -56,6 +56,55 @@ TEST_F(LoadImageTest, KeepsTheBottomRowFirstInEveryFormat) {
   }
 }
 
+// A 2 x 2 picture of four palette colours, red and green on the top row, blue and
+// white below, as a GIF (its LZW codes packed by hand) and as an 8-bit PCX.
+const std::vector<unsigned char> kFourColorGif = {
+    'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0,  // 2 x 2, a table of 4 colours
+    0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // red, green, blue, white
+    0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0,                       // the image at 0,0, 2 x 2
+    2, 3, 0x44, 0x34, 0x05, 0,                             // 3-bit codes: clear 0 1 2, 4-bit: 3 end
+    0x3B};
+
+std::vector<unsigned char> FourColorPcx() {
+  std::vector<unsigned char> file(128 + 4 + 1 + 768, 0);
+  file[0] = 10;  // the format's mark, version 5, run-length coded, 8 bits a pixel
+  file[1] = 5;
+  file[2] = 1;
+  file[3] = 8;
+  file[8] = 1;  // last column and last row
+  file[10] = 1;
+  file[65] = 1;  // one plane of 2 bytes a line, with a palette of colours
+  file[66] = 2;
+  file[68] = 1;
+  // After the header the pixels, each byte below 0xC0 standing for itself, then
+  // the palette's mark, 12, and its colours.
+  const unsigned char rest[] = {0, 1, 2, 3, 12, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::copy(std::begin(rest), std::end(rest), file.begin() + 128);
+  return file;
+}
+
+TEST_F(LoadImageTest, ReadsGifPcxAndJpegBottomRowFirst) {
+  dir.Write("four.gif", kFourColorGif);
+  dir.Write("four.pcx", FourColorPcx());
+  for (const char* name : {"four.gif", "four.pcx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoadImage(files, image, dir.File(name)), kImageLoaded);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, (PixelWords{0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00}));
+  }
+  // Flat 8 x 8 blocks of black and white come through JPEG's compression unchanged.
+  const TestPicture blocks =
+      MakePicture(16, 16, [](int x, int y) { return (x < 8) == (y < 8) ? 0xFF000000u : 0xFFFFFFFFu; });
+  ASSERT_TRUE(SaveImage(dir.File("blocks.jpg"), ImageFormat::kJpeg, blocks, 24));
+  ASSERT_EQ(LoadImage(files, image, dir.File("blocks.jpg")), kImageLoaded);
+  PixelWords bottomRowFirst;
+  for (int y = 15; y >= 0; --y) {
+    for (int x = 0; x < 16; ++x) bottomRowFirst.push_back(blocks.At(x, y));
+  }
+  EXPECT_EQ(image.pixels, bottomRowFirst);
+}
+
 TEST_F(LoadImageTest, GivesOpaqueAlphaToAnImageWithoutOne) {
   const TestPicture picture = MakePicture(3, 2, [](int x, int y) {
     return static_cast<std::uint32_t>(x * 80) << 16 | static_cast<std::uint32_t>(y * 200);

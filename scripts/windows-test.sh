@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the cross-built test suite under wine, then converts the bundled example
+# with both builds and checks that the Windows program wrote the same textures,
+# byte for byte, and the same transcript, apart from its CRLF line ends and the
+# rule, which is U+2500 on Windows and may be "-" on a terminal without UTF-8.
+#
+#   scripts/windows-test.sh [WINDOWS_BUILD] [LINUX_BUILD]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-windows}" && pwd)
+linux=$(cd "${2:-$root/build}" && pwd)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+fail() {
+  echo "windows-test: $*" >&2
+  exit 1
+}
+
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+[ -x "$wine" ] || fail "wine64 is not installed"
+wineserver=$(dirname "$wine")/wineserver
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# One wine server for the whole run, so that every test does not start its own
+# (one already serving the prefix does as well).
+"$wineserver" -p 2> /dev/null || true
+trap '"$wineserver" -k 2> /dev/null || true' EXIT
+"$wine" wineboot --init > "$build/wineboot.log" 2>&1 || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
+
+# The example is checked even when a test fails, so that one run tells both.
+suite=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || suite=$?
+
+# The example is converted by the program as a Windows user gets it, from the zip.
+echo "windows-test: the example, on Linux and under wine"
+zip=$(ls "$build"/morvex-*-win64.zip 2> /dev/null | head -n 1)
+[ -n "$zip" ] || fail "no morvex-*-win64.zip in $build (make windows makes it)"
+rm -rf "$build/unzipped" && mkdir -p "$build/unzipped"
+unzip -q "$zip" -d "$build/unzipped"
+work="$build/demo"
+rm -rf "$work" && mkdir -p "$work"
+cp -r "$root/example/." "$work/"
+bash "$root/scripts/demo.sh" "$linux/morvex" > "$build/demo-linux.txt" || true
+linux_demo="$root/build/demo"
+status=0
+(cd "$work" && "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
+  < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
+echo "(exit status $status)" >> "$build/demo-windows.txt"
+
+# Every texture on either side, compared with the other side's.
+textures=$( (cd "$linux_demo" && find . -name '*.wal'; cd "$work" && find . -name '*.wal') | sort -u)
+[ -n "$textures" ] || fail "the example run wrote no texture"
+for texture in $textures; do
+  cmp -s "$linux_demo/$texture" "$work/$texture" || fail "${texture#./} differs between the two builds"
+done
+
+# The program's lines end in CRLF (the last line, added above, in LF alone).
+if head -n -1 "$build/demo-windows.txt" | grep -qv $'\r$'; then
+  fail "a line of the Windows transcript does not end in CRLF: $build/demo-windows.txt"
+fi
+normalize() { tr -d '\r' < "$1" | sed 's/\xe2\x94\x80/-/g'; }
+if ! diff -u <(normalize "$build/demo-linux.txt") <(normalize "$build/demo-windows.txt"); then
+  fail "the example's transcripts differ: $build/demo-linux.txt and $build/demo-windows.txt"
+fi
+echo "windows-test: $(echo "$textures" | wc -l) textures and the transcript match the Linux build's"
+[ "$suite" -eq 0 ] || fail "the test suite failed under wine"
