@@ -37,7 +37,7 @@ void ConvertImage(Console& console, FileSystem& files, std::string_view entry, c
     return;
   }
   std::string walPath = WalPathFor(entry);
-  // Refused before the guard runs, since the guard deletes the file it lets through.
+  // Refused before the guard runs, so that no question is asked for a file never written.
   if (RelativeTextureName(walPath).size() > kTextureNameSize) {
     Report(console, entry, ": texture name too long!");
     return;

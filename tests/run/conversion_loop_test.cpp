@@ -183,6 +183,36 @@ TEST_F(ConvertImagesTest, ReportsAFailedWriteAndLeavesNoFile) {
   EXPECT_EQ(files.Paths(), std::vector<std::string>{MemoryFileSystem::Canonical(entry)});
 }
 
+TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
+  struct Case {
+    const char* name;
+    std::uint32_t switches;
+    const char* keys;
+    bool readOnly;
+    std::int64_t writeBudget;
+  } cases[] = {
+      {"answer Yes, disk full", 0, "y", false, 1000},
+      {"-Replace, disk full", SwitchReplace, "", false, 0},
+      {"answer Always, read-only", 0, "a", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fresh;
+    files = fresh;
+    console = TestConsole();
+    const std::string entry = AddImage("old.png", 64, 64);
+    files.AddFile(dir.File("old.wal"), "old");
+    files.Get(dir.File("old.wal"))->readOnly = c.readOnly;
+    files.writeBudget = c.writeBudget;
+    options.switches = c.switches;
+    console.PressKeys(c.keys);
+    Run({entry});
+    EXPECT_EQ(Lines().back(), Line(entry, ": unable to write!"));
+    EXPECT_EQ(Bytes(dir.File("old.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(files.Paths().size(), 2u) << "no temporary file left";
+  }
+}
+
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   options.alphaThreshold = 256;
   Run({AddImage("clear.png", 16, 16)});

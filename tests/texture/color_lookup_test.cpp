@@ -191,7 +191,6 @@ TEST(PrepareColorLookup, AnswerForTheTableFileGovernsLaterFiles) {
     const bool always = key[0] == 'a';
     for (const char* wal : {"e1u1/floor1_1.wal", "e1u1/floor1_2.wal"}) {
       EXPECT_EQ(ConfirmOverwrite(f.console, f.files, wal, f.switches, SwitchReplace, SwitchSkip), always);
-      EXPECT_EQ(f.files.Exists(wal), !always);
     }
     EXPECT_EQ(f.console.keysRead, 1);
   }
@@ -245,6 +244,13 @@ TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
   } cases[] = {
       {"write stops part-way", [](Fixture& f) { f.files.writeBudget = 4096; }, 0},
       {"file cannot be created", [](Fixture& f) { f.files.failOpen.insert("q2.dat"); }, 0},
+      {"old file kept when the write stops part-way",
+       [](Fixture& f) {
+         f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+         f.switches = SwitchReplace;
+         f.files.writeBudget = 4096;
+       },
+       1000},
       {"read-only file kept after Yes",
        [](Fixture& f) {
          f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
@@ -263,6 +269,7 @@ TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
     const auto paths = f.files.Paths();
     EXPECT_EQ(paths, c.sizeLeft == 0 ? std::vector<std::string>{} : std::vector<std::string>{"q2.dat"});
     if (c.sizeLeft != 0) {
+      ASSERT_NE(f.files.Get("q2.dat"), nullptr);
       EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.sizeLeft);
     }
   }
