@@ -30,15 +30,13 @@ int ReadMap(File& file, FileBuffer& buffer) {
   std::array<std::uint8_t, kBspHeaderSize> header{};
   file.ReadAt(0, header);
   ByteReader reader(header);
-  reader.ReadU32(buffer.magic);
-  if (buffer.magic != kBspMagic) return kMapBadMagic;
-  reader.ReadI32(buffer.version);
-  if (buffer.version != kBspVersion) return kMapBadVersion;
+  if (!reader.ReadU32(buffer.magic) || buffer.magic != kBspMagic) return kMapBadMagic;
+  if (!reader.ReadI32(buffer.version) || buffer.version != kBspVersion) return kMapBadVersion;
 
   for (BspLump& lump : buffer.lumps) {
-    reader.ReadI32(lump.offset);
-    reader.ReadI32(lump.length);
-    if (!IsLoadableLump(lump, length)) return kMapBadLump;
+    if (!reader.ReadI32(lump.offset) || !reader.ReadI32(lump.length) || !IsLoadableLump(lump, length)) {
+      return kMapBadLump;
+    }
   }
   try {
     for (BspLump& lump : buffer.lumps) lump.data.assign(static_cast<std::size_t>(lump.length), 0);
