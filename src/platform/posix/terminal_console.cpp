@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/termination_signals.h"
+
 namespace morvex {
 namespace {
 
@@ -44,19 +46,6 @@ void RestoreTerminal() {
     WriteAll(terminalOutput, kResetColor, sizeof kResetColor - 1);
     colorChanged = 0;
   }
-}
-
-extern "C" void OnTerminatingSignal(int signal) {
-  RestoreTerminal();
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnTerminatingSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &action, nullptr);
 }
 
 // Windows console colour numbers (bit 0 blue, 1 green, 2 red, 3 bright) as SGR
@@ -106,7 +95,10 @@ TerminalConsole::TerminalConsole()
       inputIsTerminal_(::isatty(STDIN_FILENO) == 1),
       utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
   if (outputIsTerminal_) terminalOutput = STDOUT_FILENO;
-  if (outputIsTerminal_ || inputIsTerminal_) InstallSignalHandlers();
+  if (outputIsTerminal_ || inputIsTerminal_) {
+    SetTerminalRestore(RestoreTerminal);
+    InstallTerminationHandlers();
+  }
 }
 
 TerminalConsole::~TerminalConsole() { RestoreTerminal(); }
