@@ -61,7 +61,7 @@ void ReleaseMapFile(FileBuffer& buffer) {
 int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path) {
   const bool handleFree = files.HandleAvailable();
   std::string line = "Loading \"";
-  line.append(path).append("\"...");
+  line.append(PrintableName(path)).append("\"...");
   console.WriteLine(line);
 
   ReleaseMapFile(buffer);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/choice_prompt.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace morvex {
@@ -23,7 +24,7 @@ bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view file
   if (replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
 
   std::string question = "\"";
-  question.append(fileName).append("\" already exists, replace");
+  question.append(PrintableName(fileName)).append("\" already exists, replace");
   switch (AskChoice(console, question, "Yes/No/Always/Skip all")) {
     case kYes: return true;
     case kAlways: switchWord |= replaceBit; return true;

@@ -4,6 +4,21 @@
 
 namespace morvex {
 
+std::string PrintableName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    }
+  }
+  return shown;
+}
+
 void Console::Write(std::string_view text) {
   Emit(text);
   for (char c : text) column_ = c == '\n' ? 0 : column_ + 1;

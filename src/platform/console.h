@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace morvex {
@@ -12,6 +13,11 @@ constexpr int kColorWhite = 15;
 // ReadKey results besides a character byte (1 to 255).
 constexpr int kKeyNoCharacter = 0;  // Enter-less keys: arrows, function keys, a lone Escape
 constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
+
+// A name or path as the console shows it, on a terminal and in a log alike: each
+// control byte (below 32, and 127) becomes \xHH, so that no name read from a map
+// or a folder can move the cursor, retitle the window or split a line.
+std::string PrintableName(std::string_view name);
 
 // Line-oriented console output with a tracked cursor column, colours and key input.
 // The public operations hold the logic every console shares; an implementation

@@ -97,14 +97,14 @@ int WriteWal(Console& console, FileSystem& files, const PixelImage& image, std::
   if (RelativeTextureName(path).size() > kTextureNameSize) return kWalNameTooLong;
 
   std::string line = "Writing ";
-  line.append(path).append("...");
+  line.append(PrintableName(path)).append("...");
   console.WriteLine(line);
 
   std::string textureName, nextFrameName;
   MakeTextureNames(files, path, textureName, nextFrameName);
   if (const std::string_view nextFrame = Unpadded(nextFrameName); !nextFrame.empty()) {
     line = "Next frame: ";
-    line.append(nextFrame);
+    line.append(PrintableName(nextFrame));
     console.WriteLine(line);
   }
 

@@ -9,6 +9,26 @@ namespace {
 
 using testing::TestConsole;
 
+TEST(PrintableName, EscapesControlBytesOnly) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"e1u1/floor1_1.wal", "e1u1/floor1_1.wal"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"title\x1b]0;x\x07", "title\\x1b]0;x\\x07"},
+      {"line\nbreak\r", "line\\x0abreak\\x0d"},
+      {std::string("nul\0tab\t\x7f", 9), "nul\\x00tab\\x09\\x7f"},
+      // Space, a backslash, the last printable ASCII byte and UTF-8 stay as they are.
+      {" \\~ caf\xc3\xa9", " \\~ caf\xc3\xa9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PrintableName(c.name), c.shown);
+  }
+}
+
 TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   TestConsole console;
   console.Write("abc");

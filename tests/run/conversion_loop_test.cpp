@@ -213,6 +213,19 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
   }
 }
 
+TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
+  const std::string broken = AddBroken("bad\x1b[2J.png");
+  const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);
+  files.AddFile(dir.File("t\x1b]0;x\x07\ny.wal"), "old");
+  console.PressKeys("y");
+  Run({broken, image});
+  const std::string shown = dir.path() + "t\\x1b]0;x\\x07\\x0ay";
+  EXPECT_EQ(console.Lines(),
+            (std::vector<std::string>{dir.path() + "bad\\x1b[2J.png: unable to read!",
+                                      "\"" + shown + ".wal\" already exists, replace? [Yes/No/Always/Skip all]",
+                                      "Writing " + shown + ".wal..."}));
+}
+
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   options.alphaThreshold = 256;
   Run({AddImage("clear.png", 16, 16)});
