@@ -54,15 +54,18 @@ void Console::WriteRule(bool endLine) {
   column_ = 0;
 }
 
-void Console::WipeFromColumn(int column, int length) {
+void Console::WipeFromColumn(int column) {
   if (!IsTerminal()) {
-    // A log keeps the question on a line of its own instead of blanking it.
     EndLine();
     return;
   }
-  const std::string back = column > 0 ? "\r\x1b[" + std::to_string(column) + "C" : "\r";
-  Emit(back + std::string(static_cast<size_t>(length > 0 ? length : 0), ' ') + back);
+  EraseWritten(column, column_);
   column_ = column;
+}
+
+void Console::ReturnToLineStart() {
+  Emit("\r");
+  column_ = 0;
 }
 
 }  // namespace morvex

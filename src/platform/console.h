@@ -13,6 +13,7 @@ constexpr int kColorWhite = 15;
 // ReadKey results besides a character byte (1 to 255).
 constexpr int kKeyNoCharacter = 0;  // Enter-less keys: arrows, function keys, a lone Escape
 constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
+constexpr int kKeyResumed = -2;     // the program was stopped and continued: show the prompt again
 
 // A name or path as the console shows it, on a terminal and in a log alike: each
 // control byte (below 32, and 127) becomes \xHH, so that no name read from a map
@@ -21,7 +22,18 @@ std::string PrintableName(std::string_view name);
 
 // Line-oriented console output with a tracked cursor column, colours and key input.
 // The public operations hold the logic every console shares; an implementation
-// only moves bytes and colours.
+// only moves bytes, colours and the cursor. What an implementation provides:
+// - Width: the window's width in columns (80 without a window).
+// - IsTerminal: output reaches a window that takes cursor moves; false for a file,
+//   a pipe, or a terminal that cannot move the cursor (then a wipe ends the line).
+// - ReadKey: one key without echo, as described at the constants above; an escape
+//   sequence (arrow, function key) is read whole and gives kKeyNoCharacter. On a
+//   terminal a stop (Ctrl-Z) puts the terminal back as it was before the wait, and
+//   the continue gives kKeyResumed with the cursor at the start of a line.
+// - Emit: bytes written as they are, control bytes included.
+// - EmitColor: the foreground colour, or nothing when colours are off (NO_COLOR
+//   set and not empty, TERM=dumb, or no window).
+// - EraseWritten: see below.
 class Console {
  public:
   virtual ~Console() = default;
@@ -44,9 +56,13 @@ class Console {
   // the cursor stands at the start of the next one afterwards.
   void WriteRule(bool endLine);
 
-  // Puts the cursor back at `column` of the current line and blanks `length`
-  // characters from there, leaving the cursor at `column`.
-  void WipeFromColumn(int column, int length);
+  // Blanks what was written since `column` of the current line, on every row of
+  // the window it took, and leaves the cursor at `column`. A log ends the line
+  // instead, keeping what was written on a line of its own.
+  void WipeFromColumn(int column);
+  // After kKeyResumed: the cursor is taken to the start of its line, so that the
+  // prompt can be shown again there.
+  void ReturnToLineStart();
 
   virtual int Width() = 0;
   virtual bool IsTerminal() const = 0;
@@ -60,6 +76,10 @@ class Console {
   virtual void Emit(std::string_view bytes) = 0;
   virtual void EmitColor(int color) = 0;
   virtual std::string_view RuleGlyph() const = 0;
+  // Blanks the characters written from `startColumn` up to the cursor at
+  // `endColumn`, both counted from the last line end over every row they wrapped
+  // to at Width(), and puts the cursor where `startColumn` was.
+  virtual void EraseWritten(int startColumn, int endColumn) = 0;
 
  private:
   int color_ = kColorLightGrey;

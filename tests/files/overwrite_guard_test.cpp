@@ -145,9 +145,8 @@ TEST(ConfirmOverwrite, AsksWithThePathInQuotes) {
     console.PressKeys("n");
     std::uint32_t switches = 0;
     EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip));
-    std::string blank = "\r";
-    blank.append(std::string(kQuestion).size() + 1, ' ').append("\r");
-    EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? blank : "\n"));
+    EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? "" : "\n"));
+    EXPECT_EQ(console.erased.size(), terminal ? 1u : 0u);
   }
 }
 

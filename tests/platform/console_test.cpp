@@ -55,24 +55,30 @@ TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {
   EXPECT_EQ(log.text, "----------\n----------\n");
 }
 
-TEST(Console, WipeReturnsAndBlanksOnATerminalAndEndsTheLineInALog) {
-  TestConsole terminal(true);
-  terminal.Write("question");
-  terminal.WipeFromColumn(0, 9);
-  EXPECT_EQ(terminal.text, "question\r         \r");
-  EXPECT_EQ(terminal.Column(), 0);
-
-  TestConsole indented(true);
-  indented.Write("ab");
-  indented.Write("q");
-  indented.WipeFromColumn(2, 2);
-  EXPECT_EQ(indented.text, "abq\r\x1b[2C  \r\x1b[2C");
-  EXPECT_EQ(indented.Column(), 2);
-
-  TestConsole log;
-  log.Write("question");
-  log.WipeFromColumn(0, 9);
-  EXPECT_EQ(log.text, "question\n");
+TEST(Console, WipeErasesOnATerminalAndEndsTheLineInALog) {
+  struct Case {
+    bool terminal;
+    const char* before;
+    std::string written;
+    std::vector<std::pair<int, int>> erased;
+  } cases[] = {
+      {true, "", "question", {{0, 8}}},
+      {true, "ab", "q", {{2, 3}}},
+      // Wider than the window: the whole run is erased, every row of it.
+      {true, "0123456789", std::string(83, 'q'), {{10, 93}}},
+      {false, "ab", "question", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + "|" + c.written);
+    TestConsole console(c.terminal, 80);
+    console.Write(c.before);
+    const int start = console.Column();
+    console.Write(c.written);
+    console.WipeFromColumn(start);
+    EXPECT_EQ(console.erased, c.erased);
+    EXPECT_EQ(console.text, std::string(c.before) + c.written + (c.terminal ? "" : "\n"));
+    EXPECT_EQ(console.Column(), c.terminal ? start : 0);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class TestConsole final : public Console {
   std::string text;                                // every byte written
   std::vector<std::pair<int, std::string>> runs;  // text in the colour it was written in
   std::vector<int> colorsSet;                      // every SetColor, in order
+  std::vector<std::pair<int, int>> erased;         // every EraseWritten: start and end column
   std::deque<int> keys;                            // kKeyEndOfInput once empty
   int keysRead = 0;
   int waits = 0;
@@ -38,6 +39,7 @@ class TestConsole final : public Console {
   void Emit(std::string_view bytes) override;
   void EmitColor(int color) override { colorsSet.push_back(color); }
   std::string_view RuleGlyph() const override { return "-"; }
+  void EraseWritten(int startColumn, int endColumn) override { erased.emplace_back(startColumn, endColumn); }
 
  private:
   bool terminal_;

@@ -173,9 +173,9 @@ TEST(PrepareColorLookup, WipesTheQuestionOnATerminal) {
   f.console.PressKeys("n");
   f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
   EXPECT_EQ(f.Prepare(), kLookupReady);
-  std::string wipe = "\r";
-  wipe.append(std::string(kQuestion).size() + 1, ' ').append("\r");
-  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion + wipe);
+  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion);
+  const int asked = static_cast<int>(std::string(kQuestion).size());
+  EXPECT_EQ(f.console.erased, (std::vector<std::pair<int, int>>{{0, asked}}));
   EXPECT_EQ(f.console.Column(), 0);
 }
 
