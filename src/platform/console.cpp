@@ -21,7 +21,14 @@ std::string PrintableName(std::string_view name) {
 
 void Console::Write(std::string_view text) {
   Emit(text);
-  for (char c : text) column_ = c == '\n' ? 0 : column_ + 1;
+  const bool utf8 = CountsUtf8();
+  for (char c : text) {
+    if (c == '\n') {
+      column_ = 0;
+    } else if (!utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column_;
+    }
+  }
 }
 
 void Console::EndLine() {

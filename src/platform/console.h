@@ -33,7 +33,7 @@ std::string PrintableName(std::string_view name);
 // - Emit: bytes written as they are, control bytes included.
 // - EmitColor: the foreground colour, or nothing when colours are off (NO_COLOR
 //   set and not empty, TERM=dumb, or no window).
-// - EraseWritten: see below.
+// - EraseWritten and CountsUtf8: see below.
 class Console {
  public:
   virtual ~Console() = default;
@@ -46,7 +46,8 @@ class Console {
   void SetColor(int color);
   int Color() const { return color_; }
 
-  // Characters written since the last line end, counted from 0.
+  // Characters written since the last line end, counted from 0 (UTF-8 characters
+  // where the console shows text as UTF-8).
   int Column() const { return column_; }
   // Moves right to `column` with spaces; when the cursor already stands beyond it,
   // ends the line first.
@@ -80,6 +81,9 @@ class Console {
   // `endColumn`, both counted from the last line end over every row they wrapped
   // to at Width(), and puts the cursor where `startColumn` was.
   virtual void EraseWritten(int startColumn, int endColumn) = 0;
+  // Whether the window shows text as UTF-8, so that a character's continuation
+  // bytes take no column of their own.
+  virtual bool CountsUtf8() const { return false; }
 
  private:
   int color_ = kColorLightGrey;

@@ -25,6 +25,7 @@ class TerminalConsole final : public Console {
   void EmitColor(int color) override;
   std::string_view RuleGlyph() const override;
   void EraseWritten(int startColumn, int endColumn) override;
+  bool CountsUtf8() const override { return utf8_; }
 
  private:
   bool outputIsWindow_;

@@ -40,6 +40,14 @@ TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   EXPECT_EQ(console.text, "abc   defgh\n      ");
   console.EndLine();
   EXPECT_EQ(console.Column(), 0);
+
+  TestConsole utf8;
+  utf8.utf8 = true;
+  utf8.Write("caf\xc3\xa9 \xe2\x94\x80");
+  EXPECT_EQ(utf8.Column(), 6) << "a character is one column, however many bytes it has";
+  TestConsole bytes;
+  bytes.Write("caf\xc3\xa9");
+  EXPECT_EQ(bytes.Column(), 5);
 }
 
 TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -41,6 +42,7 @@ class PseudoTerminal {
           ::setenv(name, value, 1);
         }
       }
+      ::setlocale(LC_ALL, "");
       const int result = [&] {
         TerminalConsole console;
         return body(console);
@@ -120,7 +122,7 @@ class PseudoTerminal {
   std::string output_;
 };
 
-const std::vector<Setting> kColourTerminal = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}};
+const std::vector<Setting> kColourTerminal = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"LC_ALL", "C.UTF-8"}};
 
 TEST(TerminalConsole, WritesColoursAsEscapeSequencesUnlessTheyAreOff) {
   const std::string coloured = "\x1b[0;1mw\x1b[0;2md\x1b[0ml\x1b[0;91mr\x1b[0;34mb\x1b[0m";
@@ -150,32 +152,35 @@ TEST(TerminalConsole, WritesColoursAsEscapeSequencesUnlessTheyAreOff) {
 
 TEST(TerminalConsole, WipesEveryRowOfAWrappedQuestion) {
   // "? [Yes/No]" adds 10 characters to the question.
+  std::string accented;
+  for (int i = 0; i < 25; ++i) accented.append("\xc3\xa9");
   struct Case {
     int columns;
     int before;
-    int question;
+    std::string question;
     std::string wipe;
   } cases[] = {
-      {80, 0, 48, "\r\x1b[J"},
-      {80, 4, 48, "\r\x1b[4C\x1b[J"},
-      {40, 10, 30, "\x1b[1A\r\x1b[10C\x1b[J"},
-      {40, 0, 30, "\r\x1b[J"},  // exactly one row: the cursor waits on its last column
-      {40, 0, 31, "\x1b[1A\r\x1b[J"},
-      {40, 45, 80, "\x1b[2A\r\x1b[5C\x1b[J"},
+      {80, 0, std::string(48, 'q'), "\r\x1b[J"},
+      {80, 4, std::string(48, 'q'), "\r\x1b[4C\x1b[J"},
+      {40, 10, std::string(30, 'q'), "\x1b[1A\r\x1b[10C\x1b[J"},
+      {40, 0, std::string(30, 'q'), "\r\x1b[J"},  // exactly one row: the cursor waits on its last column
+      {40, 0, std::string(31, 'q'), "\x1b[1A\r\x1b[J"},
+      {40, 45, std::string(80, 'q'), "\x1b[2A\r\x1b[5C\x1b[J"},
+      {40, 0, accented, "\r\x1b[J"},  // 35 columns in 60 bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns, from " + std::to_string(c.before) + ", " +
-                 std::to_string(c.question) + " characters");
+                 std::to_string(c.question.size()) + " bytes");
+    const std::string before(static_cast<std::size_t>(c.before), 'b');
     PseudoTerminal terminal(c.columns, kColourTerminal, [&](TerminalConsole& console) {
-      console.Write(std::string(static_cast<std::size_t>(c.before), 'b'));
-      return AskChoice(console, std::string(static_cast<std::size_t>(c.question), 'q'), "Yes/No");
+      console.Write(before);
+      return AskChoice(console, c.question, "Yes/No");
     });
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitFor("]"));
     terminal.Send("n");
     EXPECT_EQ(terminal.Finish(), 2);
-    EXPECT_EQ(terminal.Output(), std::string(static_cast<std::size_t>(c.before), 'b') +
-                                     std::string(static_cast<std::size_t>(c.question), 'q') + "? [Yes/No]" + c.wipe);
+    EXPECT_EQ(terminal.Output(), before + c.question + "? [Yes/No]" + c.wipe);
   }
 }
 
