@@ -192,8 +192,8 @@ TerminalConsole::TerminalConsole()
   if (outputIsWindow_ || inputIsTerminal_) {
     SetTerminalRestore(RestoreTerminal);
     InstallTerminationHandlers();
+    InstallStopHandlers();
   }
-  if (inputIsTerminal_) InstallStopHandlers();
 }
 
 TerminalConsole::~TerminalConsole() { RestoreTerminal(); }
