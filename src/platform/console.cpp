@@ -71,6 +71,11 @@ void Console::WipeFromColumn(int column) {
 }
 
 void Console::ReturnToLineStart() {
+  if (!IsTerminal()) {
+    // A log cannot go back: the prompt shown again takes a line of its own.
+    if (column_ > 0) EndLine();
+    return;
+  }
   Emit("\r");
   column_ = 0;
 }

@@ -61,8 +61,8 @@ class Console {
   // the window it took, and leaves the cursor at `column`. A log ends the line
   // instead, keeping what was written on a line of its own.
   void WipeFromColumn(int column);
-  // After kKeyResumed: the cursor is taken to the start of its line, so that the
-  // prompt can be shown again there.
+  // After kKeyResumed: the cursor is taken to the start of its line (in a log, to
+  // a new line), so that the prompt can be shown again there.
   void ReturnToLineStart();
 
   virtual int Width() = 0;

@@ -87,15 +87,29 @@ TEST(AskChoice, WipesWhatItWroteOnATerminal) {
 }
 
 TEST(AskChoice, ShowsThePromptAgainAfterAStop) {
-  TestConsole console(true);
-  console.Write("ab");
-  console.keys.push_back(kKeyResumed);
-  console.keys.push_back(kKeyResumed);
-  console.PressKeys("n");
-  EXPECT_EQ(AskChoice(console, "Q", "Yes/No"), 2);
-  EXPECT_EQ(console.text, "abQ? [Yes/No]\rQ? [Yes/No]\rQ? [Yes/No]");
-  EXPECT_EQ(console.erased, (std::vector<std::pair<int, int>>{{0, 11}}));
-  EXPECT_EQ(console.Column(), 0);
+  struct Case {
+    bool terminal;
+    std::string text;
+  } cases[] = {
+      {true, "abQ? [Yes/No]\rQ? [Yes/No]\rQ? [Yes/No]"},
+      // Output to a log while the keys come from a terminal.
+      {false, "abQ? [Yes/No]\nQ? [Yes/No]\nQ? [Yes/No]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? "terminal" : "log");
+    TestConsole console(c.terminal);
+    console.Write("ab");
+    console.keys.push_back(kKeyResumed);
+    console.keys.push_back(kKeyResumed);
+    console.PressKeys("n");
+    EXPECT_EQ(AskChoice(console, "Q", "Yes/No"), 2);
+    EXPECT_EQ(console.text, c.text);
+    EXPECT_EQ(console.erased.size(), c.terminal ? 1u : 0u);
+    if (c.terminal) {
+      EXPECT_EQ(console.erased.front(), std::make_pair(0, 11));
+    }
+    EXPECT_EQ(console.Column(), 0);
+  }
 }
 
 TEST(AskChoice, TakesNoWhenInputEnds) {
