@@ -27,9 +27,10 @@ std::string PrintableName(std::string_view name);
 // - IsTerminal: output reaches a window that takes cursor moves; false for a file,
 //   a pipe, or a terminal that cannot move the cursor (then a wipe ends the line).
 // - ReadKey: one key without echo, as described at the constants above; an escape
-//   sequence (arrow, function key) is read whole and gives kKeyNoCharacter. On a
-//   terminal a stop (Ctrl-Z) puts the terminal back as it was before the wait, and
-//   the continue gives kKeyResumed with the cursor at the start of a line.
+//   sequence (arrow, function key) is read whole and gives kKeyNoCharacter. Where
+//   the system can stop a program (Ctrl-Z), a stop puts the terminal back as it
+//   was before the wait, and the continue takes raw input up again and gives
+//   kKeyResumed, for the caller to show its prompt again.
 // - Emit: bytes written as they are, control bytes included.
 // - EmitColor: the foreground colour, or nothing when colours are off (NO_COLOR
 //   set and not empty, TERM=dumb, or no window).
