@@ -24,12 +24,46 @@ namespace {
 // An environment variable for the child: nullptr removes it.
 using Setting = std::pair<const char*, const char*>;
 
+using Body = std::function<int(TerminalConsole&)>;
+
+int RunBody(const Body& body) {
+  TerminalConsole console;
+  return body(console);
+}
+
+// Plays the shell: runs `body` as a job in a process group of its own in the
+// foreground, prints "[stopped]" when the job stops, and on a line from the
+// terminal (the user's "fg") gives it the terminal back and continues it.
+int RunAsJob(const Body& body) {
+  ::signal(SIGTTOU, SIG_IGN);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    ::_exit(RunBody(body));
+  }
+  ::setpgid(job, job);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) return 100;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (!WIFSTOPPED(status)) return 101;
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    constexpr char kStopped[] = "[stopped]\n";
+    if (::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1) < 0) return 102;
+    char line[16];
+    if (::read(STDIN_FILENO, line, sizeof line) <= 0) return 103;
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+  }
+}
+
 // The console under test in a child process whose standard streams are a new
 // pseudo-terminal; the test plays the terminal's user on its master side.
 class PseudoTerminal {
  public:
-  PseudoTerminal(int columns, const std::vector<Setting>& environment,
-                 const std::function<int(TerminalConsole&)>& body) {
+  PseudoTerminal(int columns, const std::vector<Setting>& environment, const Body& body, bool asJob = false) {
     struct winsize size {};
     size.ws_row = 24;
     size.ws_col = static_cast<unsigned short>(columns);
@@ -43,11 +77,7 @@ class PseudoTerminal {
         }
       }
       ::setlocale(LC_ALL, "");
-      const int result = [&] {
-        TerminalConsole console;
-        return body(console);
-      }();
-      ::_exit(result);
+      ::_exit(asJob ? RunAsJob(body) : RunBody(body));
     }
   }
   ~PseudoTerminal() {
@@ -205,25 +235,22 @@ TEST(TerminalConsole, DiscardsEscapeSequenceKeysWhole) {
   }
 }
 
-TEST(TerminalConsole, GivesTheTerminalBackOnCtrlZAndTakesItAgainOnContinue) {
-  PseudoTerminal terminal(80, kColourTerminal, [](TerminalConsole& console) {
-    return AskChoice(console, "Q", "Yes/No");
-  });
+TEST(TerminalConsole, GivesTheTerminalBackOnCtrlZAndTakesItAgainAfterFg) {
+  PseudoTerminal terminal(
+      80, kColourTerminal, [](TerminalConsole& console) { return AskChoice(console, "Q", "Yes/No"); }, true);
   ASSERT_TRUE(terminal.Started());
   ASSERT_TRUE(terminal.WaitFor("]"));
   ASSERT_TRUE(terminal.WaitForLineMode(false));
 
-  // The child leads its own session, so the system does not stop it (an orphaned
-  // process group ignores stops); what the program does around the stop is seen all
-  // the same.
-  ::kill(terminal.Child(), SIGTSTP);
-  EXPECT_TRUE(terminal.WaitForLineMode(true)) << "the shell gets the terminal back as it was";
-  ::kill(terminal.Child(), SIGCONT);
+  terminal.Send("\x1a");
+  ASSERT_TRUE(terminal.WaitFor("[stopped]"));
+  EXPECT_TRUE(terminal.LineMode()) << "the shell gets the terminal back as it was";
+  terminal.Send("fg\n");
   EXPECT_TRUE(terminal.WaitFor("Q? [Yes/No]", 2)) << "the question is shown again";
   EXPECT_TRUE(terminal.WaitForLineMode(false)) << "keys are read raw again";
   terminal.Send("y");
   EXPECT_EQ(terminal.Finish(), 1);
-  EXPECT_EQ(terminal.Output(), "Q? [Yes/No]\rQ? [Yes/No]\r\x1b[J");
+  EXPECT_EQ(terminal.Output(), "Q? [Yes/No][stopped]\r\nfg\r\n\rQ? [Yes/No]\r\x1b[J");
 }
 
 }  // namespace
