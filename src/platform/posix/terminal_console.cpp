@@ -59,6 +59,14 @@ void RestoreTerminal() {
   colorLength = 0;
 }
 
+// Without SA_RESTART, so that a wait for input returns to look at `resumed`.
+void SetHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  ::sigaction(signal, &action, nullptr);
+}
+
 // Ctrl-Z: the terminal goes back to the shell as it was, then the process stops.
 extern "C" void OnStop(int) {
   const int savedErrno = errno;
@@ -70,10 +78,7 @@ extern "C" void OnStop(int) {
   sigaddset(&stop, SIGTSTP);
   ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTSTP, &action, nullptr);
+  SetHandler(SIGTSTP, OnStop);
   errno = savedErrno;
 }
 
@@ -93,13 +98,8 @@ extern "C" void OnContinue(int) {
 }
 
 void InstallStopHandlers() {
-  // Without SA_RESTART, so that a wait for input returns to look at `resumed`.
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnStop;
-  ::sigaction(SIGTSTP, &action, nullptr);
-  action.sa_handler = OnContinue;
-  ::sigaction(SIGCONT, &action, nullptr);
+  SetHandler(SIGTSTP, OnStop);
+  SetHandler(SIGCONT, OnContinue);
 }
 
 // Windows console colour numbers (bit 0 blue, 1 green, 2 red, 3 bright) as SGR
