@@ -21,6 +21,7 @@ class SilentConsole final : public Console {
   void Emit(std::string_view) override {}
   void EmitColor(int) override {}
   std::string_view RuleGlyph() const override { return "-"; }
+  void EraseWritten(int, int) override {}
 };
 
 // A fresh folder in the temporary directory, removed with all it holds at scope end.

@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!BuildWal(image, "name", "next", palette, threshold, bytes)) std::abort();
   ByteReader reader(bytes);
   std::uint32_t width = 0, height = 0, offsets[4] = {};
-  reader.Seek(wal_layout::kWidthOffset);
-  reader.ReadU32(width);
-  reader.ReadU32(height);
-  for (std::uint32_t& offset : offsets) reader.ReadU32(offset);
+  if (!reader.Seek(wal_layout::kWidthOffset) || !reader.ReadU32(width) || !reader.ReadU32(height)) std::abort();
+  for (std::uint32_t& offset : offsets) {
+    if (!reader.ReadU32(offset)) std::abort();
+  }
   if (width != static_cast<std::uint32_t>(image.width) || height != static_cast<std::uint32_t>(image.height)) std::abort();
   std::size_t expected = wal_layout::kHeaderSize;
   for (unsigned level = 0; level < 4; ++level) {

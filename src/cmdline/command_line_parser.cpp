@@ -38,7 +38,7 @@ std::optional<size_t> FindOption(const OptionTable& table, std::string_view argu
 void PrintQuoted(Console& console, std::string_view lead, std::string_view argument) {
   console.Write(lead);
   console.Write("\"");
-  console.Write(argument);
+  console.Write(PrintableName(argument));
   console.WriteLine("\"");
 }
 

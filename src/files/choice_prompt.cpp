@@ -7,9 +7,19 @@
 #include "platform/locale.h"
 
 namespace morvex {
+namespace {
+
+void ShowPrompt(Console& console, std::string_view question, std::string_view list) {
+  console.Write(question);
+  console.Write("? [");
+  console.Write(list.substr(0, list.size() - 1));
+  console.Write("]");
+}
+
+}  // namespace
 
 int AskChoice(Console& console, std::string_view question, std::string_view choices) {
-  const int column = console.Column();
+  int column = console.Column();
 
   std::string list = choices.empty() ? std::string("Yes/No") : std::string(choices);
   if (list.back() != '/') list += '/';
@@ -21,14 +31,19 @@ int AskChoice(Console& console, std::string_view question, std::string_view choi
     start = slash + 1;
   }
 
-  console.Write(question);
-  console.Write("? [");
-  console.Write(std::string_view(list).substr(0, list.size() - 1));
-  console.Write("]");
+  ShowPrompt(console, question, list);
 
   int answer = 0;
   while (answer == 0) {
     int key = console.ReadKey();
+    if (key == kKeyResumed) {
+      // The shell wrote to the screen while the program was stopped: the prompt
+      // is shown afresh from the start of the line.
+      console.ReturnToLineStart();
+      column = 0;
+      ShowPrompt(console, question, list);
+      continue;
+    }
     const bool ended = key == kKeyEndOfInput;
     if (ended) key = 'n';
     if (key > 0) {
@@ -40,7 +55,7 @@ int AskChoice(Console& console, std::string_view question, std::string_view choi
     if (ended) break;
   }
 
-  console.WipeFromColumn(column, static_cast<int>(question.size() + list.size()) + 4);
+  console.WipeFromColumn(column);
   return answer;
 }
 

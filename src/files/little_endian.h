@@ -9,31 +9,31 @@
 namespace morvex {
 
 // Bounds-checked little-endian reading over a byte span. A read that does not fit
-// fails and leaves the position where it was.
+// fails and leaves the position where it was; every result must be looked at.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::size_t Position() const { return position_; }
   std::size_t Remaining() const { return bytes_.size() - position_; }
-  bool Seek(std::size_t position) {
+  [[nodiscard]] bool Seek(std::size_t position) {
     if (position > bytes_.size()) return false;
     position_ = position;
     return true;
   }
 
-  bool ReadU8(std::uint8_t& value) {
+  [[nodiscard]] bool ReadU8(std::uint8_t& value) {
     if (Remaining() < 1) return false;
     value = bytes_[position_++];
     return true;
   }
-  bool ReadU16(std::uint16_t& value) {
+  [[nodiscard]] bool ReadU16(std::uint16_t& value) {
     if (Remaining() < 2) return false;
     value = static_cast<std::uint16_t>(bytes_[position_] | bytes_[position_ + 1] << 8);
     position_ += 2;
     return true;
   }
-  bool ReadU32(std::uint32_t& value) {
+  [[nodiscard]] bool ReadU32(std::uint32_t& value) {
     if (Remaining() < 4) return false;
     value = static_cast<std::uint32_t>(bytes_[position_]) |
             static_cast<std::uint32_t>(bytes_[position_ + 1]) << 8 |
@@ -42,13 +42,13 @@ class ByteReader {
     position_ += 4;
     return true;
   }
-  bool ReadI32(std::int32_t& value) {
+  [[nodiscard]] bool ReadI32(std::int32_t& value) {
     std::uint32_t raw = 0;
     if (!ReadU32(raw)) return false;
     value = static_cast<std::int32_t>(raw);
     return true;
   }
-  bool ReadBytes(std::span<std::uint8_t> out) {
+  [[nodiscard]] bool ReadBytes(std::span<std::uint8_t> out) {
     if (Remaining() < out.size()) return false;
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = bytes_[position_ + i];
     position_ += out.size();

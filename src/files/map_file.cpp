@@ -30,15 +30,13 @@ int ReadMap(File& file, FileBuffer& buffer, int lumpToRead) {
   std::array<std::uint8_t, kBspHeaderSize> header{};
   file.ReadAt(0, header);
   ByteReader reader(header);
-  reader.ReadU32(buffer.magic);
-  if (buffer.magic != kBspMagic) return kMapBadMagic;
-  reader.ReadI32(buffer.version);
-  if (buffer.version != kBspVersion) return kMapBadVersion;
+  if (!reader.ReadU32(buffer.magic) || buffer.magic != kBspMagic) return kMapBadMagic;
+  if (!reader.ReadI32(buffer.version) || buffer.version != kBspVersion) return kMapBadVersion;
 
   for (BspLump& lump : buffer.lumps) {
-    reader.ReadI32(lump.offset);
-    reader.ReadI32(lump.length);
-    if (!IsLoadableLump(lump, length)) return kMapBadLump;
+    if (!reader.ReadI32(lump.offset) || !reader.ReadI32(lump.length) || !IsLoadableLump(lump, length)) {
+      return kMapBadLump;
+    }
   }
   BspLump& lump = buffer.lumps[static_cast<std::size_t>(lumpToRead)];
   try {
@@ -61,7 +59,7 @@ void ReleaseMapFile(FileBuffer& buffer) {
 int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path, int lumpToRead) {
   const bool handleFree = files.HandleAvailable();
   std::string line = "Loading \"";
-  line.append(path).append("\"...");
+  line.append(PrintableName(path)).append("\"...");
   console.WriteLine(line);
 
   ReleaseMapFile(buffer);

@@ -8,8 +8,9 @@ namespace morvex {
 class Console;
 class FileSystem;
 
-// Decides whether `fileName` may be written now. True: the caller may create it
-// (an existing file has been deleted). False: the existing file stays untouched.
+// Decides whether `fileName` may be written now; it never touches the file. True:
+// the caller may write it, and an existing file is replaced only when the complete
+// new one is moved over it. False: the caller must not write it.
 // The answers Always and Skip all set `replaceBit` or `skipBit` in `switchWord`.
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
                       std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit);

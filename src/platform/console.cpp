@@ -4,9 +4,31 @@
 
 namespace morvex {
 
+std::string PrintableName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    }
+  }
+  return shown;
+}
+
 void Console::Write(std::string_view text) {
   Emit(text);
-  for (char c : text) column_ = c == '\n' ? 0 : column_ + 1;
+  const bool utf8 = CountsUtf8();
+  for (char c : text) {
+    if (c == '\n') {
+      column_ = 0;
+    } else if (!utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column_;
+    }
+  }
 }
 
 void Console::EndLine() {
@@ -39,19 +61,23 @@ void Console::WriteRule(bool endLine) {
   column_ = 0;
 }
 
-void Console::WipeFromColumn(int column, int length) {
+void Console::WipeFromColumn(int column) {
   if (!IsTerminal()) {
-    // A log keeps the question on a line of its own instead of blanking it.
     EndLine();
     return;
   }
-  EmitWipe(column, length);
+  EraseWritten(column, column_);
   column_ = column;
 }
 
-void Console::EmitWipe(int column, int length) {
-  const std::string back = column > 0 ? "\r\x1b[" + std::to_string(column) + "C" : "\r";
-  Emit(back + std::string(static_cast<size_t>(length > 0 ? length : 0), ' ') + back);
+void Console::ReturnToLineStart() {
+  if (!IsTerminal()) {
+    // A log cannot go back: the prompt shown again takes a line of its own.
+    if (column_ > 0) EndLine();
+    return;
+  }
+  Emit("\r");
+  column_ = 0;
 }
 
 }  // namespace morvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace morvex {
@@ -12,10 +13,28 @@ constexpr int kColorWhite = 15;
 // ReadKey results besides a character byte (1 to 255).
 constexpr int kKeyNoCharacter = 0;  // Enter-less keys: arrows, function keys, a lone Escape
 constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
+constexpr int kKeyResumed = -2;     // the program was stopped and continued: show the prompt again
+
+// A name or path as the console shows it, on a terminal and in a log alike: each
+// control byte (below 32, and 127) becomes \xHH, so that no name read from a map
+// or a folder can move the cursor, retitle the window or split a line.
+std::string PrintableName(std::string_view name);
 
 // Line-oriented console output with a tracked cursor column, colours and key input.
 // The public operations hold the logic every console shares; an implementation
-// only moves bytes and colours.
+// only moves bytes, colours and the cursor. What an implementation provides:
+// - Width: the window's width in columns (80 without a window).
+// - IsTerminal: output reaches a window that takes cursor moves; false for a file,
+//   a pipe, or a terminal that cannot move the cursor (then a wipe ends the line).
+// - ReadKey: one key without echo, as described at the constants above; an escape
+//   sequence (arrow, function key) is read whole and gives kKeyNoCharacter. Where
+//   the system can stop a program (Ctrl-Z), a stop puts the terminal back as it
+//   was before the wait, and the continue takes raw input up again and gives
+//   kKeyResumed, for the caller to show its prompt again.
+// - Emit: bytes written as they are, control bytes included.
+// - EmitColor: the foreground colour, or nothing when colours are off (NO_COLOR
+//   set and not empty, TERM=dumb, or no window).
+// - EraseWritten and CountsUtf8: see below.
 class Console {
  public:
   Console() = default;
@@ -31,7 +50,8 @@ class Console {
   void SetColor(int color);
   int Color() const { return color_; }
 
-  // Characters written since the last line end, counted from 0.
+  // Characters written since the last line end, counted from 0 (UTF-8 characters
+  // where the console shows text as UTF-8).
   int Column() const { return column_; }
   // Moves right to `column` with spaces; when the cursor already stands beyond it,
   // ends the line first.
@@ -41,9 +61,13 @@ class Console {
   // the cursor stands at the start of the next one afterwards.
   void WriteRule(bool endLine);
 
-  // Puts the cursor back at `column` of the current line and blanks `length`
-  // characters from there, leaving the cursor at `column`.
-  void WipeFromColumn(int column, int length);
+  // Blanks what was written since `column` of the current line, on every row of
+  // the window it took, and leaves the cursor at `column`. A log ends the line
+  // instead, keeping what was written on a line of its own.
+  void WipeFromColumn(int column);
+  // After kKeyResumed: the cursor is taken to the start of its line (in a log, to
+  // a new line), so that the prompt can be shown again there.
+  void ReturnToLineStart();
 
   virtual int Width() = 0;
   virtual bool IsTerminal() const = 0;
@@ -57,10 +81,13 @@ class Console {
   virtual void Emit(std::string_view bytes) = 0;
   virtual void EmitColor(int color) = 0;
   virtual std::string_view RuleGlyph() const = 0;
-  // Takes a terminal's cursor back to `column` of the current line over
-  // `length` blanks. This one writes cursor-movement sequences; a console that
-  // can place its cursor itself does so instead.
-  virtual void EmitWipe(int column, int length);
+  // Blanks the characters written from `startColumn` up to the cursor at
+  // `endColumn`, both counted from the last line end over every row they wrapped
+  // to at Width(), and puts the cursor where `startColumn` was.
+  virtual void EraseWritten(int startColumn, int endColumn) = 0;
+  // Whether the window shows text as UTF-8, so that a character's continuation
+  // bytes take no column of their own.
+  virtual bool CountsUtf8() const { return false; }
 
  private:
   int color_ = kColorLightGrey;

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/file_system.h"
 
 namespace morvex {
 
 // The system's own file system, one source per system. Open files are drawn
-// from a pool of 255 handles.
+// from a pool of 255 handles. Safe for use by several threads at once; the
+// temporary file of an interrupted write is removed as the process ends.
 class NativeFileSystem final : public FileSystem {
  public:
   static constexpr int kHandlePoolSize = 255;
+
+  NativeFileSystem();
 
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
@@ -23,7 +28,7 @@ class NativeFileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
 
  private:
-  int openFiles_ = 0;
+  std::atomic<int> openFiles_{0};
 };
 
 }  // namespace morvex

@@ -50,7 +50,7 @@ void AddTextureNames(Console& console, std::string_view folderPath,
     const std::string name = TextureName(lump.subspan(i * kTexInfoRecordSize, kTexInfoRecordSize));
     if (IsUnsafeName(name)) {
       std::string line = "Skipping unsafe texture name \"";
-      line.append(name).append("\"");
+      line.append(PrintableName(name)).append("\"");
       console.WriteLine(line);
       continue;
     }
@@ -67,7 +67,7 @@ void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, So
   const int result = LoadMapFile(console, files, map, options.bspPath, kTexInfoLump);
   if (result != kMapLoaded) {
     std::string line = "Couldn't load ";
-    line.append(options.bspPath).append(" (error ").append(std::to_string(result)).append(")");
+    line.append(PrintableName(options.bspPath)).append(" (error ").append(std::to_string(result)).append(")");
     console.WriteLine(line);
     ReleaseMapFile(map);
     return;

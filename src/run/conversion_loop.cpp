@@ -21,7 +21,7 @@ namespace {
 constexpr std::int32_t kMinimumSide = 16;
 
 void Report(Console& console, std::string_view entry, std::string_view suffix) {
-  std::string line(entry);
+  std::string line = PrintableName(entry);
   line.append(suffix);
   console.WriteLine(line);
 }

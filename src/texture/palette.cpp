@@ -38,9 +38,7 @@ int LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
   std::vector<std::uint32_t> colors(kPaletteColors);
   for (std::uint32_t& color : colors) {
     std::uint8_t red = 0, green = 0, blue = 0;
-    reader.ReadU8(red);
-    reader.ReadU8(green);
-    reader.ReadU8(blue);
+    if (!reader.ReadU8(red) || !reader.ReadU8(green) || !reader.ReadU8(blue)) return kPaletteNotAct;
     color = 0xFF000000u | static_cast<std::uint32_t>(red) << 16 |
             static_cast<std::uint32_t>(green) << 8 | blue;
   }

@@ -19,16 +19,11 @@ bool TargaFileIsWhole(std::span<const std::uint8_t> header, std::int64_t fileLen
   ByteReader reader(header.first(kTargaHeaderSize));
   std::uint8_t idLength = 0, colorMapType = 0, type = 0, entryBits = 0, pixelBits = 0;
   std::uint16_t colorMapLength = 0, width = 0, height = 0;
-  reader.ReadU8(idLength);
-  reader.ReadU8(colorMapType);
-  reader.ReadU8(type);
-  reader.Seek(kColorMapLengthOffset);
-  reader.ReadU16(colorMapLength);
-  reader.ReadU8(entryBits);
-  reader.Seek(kWidthOffset);
-  reader.ReadU16(width);
-  reader.ReadU16(height);
-  reader.ReadU8(pixelBits);
+  const bool read = reader.ReadU8(idLength) && reader.ReadU8(colorMapType) && reader.ReadU8(type) &&
+                    reader.Seek(kColorMapLengthOffset) && reader.ReadU16(colorMapLength) &&
+                    reader.ReadU8(entryBits) && reader.Seek(kWidthOffset) && reader.ReadU16(width) &&
+                    reader.ReadU16(height) && reader.ReadU8(pixelBits);
+  if (!read) return false;
 
   const std::int64_t colorMapBytes = colorMapType == 0 ? 0 : std::int64_t{colorMapLength} * ((entryBits + 7) / 8);
   const std::int64_t pixelsStart = static_cast<std::int64_t>(kTargaHeaderSize) + idLength + colorMapBytes;

@@ -104,11 +104,11 @@ int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, con
 int StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
   if (texture.path.empty() || !files.HandleAvailable()) return kWalNotWritten;
   std::string line = "Writing ";
-  line.append(texture.path).append("...");
+  line.append(PrintableName(texture.path)).append("...");
   console.WriteLine(line);
   if (!texture.nextFrameName.empty()) {
     line = "Next frame: ";
-    line.append(texture.nextFrameName);
+    line.append(PrintableName(texture.nextFrameName));
     console.WriteLine(line);
   }
   if (texture.bytes.empty()) return kWalNotWritten;

@@ -63,19 +63,16 @@ TEST(AskChoice, ShowsTheChoicesWithoutTheFinalSlash) {
   }
 }
 
-TEST(AskChoice, WipesItsLineOnATerminal) {
+TEST(AskChoice, WipesWhatItWroteOnATerminal) {
   struct Case {
     const char* before;  // text already on the line
     const char* choices;
-    std::string back;  // the move to where the question began
-    std::size_t blanks;
+    std::size_t shown;   // the prompt's characters
   } cases[] = {
-      // One more blank than the prompt's characters: the choices are counted
-      // with their final "/".
-      {"", "Yes/No/Always/Skip all", "\r", 1 + 3 + 23 + 1},
-      {"", "Yes/No/", "\r", 1 + 3 + 7 + 1},
-      {"", "", "\r", 1 + 3 + 7 + 1},
-      {"ab", "Yes/No", "\r\x1b[2C", 1 + 3 + 7 + 1},
+      {"", "Yes/No/Always/Skip all", 1 + 3 + 22 + 1},
+      {"", "Yes/No/", 1 + 3 + 6 + 1},
+      {"", "", 1 + 3 + 6 + 1},
+      {"ab", "Yes/No", 1 + 3 + 6 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + "|" + c.choices);
@@ -83,10 +80,35 @@ TEST(AskChoice, WipesItsLineOnATerminal) {
     console.Write(c.before);
     console.PressKeys("y");
     EXPECT_EQ(AskChoice(console, "Q", c.choices), 1);
-    const std::string shown = std::string(c.choices).empty() ? "Yes/No" : std::string(c.choices);
-    const std::string list = shown.back() == '/' ? shown.substr(0, shown.size() - 1) : shown;
-    EXPECT_EQ(console.text, std::string(c.before) + "Q? [" + list + "]" + c.back + std::string(c.blanks, ' ') + c.back);
-    EXPECT_EQ(console.Column(), static_cast<int>(std::string(c.before).size()));
+    const int start = static_cast<int>(std::string(c.before).size());
+    EXPECT_EQ(console.erased, (std::vector<std::pair<int, int>>{{start, start + static_cast<int>(c.shown)}}));
+    EXPECT_EQ(console.Column(), start);
+  }
+}
+
+TEST(AskChoice, ShowsThePromptAgainAfterAStop) {
+  struct Case {
+    bool terminal;
+    std::string text;
+  } cases[] = {
+      {true, "abQ? [Yes/No]\rQ? [Yes/No]\rQ? [Yes/No]"},
+      // Output to a log while the keys come from a terminal.
+      {false, "abQ? [Yes/No]\nQ? [Yes/No]\nQ? [Yes/No]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? "terminal" : "log");
+    TestConsole console(c.terminal);
+    console.Write("ab");
+    console.keys.push_back(kKeyResumed);
+    console.keys.push_back(kKeyResumed);
+    console.PressKeys("n");
+    EXPECT_EQ(AskChoice(console, "Q", "Yes/No"), 2);
+    EXPECT_EQ(console.text, c.text);
+    EXPECT_EQ(console.erased.size(), c.terminal ? 1u : 0u);
+    if (c.terminal) {
+      EXPECT_EQ(console.erased.front(), std::make_pair(0, 11));
+    }
+    EXPECT_EQ(console.Column(), 0);
   }
 }
 

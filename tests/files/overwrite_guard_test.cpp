@@ -51,17 +51,17 @@ TEST(ConfirmOverwrite, DecidesFromTheFileTheSwitchesAndTheAnswer) {
       {false, both, "", {true, false, both, false}},
       {true, SwitchSkip, "", {false, true, SwitchSkip, false}},
       {true, both, "", {false, true, both, false}},
-      {true, SwitchReplace, "", {true, false, SwitchReplace, false}},
-      {true, 0, "y", {true, false, 0, true}},
-      {true, 0, "Y", {true, false, 0, true}},
+      {true, SwitchReplace, "", {true, true, SwitchReplace, false}},
+      {true, 0, "y", {true, true, 0, true}},
+      {true, 0, "Y", {true, true, 0, true}},
       {true, 0, "n", {false, true, 0, true}},
       {true, 0, "N", {false, true, 0, true}},
-      {true, 0, "a", {true, false, SwitchReplace, true}},
-      {true, 0, "A", {true, false, SwitchReplace, true}},
+      {true, 0, "a", {true, true, SwitchReplace, true}},
+      {true, 0, "A", {true, true, SwitchReplace, true}},
       {true, 0, "s", {false, true, SwitchSkip, true}},
       {true, 0, "S", {false, true, SwitchSkip, true}},
       // Keys that select nothing, then an answer.
-      {true, 0, "x\r\n\x1b" "y", {true, false, 0, true}},
+      {true, 0, "x\r\n\x1b" "y", {true, true, 0, true}},
       // Input ended: No.
       {true, 0, "", {false, true, 0, true}},
       // Other switch bits play no part.
@@ -73,6 +73,33 @@ TEST(ConfirmOverwrite, DecidesFromTheFileTheSwitchesAndTheAnswer) {
     MemoryFileSystem files;
     if (c.present) files.AddFile(kPath, "old");
     ExpectOutcome(Confirm(files, c.switches, c.keys), c.expected);
+    // The old file goes only when the caller's complete new file is moved over it.
+    EXPECT_EQ(files.deletes, 0);
+    if (c.present) {
+      ASSERT_NE(files.Get(kPath), nullptr);
+      EXPECT_EQ(files.Get(kPath)->bytes.size(), 3u);
+    }
+  }
+}
+
+TEST(ConfirmOverwrite, AsksAboutAHiddenFileLikeAnyOther) {
+  constexpr char hidden[] = "base/.cache.dat";
+  struct Case {
+    std::uint32_t switches;
+    const char* keys;
+    bool result;
+    bool asked;
+  } cases[] = {{0, "n", false, true}, {0, "y", true, true}, {SwitchSkip, "", false, false}, {0, "", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.switches) + " '" + c.keys + "'");
+    MemoryFileSystem files;
+    files.AddFile(hidden, "old");
+    TestConsole console;
+    console.PressKeys(c.keys);
+    std::uint32_t switches = c.switches;
+    EXPECT_EQ(ConfirmOverwrite(console, files, hidden, switches, SwitchReplace, SwitchSkip), c.result);
+    EXPECT_EQ(!console.text.empty(), c.asked);
+    EXPECT_TRUE(files.Exists(hidden));
   }
 }
 
@@ -81,7 +108,6 @@ TEST(ConfirmOverwrite, PassesOverEntriesThatAreNotPlainFiles) {
     const char* path;
     void (*setUp)(MemoryFileSystem&, const char*);
   } cases[] = {
-      {"base/.hidden.wal", [](MemoryFileSystem& f, const char* p) { f.AddFile(p, "old"); }},
       {"base/device.wal",
        [](MemoryFileSystem& f, const char* p) {
          f.AddFile(p, "old");
@@ -102,12 +128,12 @@ TEST(ConfirmOverwrite, PassesOverEntriesThatAreNotPlainFiles) {
   }
 }
 
-TEST(ConfirmOverwrite, SaysYesForAReadOnlyFileItCannotDelete) {
+TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   MemoryFileSystem files;
   files.AddFile(kPath, "old");
   files.Get(kPath)->readOnly = true;
   ExpectOutcome(Confirm(files, 0, "y"), {true, true, 0, true});
-  EXPECT_EQ(files.deletes, 1);
+  EXPECT_EQ(files.deletes, 0);
 }
 
 TEST(ConfirmOverwrite, AsksWithThePathInQuotes) {
@@ -119,9 +145,8 @@ TEST(ConfirmOverwrite, AsksWithThePathInQuotes) {
     console.PressKeys("n");
     std::uint32_t switches = 0;
     EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip));
-    std::string blank = "\r";
-    blank.append(std::string(kQuestion).size() + 1, ' ').append("\r");
-    EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? blank : "\n"));
+    EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? "" : "\n"));
+    EXPECT_EQ(console.erased.size(), terminal ? 1u : 0u);
   }
 }
 
@@ -141,7 +166,6 @@ TEST(ConfirmOverwrite, RemembersAlwaysAndSkipAllButAsksAgainAfterYesOrNo) {
     ConfirmOverwrite(console, files, "a.wal", switches, SwitchReplace, SwitchSkip);
     for (const char* later : {"b.wal", "c.wal"}) {
       EXPECT_EQ(ConfirmOverwrite(console, files, later, switches, SwitchReplace, SwitchSkip), c.laterWritten);
-      EXPECT_EQ(files.Exists(later), !c.laterWritten);
     }
     EXPECT_EQ(console.keysRead, c.keysRead);
   }

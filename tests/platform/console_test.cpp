@@ -11,6 +11,26 @@ namespace {
 
 using testing::TestConsole;
 
+TEST(PrintableName, EscapesControlBytesOnly) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"e1u1/floor1_1.wal", "e1u1/floor1_1.wal"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"title\x1b]0;x\x07", "title\\x1b]0;x\\x07"},
+      {"line\nbreak\r", "line\\x0abreak\\x0d"},
+      {std::string("nul\0tab\t\x7f", 9), "nul\\x00tab\\x09\\x7f"},
+      // Space, a backslash, the last printable ASCII byte and UTF-8 stay as they are.
+      {" \\~ caf\xc3\xa9", " \\~ caf\xc3\xa9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PrintableName(c.name), c.shown);
+  }
+}
+
 TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   TestConsole console;
   console.Write("abc");
@@ -22,6 +42,14 @@ TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   EXPECT_EQ(console.text, "abc   defgh\n      ");
   console.EndLine();
   EXPECT_EQ(console.Column(), 0);
+
+  TestConsole utf8;
+  utf8.utf8 = true;
+  utf8.Write("caf\xc3\xa9 \xe2\x94\x80");
+  EXPECT_EQ(utf8.Column(), 6) << "a character is one column, however many bytes it has";
+  TestConsole bytes;
+  bytes.Write("caf\xc3\xa9");
+  EXPECT_EQ(bytes.Column(), 5);
 }
 
 TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {
@@ -37,24 +65,30 @@ TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {
   EXPECT_EQ(log.text, "----------\n----------\n");
 }
 
-TEST(Console, WipeReturnsAndBlanksOnATerminalAndEndsTheLineInALog) {
-  TestConsole terminal(true);
-  terminal.Write("question");
-  terminal.WipeFromColumn(0, 9);
-  EXPECT_EQ(terminal.text, "question\r         \r");
-  EXPECT_EQ(terminal.Column(), 0);
-
-  TestConsole indented(true);
-  indented.Write("ab");
-  indented.Write("q");
-  indented.WipeFromColumn(2, 2);
-  EXPECT_EQ(indented.text, "abq\r\x1b[2C  \r\x1b[2C");
-  EXPECT_EQ(indented.Column(), 2);
-
-  TestConsole log;
-  log.Write("question");
-  log.WipeFromColumn(0, 9);
-  EXPECT_EQ(log.text, "question\n");
+TEST(Console, WipeErasesOnATerminalAndEndsTheLineInALog) {
+  struct Case {
+    bool terminal;
+    const char* before;
+    std::string written;
+    std::vector<std::pair<int, int>> erased;
+  } cases[] = {
+      {true, "", "question", {{0, 8}}},
+      {true, "ab", "q", {{2, 3}}},
+      // Wider than the window: the whole run is erased, every row of it.
+      {true, "0123456789", std::string(83, 'q'), {{10, 93}}},
+      {false, "ab", "question", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + "|" + c.written);
+    TestConsole console(c.terminal, 80);
+    console.Write(c.before);
+    const int start = console.Column();
+    console.Write(c.written);
+    console.WipeFromColumn(start);
+    EXPECT_EQ(console.erased, c.erased);
+    EXPECT_EQ(console.text, std::string(c.before) + c.written + (c.terminal ? "" : "\n"));
+    EXPECT_EQ(console.Column(), c.terminal ? start : 0);
+  }
 }
 
 TEST(WrappedTextStart, CountsBackOverEveryRowTheTextTook) {

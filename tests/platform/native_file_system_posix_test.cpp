@@ -1,7 +1,10 @@
 #include "platform/native_file_system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +15,21 @@ namespace morvex {
 namespace {
 
 using testing::TempDir;
+
+std::ptrdiff_t EntryCount(const TempDir& dir) {
+  return std::distance(std::filesystem::directory_iterator(dir.path()), {});
+}
+
+// Runs `body` in a child process and returns its wait status, so that a test can
+// end a process by a signal or lower its limits.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
 
 unsigned AttributesOf(NativeFileSystem& files, const std::string& path) {
   const auto entry = files.Find(path);
@@ -63,6 +81,54 @@ TEST(NativeFileSystem, RefusesToOpenAFifoWithoutBlocking) {
   ASSERT_EQ(::lstat((dir / "pipe.dat").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(NativeFileSystem, RemovesTheTemporaryFileWhenASignalEndsTheProcess) {
+  struct Case {
+    int signal;
+    bool completed;  // the write was moved into place before the signal
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.completed ? " after the write" : " during the write"));
+    TempDir dir;
+    const int status = InChild([&] {
+      NativeFileSystem files;
+      const std::vector<std::uint8_t> data(4096, 7);
+      if (c.completed) {
+        if (!WriteFileAtomically(files, dir / "out.wal", data)) return 2;
+      } else {
+        std::string temporary;
+        std::unique_ptr<File> file;
+        if (files.CreateTemporary(dir / "out.wal", temporary, file) != OpenStatus::kOpened) return 2;
+        if (!file->Write(data)) return 2;
+      }
+      ::raise(c.signal);
+      return 3;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(EntryCount(dir), c.completed ? 1 : 0);
+    if (c.completed) {
+      EXPECT_EQ(dir.Read("out.wal").size(), 4096u);
+    }
+  }
+}
+
+
+TEST(NativeFileSystem, AWriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {
+  TempDir dir;
+  dir.Write("out.wal", "old");
+  const int status = InChild([&] {
+    const struct rlimit limit {1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    NativeFileSystem files;
+    const std::vector<std::uint8_t> data(5000, 7);
+    return WriteFileAtomically(files, dir / "out.wal", data) ? 3 : 0;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("out.wal"), "old");
+  EXPECT_EQ(EntryCount(dir), 1);
 }
 
 TEST(NativeFileSystem, IdentifiesAFolderReachedThroughALink) {

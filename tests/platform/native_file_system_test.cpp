@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -10,6 +11,10 @@ namespace morvex {
 namespace {
 
 using testing::TempDir;
+
+std::ptrdiff_t EntryCount(const TempDir& dir) {
+  return std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {});
+}
 
 TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
   TempDir dir;
@@ -44,6 +49,50 @@ TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
   EXPECT_EQ(tail[0], 3);
   EXPECT_EQ(tail[2], 9);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(NativeFileSystem, KeepsTemporaryNamesWithinTheFolderNameLimit) {
+  // 255 bytes is the usual limit; a temporary name adds ten to the final one. The
+  // accented name is cut between characters.
+  std::string accented = "c";
+  for (int i = 0; i < 125; ++i) accented.append("\xc3\xa9");
+  accented.append(".dat");
+  struct Case {
+    std::string name;
+  } cases[] = {{std::string(246, 'a') + ".dat"}, {std::string(251, 'b') + ".dat"}, {accented}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    TempDir dir;
+    NativeFileSystem files;
+    const std::vector<std::uint8_t> data{1, 2, 3};
+    EXPECT_TRUE(WriteFileAtomically(files, dir / c.name, data));
+    EXPECT_EQ(dir.Read(c.name), std::string("\x01\x02\x03"));
+    EXPECT_EQ(EntryCount(dir), 1);
+  }
+}
+
+
+TEST(NativeFileSystem, KeepsItsHandleCountUnderThreads) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("a", "abcd");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        std::unique_ptr<File> file;
+        if (files.OpenRead(dir / "a", file) != OpenStatus::kOpened) continue;
+        std::uint8_t byte = 0;
+        file->ReadAt(1, {&byte, 1});
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::unique_ptr<File>> open(NativeFileSystem::kHandlePoolSize);
+  for (auto& file : open) ASSERT_EQ(files.OpenRead(dir / "a", file), OpenStatus::kOpened);
+  std::unique_ptr<File> one_more;
+  EXPECT_EQ(files.OpenRead(dir / "a", one_more), OpenStatus::kNoHandle);
 }
 
 TEST(NativeFileSystem, HandsOutAtMost255Handles) {

@@ -120,6 +120,12 @@ TEST(AddBspTextures, PassesOverNamesThatLeaveTheFolder) {
   EXPECT_NE(run.options.switches & FromBsp, 0u);
 }
 
+TEST(AddBspTextures, ShowsControlBytesOfANameEscaped) {
+  MapRun run(Records({"../\x1b[2J\x1b]0;x\x07"}));
+  run.Run();
+  EXPECT_EQ(run.console.Lines().back(), "Skipping unsafe texture name \"../\\x1b[2J\\x1b]0;x\\x07\"");
+}
+
 TEST(AddBspTextures, ReportsAMapThatFailsToLoad) {
   struct Case {
     const char* name;

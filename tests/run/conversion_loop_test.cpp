@@ -190,6 +190,48 @@ TEST_F(ConvertImagesTest, ReportsAFailedWriteAndLeavesNoFile) {
   EXPECT_EQ(files.Paths(), std::vector<std::string>{MemoryFileSystem::Canonical(entry)});
 }
 
+TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
+  struct Case {
+    const char* name;
+    std::uint32_t switches;
+    const char* keys;
+    bool readOnly;
+    std::int64_t writeBudget;
+  } cases[] = {
+      {"answer Yes, disk full", 0, "y", false, 1000},
+      {"-Replace, disk full", SwitchReplace, "", false, 0},
+      {"answer Always, read-only", 0, "a", true, -1},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string stem = "old" + std::to_string(i);
+    const std::string entry = AddImage(stem + ".png", 64, 64);
+    files.AddFile(dir.File(stem + ".wal"), "old");
+    files.Get(dir.File(stem + ".wal"))->readOnly = c.readOnly;
+    files.writeBudget = c.writeBudget;
+    options.switches = c.switches;
+    console.PressKeys(c.keys);
+    Run({entry});
+    EXPECT_EQ(Lines().back(), Line(entry, ": unable to write!"));
+    EXPECT_EQ(Bytes(dir.File(stem + ".wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(files.Paths().size(), 2 * (i + 1)) << "no temporary file left";
+  }
+}
+
+TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
+  const std::string broken = AddBroken("bad\x1b[2J.png");
+  const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);
+  files.AddFile(dir.File("t\x1b]0;x\x07\ny.wal"), "old");
+  console.PressKeys("y");
+  Run({broken, image});
+  const std::string shown = dir.path() + "t\\x1b]0;x\\x07\\x0ay";
+  EXPECT_EQ(console.Lines(),
+            (std::vector<std::string>{dir.path() + "bad\\x1b[2J.png: unable to read!",
+                                      "\"" + shown + ".wal\" already exists, replace? [Yes/No/Always/Skip all]",
+                                      "Writing " + shown + ".wal..."}));
+}
+
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   options.alphaThreshold = 256;
   Run({AddImage("clear.png", 16, 16)});

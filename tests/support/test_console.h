@@ -16,9 +16,12 @@ class TestConsole final : public Console {
  public:
   explicit TestConsole(bool terminal = false, int width = 80) : terminal_(terminal), width_(width) {}
 
+  bool utf8 = false;  // count columns as a UTF-8 window does
+
   std::string text;                                // every byte written
   std::vector<std::pair<int, std::string>> runs;  // text in the colour it was written in
   std::vector<int> colorsSet;                      // every SetColor, in order
+  std::vector<std::pair<int, int>> erased;         // every EraseWritten: start and end column
   std::deque<int> keys;                            // kKeyEndOfInput once empty
   int keysRead = 0;
   int waits = 0;
@@ -40,6 +43,8 @@ class TestConsole final : public Console {
   void Emit(std::string_view bytes) override;
   void EmitColor(int color) override { colorsSet.push_back(color); }
   std::string_view RuleGlyph() const override { return "-"; }
+  void EraseWritten(int startColumn, int endColumn) override { erased.emplace_back(startColumn, endColumn); }
+  bool CountsUtf8() const override { return utf8; }
 
  private:
   bool terminal_;

@@ -227,9 +227,9 @@ TEST(PrepareColorLookup, WipesTheQuestionOnATerminal) {
   f.console.PressKeys("n");
   f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
   EXPECT_EQ(f.Prepare(), kLookupReady);
-  std::string wipe = "\r";
-  wipe.append(std::string(kQuestion).size() + 1, ' ').append("\r");
-  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion + wipe);
+  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion);
+  const int asked = static_cast<int>(std::string(kQuestion).size());
+  EXPECT_EQ(f.console.erased, (std::vector<std::pair<int, int>>{{0, asked}}));
   EXPECT_EQ(f.console.Column(), 0);
 }
 
@@ -245,7 +245,6 @@ TEST(PrepareColorLookup, AnswerForTheTableFileGovernsLaterFiles) {
     const bool always = key[0] == 'a';
     for (const char* wal : {"e1u1/floor1_1.wal", "e1u1/floor1_2.wal"}) {
       EXPECT_EQ(ConfirmOverwrite(f.console, f.files, wal, f.switches, SwitchReplace, SwitchSkip), always);
-      EXPECT_EQ(f.files.Exists(wal), !always);
     }
     EXPECT_EQ(f.console.keysRead, 1);
   }
@@ -299,6 +298,13 @@ TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
   } cases[] = {
       {"write stops part-way", [](Fixture& f) { f.files.writeBudget = 4096; }, 0},
       {"file cannot be created", [](Fixture& f) { f.files.failOpen.insert("q2.dat"); }, 0},
+      {"old file kept when the write stops part-way",
+       [](Fixture& f) {
+         f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
+         f.switches = SwitchReplace;
+         f.files.writeBudget = 4096;
+       },
+       1000},
       {"read-only file kept after Yes",
        [](Fixture& f) {
          f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
@@ -317,6 +323,7 @@ TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
     const auto paths = f.files.Paths();
     EXPECT_EQ(paths, c.sizeLeft == 0 ? std::vector<std::string>{} : std::vector<std::string>{"q2.dat"});
     if (c.sizeLeft != 0) {
+      ASSERT_NE(f.files.Get("q2.dat"), nullptr);
       EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.sizeLeft);
     }
   }

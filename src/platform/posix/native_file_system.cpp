@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <mutex>
 #include <random>
+
+#include "platform/posix/termination_signals.h"
 
 namespace morvex {
 namespace {
@@ -18,6 +22,34 @@ std::string Text(std::string_view s) { return std::string(s); }
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The folder part of a path, "/" included; empty for a bare name.
+std::string_view FolderOf(std::string_view path) { return path.substr(0, path.size() - BaseName(path).size()); }
+
+// ".tmp" and six digits.
+constexpr std::size_t kTemporarySuffixSize = 10;
+
+// The longest name the folder takes.
+std::size_t NameLimit(std::string_view folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : Text(folder).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The first bytes of `name` that leave room for the suffix, cut where no UTF-8
+// character is split.
+std::string_view TemporaryStem(std::string_view name, std::size_t limit) {
+  if (name.size() + kTemporarySuffixSize <= limit) return name;
+  std::size_t size = limit > kTemporarySuffixSize ? limit - kTemporarySuffixSize : 0;
+  while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+  return name.substr(0, size);
+}
+
+unsigned TemporaryNumber() {
+  static std::mutex mutex;
+  static std::minstd_rand random(static_cast<unsigned>(::getpid()));
+  const std::lock_guard<std::mutex> lock(mutex);
+  return static_cast<unsigned>(random() % 1000000);
 }
 
 unsigned AttributesOf(std::string_view name, const struct stat* st) {
@@ -43,9 +75,10 @@ OpenStatus FailureOf(int error) {
   return error == EMFILE || error == ENFILE ? OpenStatus::kNoHandle : OpenStatus::kFailed;
 }
 
+// Counted against the pool by Adopt before it is made.
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, int& openFiles) : fd_(fd), openFiles_(openFiles) { ++openFiles_; }
+  PosixFile(int fd, std::atomic<int>& openFiles) : fd_(fd), openFiles_(openFiles) {}
   ~PosixFile() override { Close(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -82,19 +115,21 @@ class PosixFile final : public File {
     if (fd_ < 0) return true;
     const int result = ::close(fd_);
     fd_ = -1;
-    --openFiles_;
+    openFiles_.fetch_sub(1);
     return result == 0;
   }
 
  private:
   int fd_;
-  int& openFiles_;
+  std::atomic<int>& openFiles_;
 };
 
 // Counts the descriptor against the pool, or closes it when the pool is empty.
-OpenStatus Adopt(int fd, int& openFiles, std::unique_ptr<File>& file) {
+// Taking the handle first and giving it back keeps the count right under threads.
+OpenStatus Adopt(int fd, std::atomic<int>& openFiles, std::unique_ptr<File>& file) {
   if (fd < 0) return FailureOf(errno);
-  if (openFiles >= NativeFileSystem::kHandlePoolSize) {
+  if (openFiles.fetch_add(1) >= NativeFileSystem::kHandlePoolSize) {
+    openFiles.fetch_sub(1);
     ::close(fd);
     return OpenStatus::kNoHandle;
   }
@@ -103,6 +138,8 @@ OpenStatus Adopt(int fd, int& openFiles, std::unique_ptr<File>& file) {
 }
 
 }  // namespace
+
+NativeFileSystem::NativeFileSystem() { InstallTerminationHandlers(); }
 
 std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
   const size_t slash = pattern.find_last_of('/');
@@ -143,8 +180,7 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool NativeFileSystem::HandleAvailable() { return openFiles_ < kHandlePoolSize; }
-
+bool NativeFileSystem::HandleAvailable() { return openFiles_.load() < kHandlePoolSize; }
 
 OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
   // Non-blocking so that a FIFO put in the file's place cannot stall the run;
@@ -168,13 +204,23 @@ OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>
 
 OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
                                             std::unique_ptr<File>& file) {
-  static std::minstd_rand random(static_cast<unsigned>(::getpid()));
+  // Beside the target, so that the rename stays within one file system, and
+  // within the folder's name limit wherever the target's own name fits.
+  const std::string_view folder = FolderOf(target);
+  const std::string stem = Text(folder) + Text(TemporaryStem(BaseName(target), NameLimit(folder)));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = Text(target) + ".tmp" + std::to_string(random() % 1000000);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    char suffix[kTemporarySuffixSize + 1];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06u", TemporaryNumber());
+    const std::string candidate = stem + suffix;
+    const int fd = CreateTemporaryFile(candidate.c_str());
     if (fd < 0 && errno == EEXIST) continue;
     const OpenStatus status = Adopt(fd, openFiles_, file);
-    if (status == OpenStatus::kOpened) temporaryPath = candidate;
+    if (status == OpenStatus::kOpened) {
+      temporaryPath = candidate;
+    } else if (fd >= 0) {
+      ::unlink(candidate.c_str());
+      ForgetTemporaryFile(candidate);
+    }
     return status;
   }
   return OpenStatus::kFailed;
@@ -186,14 +232,18 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
   // name is left as it is.
   struct stat st {};
   if (::lstat(Text(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
-  return ::rename(Text(from).c_str(), Text(to).c_str()) == 0;
+  if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) return false;
+  ForgetTemporaryFile(from);
+  return true;
 }
 
 bool NativeFileSystem::Delete(std::string_view path) {
   if (IsReadOnlyFile(path)) return false;
   struct stat st {};
   if (::lstat(Text(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(Text(path).c_str()) == 0;
+  if (::unlink(Text(path).c_str()) != 0) return false;
+  ForgetTemporaryFile(path);
+  return true;
 }
 
 std::string NativeFileSystem::CurrentDirectory() {

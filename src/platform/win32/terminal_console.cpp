@@ -22,7 +22,6 @@ WORD originalAttributes = 0;
 DWORD savedInputMode = 0;
 std::atomic<bool> colorChanged{false};
 std::atomic<bool> inputModeChanged{false};
-bool colorsEnabled = false;
 
 // The state of the current output line: UTF-16 cells written since its start,
 // and the cell count at each column the program counted, so that a wipe knows
@@ -102,28 +101,31 @@ int ReadConsoleKey() {
 
 }  // namespace
 
+// A console window always takes cursor moves, and shows every character of the
+// UTF-16 text it is given.
 TerminalConsole::TerminalConsole()
-    : outputIsTerminal_(IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))),
+    : outputIsWindow_(IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))),
+      cursorMoves_(outputIsWindow_),
+      colors_(outputIsWindow_ && ColorsWanted()),
       inputIsTerminal_(IsConsole(::GetStdHandle(STD_INPUT_HANDLE))),
       utf8_(true) {
   output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   input = ::GetStdHandle(STD_INPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (outputIsTerminal_ && ::GetConsoleScreenBufferInfo(output, &info) != 0) {
+  if (outputIsWindow_ && ::GetConsoleScreenBufferInfo(output, &info) != 0) {
     originalAttributes = info.wAttributes;
   }
-  colorsEnabled = outputIsTerminal_ && ColorsWanted();
-  if (outputIsTerminal_ || inputIsTerminal_) ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  if (outputIsWindow_ || inputIsTerminal_) ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 TerminalConsole::~TerminalConsole() {
   RestoreConsole();
-  if (outputIsTerminal_ || inputIsTerminal_) ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  if (outputIsWindow_ || inputIsTerminal_) ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
 int TerminalConsole::Width() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (outputIsTerminal_ && ::GetConsoleScreenBufferInfo(output, &info) != 0) {
+  if (outputIsWindow_ && ::GetConsoleScreenBufferInfo(output, &info) != 0) {
     const int width = info.srWindow.Right - info.srWindow.Left + 1;
     if (width > 0) return width;
   }
@@ -131,7 +133,7 @@ int TerminalConsole::Width() {
 }
 
 void TerminalConsole::Emit(std::string_view bytes) {
-  if (!outputIsTerminal_) {
+  if (!outputIsWindow_) {
     // Logs get the system's own line ends.
     for (size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
       WriteBytes(bytes.substr(0, end));
@@ -160,31 +162,31 @@ void TerminalConsole::Emit(std::string_view bytes) {
 }
 
 void TerminalConsole::EmitColor(int color) {
-  if (!colorsEnabled) return;
+  if (!colors_) return;
   ::SetConsoleTextAttribute(output, static_cast<WORD>(ForegroundAttributes(originalAttributes, color)));
   colorChanged = true;
 }
 
 std::string_view TerminalConsole::RuleGlyph() const { return "\u2500"; }
 
-void TerminalConsole::EmitWipe(int column, int length) {
+void TerminalConsole::EraseWritten(int startColumn, int endColumn) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(output, &info) == 0) return;
   // Counted back from the real cursor, so that text that wrapped onto further
   // rows, or scrolled the buffer, is found whole.
-  int cellsFrom = cellsInLine - (Column() - column);
+  int cellsFrom = cellsInLine - (endColumn - startColumn);
   for (const auto& [at, cells] : cellsAtColumn) {
-    if (at == column) cellsFrom = cells;
+    if (at == startColumn) cellsFrom = cells;
   }
   const int written = std::max(cellsInLine - cellsFrom, 0);
   const CellPosition start =
       WrappedTextStart({info.dwCursorPosition.Y, info.dwCursorPosition.X}, written, info.dwSize.X);
   const COORD origin{static_cast<SHORT>(start.column), static_cast<SHORT>(start.row)};
   DWORD filled = 0;
-  ::FillConsoleOutputCharacterW(output, L' ', static_cast<DWORD>(std::max(written + 1, length)), origin, &filled);
+  ::FillConsoleOutputCharacterW(output, L' ', static_cast<DWORD>(written), origin, &filled);
   ::SetConsoleCursorPosition(output, origin);
   cellsInLine = std::max(cellsFrom, 0);
-  while (!cellsAtColumn.empty() && cellsAtColumn.back().first >= column) cellsAtColumn.pop_back();
+  while (!cellsAtColumn.empty() && cellsAtColumn.back().first >= startColumn) cellsAtColumn.pop_back();
 }
 
 int TerminalConsole::ReadKey() {

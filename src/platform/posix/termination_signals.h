@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace morvex {
+
+// What SIGINT, SIGTERM, SIGHUP and SIGQUIT undo before the process ends as the
+// signal would end it: the terminal's modes and colour, and the temporary file
+// being written. Installing is done once per process and also ignores SIGXFSZ,
+// so that a write beyond the file-size limit fails instead of ending the run.
+void InstallTerminationHandlers();
+
+// The function that puts the terminal back; it must be async-signal-safe.
+void SetTerminalRestore(void (*restore)());
+
+// Creates `path` exclusively, as open() with O_CREAT | O_EXCL would, and notes it
+// as the one temporary file that a terminating signal removes. The signals are
+// held off meanwhile, so none can come between the creation and the note.
+int CreateTemporaryFile(const char* path);
+// The file has been renamed or deleted: the signals leave it alone.
+void ForgetTemporaryFile(std::string_view path);
+
+}  // namespace morvex
