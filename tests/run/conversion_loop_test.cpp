@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 #include "cmdline/run_options.h"
 #include "files/little_endian.h"
@@ -24,9 +22,8 @@ using testing::MemoryFileSystem;
 using testing::TempDir;
 using testing::TestConsole;
 
-// The image library decodes the sources from disk; everything the run itself
-// looks up, asks about and writes goes to the memory file system, which also
-// lists the sources so that they exist for the run.
+// Everything the run reads, looks up, asks about and writes is in the memory
+// file system.
 class ConvertImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,16 +32,15 @@ class ConvertImagesTest : public ::testing::Test {
 
   std::string AddImage(const std::string& name, int width, int height) {
     const std::string path = dir.File(name);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(testing::SaveImage(path, ImageFormat::kPng,
-                                   MakePicture(width, height, [](int, int) { return 0xFF400000u; })));
-    files.AddFile(path);
+    std::vector<std::uint8_t> bytes =
+        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [](int, int) { return 0xFF400000u; }));
+    EXPECT_FALSE(bytes.empty());
+    files.AddFile(path, std::move(bytes));
     return path;
   }
   std::string AddBroken(const std::string& name) {
     const std::string path = dir.File(name);
-    std::ofstream(path) << "not an image";
-    files.AddFile(path);
+    files.AddFile(path, "not an image");
     return path;
   }
   void Run(const SourceList& sources) { ConvertImages(console, files, sources, palette, options); }

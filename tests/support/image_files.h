@@ -32,5 +32,7 @@ TestPicture MakePicture(int width, int height, F f) {
 // Saves through the image library itself; 24 bits per pixel drops the alpha.
 bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture,
                int bitsPerPixel = 32);
+// The same file's bytes, encoded in memory; none on failure.
+std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& picture, int bitsPerPixel = 32);
 
 }  // namespace morvex::testing
