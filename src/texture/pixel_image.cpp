@@ -13,6 +13,7 @@
 
 #include "platform/file_system.h"
 #include "texture/bitmap_header.h"
+#include "texture/image_byte_stream.h"
 #include "texture/image_header_size.h"
 #include "texture/pcx_header.h"
 #include "texture/targa_header.h"
@@ -73,27 +74,16 @@ bool PassesChecks(ImageKind kind, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-FREE_IMAGE_FORMAT IdentifyBytes(std::span<std::uint8_t> bytes) {
-  FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
-  if (memory == nullptr) return FIF_UNKNOWN;
-  const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-  FreeImage_CloseMemory(memory);
-  return format;
-}
-
 // Identifies and decodes the bytes; none for an unlisted format or a file that
 // fails the checks. A BMP's long info header is rewritten in place first.
 FIBITMAP* DecodeBytes(std::span<std::uint8_t> bytes) {
-  const FREE_IMAGE_FORMAT format = IdentifyBytes(bytes);
+  FreeImageIO io = ImageByteStreamIO();
+  ImageByteStream whole{bytes};
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &whole, 0);
   const std::optional<ImageKind> kind = ListedKind(format);
   if (!kind || !PassesChecks(*kind, bytes)) return nullptr;
-  const std::span<std::uint8_t> file =
-      bytes.subspan(*kind == ImageKind::kBitmap ? RewriteAsInfoHeaderBitmap(bytes) : 0);
-  FIMEMORY* memory = FreeImage_OpenMemory(file.data(), static_cast<DWORD>(file.size()));
-  if (memory == nullptr) return nullptr;
-  FIBITMAP* loaded = FreeImage_LoadFromMemory(format, memory, 0);
-  FreeImage_CloseMemory(memory);
-  return loaded;
+  ImageByteStream file{bytes.subspan(*kind == ImageKind::kBitmap ? RewriteAsInfoHeaderBitmap(bytes) : 0)};
+  return FreeImage_LoadFromHandle(format, &io, &file, 0);
 }
 
 // Sizes the pixel array for the bitmap, leaving it to be filled; false when it

@@ -1,0 +1,48 @@
+#include "texture/image_byte_stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace morvex {
+namespace {
+
+ImageByteStream& Stream(fi_handle handle) { return *static_cast<ImageByteStream*>(handle); }
+
+// As a file read does: as many bytes as are left, up to size x count, and the
+// number of whole items among them.
+unsigned DLL_CALLCONV Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  ImageByteStream& stream = Stream(handle);
+  if (size == 0 || stream.position >= stream.bytes.size()) return 0;
+  const std::size_t wanted = std::size_t{size} * count;
+  const std::size_t taken = std::min(wanted, stream.bytes.size() - stream.position);
+  std::memcpy(buffer, stream.bytes.data() + stream.position, taken);
+  stream.position += taken;
+  return static_cast<unsigned>(taken / size);
+}
+
+unsigned DLL_CALLCONV Write(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+// A position past the end is allowed, as for a file; reads there find nothing.
+int DLL_CALLCONV Seek(fi_handle handle, long offset, int origin) {
+  ImageByteStream& stream = Stream(handle);
+  long base = 0;
+  switch (origin) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<long>(stream.position); break;
+    case SEEK_END: base = static_cast<long>(stream.bytes.size()); break;
+    default: return -1;
+  }
+  if (offset < -base || offset > LONG_MAX - base) return -1;
+  stream.position = static_cast<std::size_t>(base + offset);
+  return 0;
+}
+
+long DLL_CALLCONV Tell(fi_handle handle) { return static_cast<long>(Stream(handle).position); }
+
+}  // namespace
+
+FreeImageIO ImageByteStreamIO() { return FreeImageIO{Read, Write, Seek, Tell}; }
+
+}  // namespace morvex
