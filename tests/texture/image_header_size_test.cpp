@@ -28,8 +28,8 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 Bytes Targa(unsigned width, unsigned height) { return Zeros(12) + Le16(width) + Le16(height) + Bytes{24, 0}; }
 
 Bytes Bitmap(std::uint32_t headerSize, std::int32_t width, std::int32_t height) {
-  const Bytes sides = headerSize == 12 ? Le16(static_cast<unsigned>(width)) + Le16(static_cast<unsigned>(height))
-                                       : Le32(static_cast<std::uint32_t>(width)) + Le32(static_cast<std::uint32_t>(height));
+  const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  const Bytes sides = headerSize == 12 ? Le16(w) + Le16(h) : Le32(w) + Le32(h);
   return Text("BM") + Zeros(12) + Le32(headerSize) + sides + Le16(1) + Le16(24);
 }
 
