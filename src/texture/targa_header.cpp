@@ -34,6 +34,18 @@ bool PacketsHoldPixels(ByteReader& reader, std::uint64_t pixels, std::size_t pix
   return true;
 }
 
+// Where the library's reader takes the first pixel: after the colour map it
+// reads for an 8-bit image (its length rounded down to whole bytes), after the
+// one it skips for 15 and 16 bits, and right after the image ID for true colour,
+// over any colour map.
+std::size_t LibraryPixelsStart(std::uint8_t idLength, std::uint8_t colorMapType, std::uint16_t colorMapLength,
+                               std::uint8_t entryBits, std::uint8_t pixelBits) {
+  const std::size_t idEnd = kTargaHeaderSize + idLength;
+  if (colorMapType == 0 || pixelBits > 16) return idEnd;
+  if (pixelBits <= 8) return idEnd + std::size_t{colorMapLength} * entryBits / 8;
+  return idEnd + std::size_t{colorMapLength} * ((entryBits + 7u) / 8u);
+}
+
 }  // namespace
 
 bool TargaFileIsWhole(std::span<const std::uint8_t> file) {
@@ -55,10 +67,13 @@ bool TargaFileIsWhole(std::span<const std::uint8_t> file) {
   if (type >= kFirstUncompressedType && type <= kLastUncompressedType) {
     return pixels * pixelBytes <= reader.Remaining();
   }
-  if (type >= kFirstRunLengthType && type <= kLastRunLengthType) {
-    return PacketsHoldPixels(reader, pixels, pixelBytes);
-  }
-  return true;
+  if (type < kFirstRunLengthType || type > kLastRunLengthType || pixels == 0) return true;
+  // The library's reader starts the packets where its own reading of the header
+  // ends, and takes them through a cache of the rest of the file's length divided
+  // by the height, which must hold more than one pixel or it reads past the cache.
+  const std::size_t packetsStart = LibraryPixelsStart(idLength, colorMapType, colorMapLength, entryBits, pixelBits);
+  if (!reader.Seek(packetsStart) || reader.Remaining() / height <= pixelBytes) return false;
+  return PacketsHoldPixels(reader, pixels, pixelBytes);
 }
 
 }  // namespace morvex

@@ -55,12 +55,19 @@ TEST(TargaFileIsWhole, NeedsRoomForTheIdTheColourMapAndEveryPixel) {
       {"15-bit entries take two bytes", File(Header(1, 1, 10, 15), 18 + 1 + 20), true},
       {"a colour map length without a map", File(Header(0, 0, 65535, 32), 18), true},
       {"header cut short", std::vector<std::uint8_t>(17, 0), false},
-      {"one repeated pixel for all four", File(rle, 22, {0x83}), true},
+      {"one repeated pixel for all four", File(rle, 26, {0x83}), true},
       {"a repeat packet without its pixel", File(rle, 21, {0x83}), false},
+      {"too few bytes a line for the library's cache", File(rle, 22, {0x83}), false},
       {"one raw packet of four pixels", File(rle, 31, {0x03}), true},
       {"a raw packet a byte short", File(rle, 30, {0x03}), false},
       {"a repeat and a raw packet", File(rle, 29, {0x81, 1, 2, 3, 0x01}), true},
-      {"packets for two pixels of four", File(rle, 22, {0x81}), false},
+      {"packets for two pixels of four", File(rle, 26, {0x01, 1, 2, 3, 4, 5, 6, 0x00}), false},
+      // The library reads a true-colour image's packets from the colour map on, an
+      // 8-bit image's after it.
+      {"true colour, read over its colour map",
+       File(Header(0, 1, 4, 24, 10, 2, 2, 24), 38, {0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x83}), false},
+      {"8 bits, read after its colour map",
+       File(Header(0, 1, 4, 24, 9, 2, 2, 8), 34, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0x83}), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
