@@ -11,15 +11,19 @@ namespace {
 ImageByteStream& Stream(fi_handle handle) { return *static_cast<ImageByteStream*>(handle); }
 
 // As a file read does: as many bytes as are left, up to size x count, and the
-// number of whole items among them.
+// number of whole items among them. Unlike a file read, the rest of the buffer is
+// zeroed: the library's format probes compare what a short read left unwritten,
+// and a file too short for them must be judged the same way every time.
 unsigned DLL_CALLCONV Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
   ImageByteStream& stream = Stream(handle);
-  if (size == 0 || stream.position >= stream.bytes.size()) return 0;
   const std::size_t wanted = std::size_t{size} * count;
-  const std::size_t taken = std::min(wanted, stream.bytes.size() - stream.position);
-  std::memcpy(buffer, stream.bytes.data() + stream.position, taken);
+  const std::size_t left = stream.position < stream.bytes.size() ? stream.bytes.size() - stream.position : 0;
+  const std::size_t taken = std::min(wanted, left);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (taken != 0) std::memcpy(out, stream.bytes.data() + stream.position, taken);
+  std::memset(out + taken, 0, wanted - taken);
   stream.position += taken;
-  return static_cast<unsigned>(taken / size);
+  return size == 0 ? 0 : static_cast<unsigned>(taken / size);
 }
 
 unsigned DLL_CALLCONV Write(void*, unsigned, unsigned, fi_handle) { return 0; }

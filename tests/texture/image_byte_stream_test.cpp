@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace morvex {
@@ -17,9 +19,13 @@ TEST(ImageByteStream, ReadsSeeksAndTellsAsAFileDoes) {
   EXPECT_EQ(io.read_proc(out, 2, 2, &stream), 2u);  // items, not bytes
   EXPECT_EQ(out[3], 4);
   EXPECT_EQ(io.tell_proc(&stream), 4);
-  // Three bytes left: one whole item of two, and the odd byte is consumed too.
+  // Three bytes left: one whole item of two, and the odd byte is consumed too;
+  // what is left of the buffer is zeroed.
+  std::fill(std::begin(out), std::end(out), 0xEE);
   EXPECT_EQ(io.read_proc(out, 2, 4, &stream), 1u);
   EXPECT_EQ(out[2], 7);
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[7], 0);
   EXPECT_EQ(io.tell_proc(&stream), 7);
   EXPECT_EQ(io.read_proc(out, 1, 1, &stream), 0u);
 
