@@ -1,30 +1,22 @@
 // Image loading over arbitrary file contents, through the image library: every
 // file is either refused or gives a record whose pixels fill it exactly.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <vector>
 
-#include "platform/native_file_system.h"
+#include "support/memory_file_system.h"
 #include "texture/image_library.h"
 #include "texture/pixel_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;
   static const ImageLibrary library;
-  static const std::string path = "/tmp/morvex-fuzz-image-" + std::to_string(::getpid()) + ".img";
   // Image loading is not worth fuzzing past sizes a texture can have.
   if (size > 1 << 20) return 0;
-  if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-  }
-  NativeFileSystem files;
+  testing::MemoryFileSystem files;
+  files.AddFile("image", std::vector<std::uint8_t>(data, data + size));
   PixelImage image;
-  const int result = LoadImage(files, image, path);
-  std::remove(path.c_str());
+  const int result = LoadImage(files, image, "image");
   if (result != kImageLoaded && result != kImageUnreadable) std::abort();
   if (result == kImageUnreadable && (image.width != 0 || image.height != 0 || !image.pixels.empty())) std::abort();
   if (result == kImageLoaded &&

@@ -7,9 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "texture/bitmap_header.h"
+#include "texture/image_byte_stream.h"
+#include "texture/image_header_size.h"
+#include "texture/pcx_header.h"
 #include "texture/targa_header.h"
 
 namespace morvex {
@@ -26,48 +32,58 @@ constexpr unsigned kGreenMask = 0xFF00;
 constexpr unsigned kBlueMask = 0xFF;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
-// The most pixels an image may have, 8192 x 8192: twice the side of the largest
-// textures in use. A damaged header can claim far more, and the library sets
-// memory aside for all of it, and reads on through a file too short to fill it,
-// before it gives up.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
-
 // The formats the run lists by name. The library identifies a file from its
 // content and knows many more, so a file named like an image may hold any of
 // them; only these decoders ever see what a folder or a map hands the run.
-bool IsListedFormat(FREE_IMAGE_FORMAT format) {
+std::optional<ImageKind> ListedKind(FREE_IMAGE_FORMAT format) {
   switch (format) {
-    case FIF_TARGA:
-    case FIF_BMP:
-    case FIF_GIF:
-    case FIF_PCX:
-    case FIF_PNG:
-    case FIF_JPEG:
-      return true;
-    default:
-      return false;
+    case FIF_TARGA: return ImageKind::kTarga;
+    case FIF_BMP: return ImageKind::kBitmap;
+    case FIF_GIF: return ImageKind::kGif;
+    case FIF_PCX: return ImageKind::kPcx;
+    case FIF_PNG: return ImageKind::kPng;
+    case FIF_JPEG: return ImageKind::kJpeg;
+    default: return std::nullopt;
   }
 }
 
-// A TGA file must hold what its header promises; the library mishandles one that
-// ends early.
-bool TargaIsWhole(FileSystem& files, std::string_view path) {
+// The whole file, read once: identification, the header checks and the decoder
+// all work on these bytes.
+bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes) {
+  const auto entry = files.Find(path);
+  if (!entry || !IsPresentFile(*entry)) return false;
   std::unique_ptr<File> file;
   if (files.OpenRead(path, file) != OpenStatus::kOpened) return false;
-  std::uint8_t header[kTargaHeaderSize] = {};
-  const std::size_t read = file->ReadAt(0, header);
-  return TargaFileIsWhole(std::span(header, read), file->Length());
+  const std::int64_t length = file->Length();
+  if (length < 0 || length > kMaxImageFileBytes) return false;
+  try {
+    return ReadWholeFile(*file, bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
-// Reads only the header, where the format allows it, to refuse an image too large
-// to hold before the library allocates it.
-bool HeaderFitsLimit(FREE_IMAGE_FORMAT format, const std::string& name) {
-  if (!FreeImage_FIFSupportsNoPixels(format)) return true;
-  FIBITMAP* header = FreeImage_Load(format, name.c_str(), FIF_LOAD_NOPIXELS);
-  if (header == nullptr) return false;
-  const std::uint64_t pixels = std::uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header);
-  FreeImage_Unload(header);
-  return pixels <= kMaxPixels;
+// What the decoders cannot be trusted with: a size over the limit, which they
+// would set memory aside for before finding the file too short to fill it, and
+// damaged TGA and PCX files, which they would read on past the end of.
+bool PassesChecks(ImageKind kind, std::span<const std::uint8_t> bytes) {
+  ImageSize size;
+  if (ReadImageHeaderSize(kind, bytes, size) != kHeaderSizeRead || size.Pixels() > kMaxPixels) return false;
+  if (kind == ImageKind::kTarga) return TargaFileIsWhole(bytes);
+  if (kind == ImageKind::kPcx) return PcxFileIsWhole(bytes);
+  return true;
+}
+
+// Identifies and decodes the bytes; none for an unlisted format or a file that
+// fails the checks. A BMP's long info header is rewritten in place first.
+FIBITMAP* DecodeBytes(std::span<std::uint8_t> bytes) {
+  FreeImageIO io = ImageByteStreamIO();
+  ImageByteStream whole{bytes};
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &whole, 0);
+  const std::optional<ImageKind> kind = ListedKind(format);
+  if (!kind || !PassesChecks(*kind, bytes)) return nullptr;
+  ImageByteStream file{bytes.subspan(*kind == ImageKind::kBitmap ? RewriteAsInfoHeaderBitmap(bytes) : 0)};
+  return FreeImage_LoadFromHandle(format, &io, &file, 0);
 }
 
 // Sizes the pixel array for the bitmap, leaving it to be filled; false when it
@@ -140,6 +156,14 @@ void CopyRows(FIBITMAP* bitmap, PixelImage& image) {
 bool ConvertPixels(FIBITMAP* loaded, PixelImage& image) {
   const unsigned width = FreeImage_GetWidth(loaded);
   const unsigned height = FreeImage_GetHeight(loaded);
+  if (FreeImage_GetImageType(loaded) == FIT_UINT16) {
+    // 16-bit grey has no 32-bit conversion of its own; the 8-bit one keeps the
+    // high byte of each value, as the 32-bit conversion does for 16-bit colour.
+    FIBITMAP* grey = FreeImage_ConvertTo8Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (grey == nullptr) return false;
+    loaded = grey;
+  }
   FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
   FreeImage_Unload(loaded);
   if (converted == nullptr) return false;
@@ -164,18 +188,14 @@ void ReleaseImage(PixelImage& image) {
 
 int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
   ReleaseImage(image);
-  // A path with a NUL in it would name another file to the library.
+  // A path with a NUL in it would name another file to the system.
   if (path.find('\0') != std::string_view::npos) return kImageUnreadable;
-  const auto entry = files.Find(path);
-  if (!entry || !IsPresentFile(*entry)) return kImageUnreadable;
-
-  const std::string name(path);
-  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.c_str(), 0);
-  if (!IsListedFormat(format) || (format == FIF_TARGA && !TargaIsWhole(files, path)) ||
-      !HeaderFitsLimit(format, name)) {
-    return kImageUnreadable;
-  }
-  FIBITMAP* loaded = FreeImage_Load(format, name.c_str(), 0);
+  FIBITMAP* loaded = nullptr;
+  {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadImageFile(files, path, bytes)) return kImageUnreadable;
+    loaded = DecodeBytes(bytes);
+  }  // the file's bytes go before the pixel array is made
   if (loaded == nullptr) return kImageUnreadable;
 
   bool filled = false;

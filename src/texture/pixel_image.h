@@ -21,13 +21,28 @@ struct PixelImage {
   PixelWords pixels;
 };
 
+// The most pixels an image may have, 8192 x 8192: twice the side of the largest
+// textures in use. A damaged header can claim far more, and the library sets
+// memory aside for all of it, and reads on through a file too short to fill it,
+// before it gives up.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+
+// The most bytes an image file may hold: every pixel at 8 bytes, the widest any
+// listed format stores (16-bit RGBA PNG, even uncompressed), and a mebibyte for
+// headers, palettes and metadata. Run-length coding at its worst (5 bytes a pixel
+// for TGA, 6 for 24-bit PCX) stays below it. A larger file holds no image the run
+// would load, and is refused before it is read into memory.
+constexpr std::int64_t kMaxImageFileBytes = static_cast<std::int64_t>(kMaxPixels * 8 + (1 << 20));
+
 // LoadImage results.
 constexpr int kImageLoaded = 0;
 constexpr int kImageUnreadable = 1;
 
-// Decodes any format the image library knows, identified from the file's content,
-// into the words the library's 32-bit conversion gives. The record is released
-// first, so a failed load leaves it empty.
+// Reads the file once, through `files`, and decodes it with the image library if
+// it is in one of the listed formats, identified from the content, and passes the
+// size and completeness checks; the pixels are the words the library's 32-bit
+// conversion gives. The record is released first, so a failed load leaves it
+// empty. Holds no state of its own: calls on different records may run at once.
 int LoadImage(FileSystem& files, PixelImage& image, std::string_view path);
 void ReleaseImage(PixelImage& image);
 

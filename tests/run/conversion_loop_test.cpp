@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "cmdline/run_options.h"
@@ -28,9 +25,8 @@ using testing::MemoryFileSystem;
 using testing::TempDir;
 using testing::TestConsole;
 
-// The image library decodes the sources from disk; everything the run itself
-// looks up, asks about and writes goes to the memory file system, which also
-// lists the sources so that they exist for the run.
+// Everything the run reads, looks up, asks about and writes is in the memory
+// file system.
 class ConvertImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,17 +35,15 @@ class ConvertImagesTest : public ::testing::Test {
 
   std::string AddImage(const std::string& name, int width, int height) {
     const std::string path = dir.File(name);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(testing::SaveImage(path, ImageFormat::kPng,
-                                   MakePicture(width, height, [](int, int) { return 0xFF400000u; })));
-    std::ifstream saved(path, std::ios::binary);
-    files.AddFile(path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(saved), {}));
+    std::vector<std::uint8_t> bytes =
+        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [](int, int) { return 0xFF400000u; }));
+    EXPECT_FALSE(bytes.empty());
+    files.AddFile(path, std::move(bytes));
     return path;
   }
   std::string AddBroken(const std::string& name) {
     const std::string path = dir.File(name);
-    std::ofstream(path) << "not an image";
-    files.AddFile(path);
+    files.AddFile(path, "not an image");
     return path;
   }
   void Run(const SourceList& sources, unsigned threads = 1) {
@@ -245,12 +239,12 @@ TEST_F(ConvertImagesTest, ATableBuiltForALongListGivesTheBytesOfTheSearch) {
   palette.colors.clear();
   for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | (i * 2654435761u >> 8 & 0xFFFFFF));
   const std::string path = dir.File("many.png");
-  ASSERT_TRUE(testing::SaveImage(path, ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
+  std::vector<std::uint8_t> encoded = testing::EncodeImage(ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 4) << 8 |
            static_cast<std::uint32_t>((x ^ y) * 4);
-  })));
-  std::ifstream saved(path, std::ios::binary);
-  files.AddFile(path, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(saved), {}));
+  }));
+  ASSERT_FALSE(encoded.empty());
+  files.AddFile(path, std::move(encoded));
   const std::string wal = dir.File("many.wal");
   Run({path});
   const auto searched = Bytes(wal);

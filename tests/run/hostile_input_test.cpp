@@ -18,6 +18,7 @@
 #include "platform/native_file_system.h"
 #include "run/folder_listing.h"
 #include "support/bsp_writer.h"
+#include "support/image_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
@@ -148,6 +149,33 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
     const BinaryRun run = RunBinary({"-PAL", "q2", "-F", folder, subFolders}, dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("No image found"), std::string::npos) << run.output;
+  }
+}
+
+TEST(HostileInput, ReportsImagesThatLieAboutTheirSizeOrEndEarlyAndGoesOn) {
+  TempDir dir;
+  dir.Write("q2.act", std::string(768, '\x10'));
+  dir.MakeFolder("textures");
+  // 35 bytes claiming an image of 65535 x 65535 on a screen of 2 x 2.
+  dir.Write("textures/a.gif", std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                                          "\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x4c\x01\x00\x3b",
+                                          35));
+  // Run-length coded 16 x 16 pictures whose data stops after one packet.
+  dir.Write("textures/b.tga", std::string("\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x00\x10\x00"
+                                          "\x18\x00\x81\x00\x00\xff",
+                                          22));
+  std::string pcx(128, '\0');
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 15, pcx[10] = 15, pcx[65] = 3, pcx[66] = 16;
+  dir.Write("textures/c.pcx", pcx + "\xcf\x01");
+  const auto shade = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y); };
+  ASSERT_TRUE(
+      testing::SaveImage(dir / "textures/d.png", testing::ImageFormat::kPng, testing::MakePicture(16, 16, shade)));
+
+  const BinaryRun run = RunBinary({"-PAL", "q2", "-F", "textures"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"textures/a.gif: unable to read!\n", "textures/b.tga: unable to read!\n",
+                           "textures/c.pcx: unable to read!\n", "Writing textures/d.wal...\n"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
 }
 

@@ -15,11 +15,9 @@ FREE_IMAGE_FORMAT LibraryFormat(ImageFormat format) {
   return FIF_UNKNOWN;
 }
 
-}  // namespace
-
-bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+FIBITMAP* MakeBitmap(const TestPicture& picture, int bitsPerPixel) {
   FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, bitsPerPixel);
-  if (bitmap == nullptr) return false;
+  if (bitmap == nullptr) return nullptr;
   const int bytesPerPixel = bitsPerPixel / 8;
   for (int y = 0; y < picture.height; ++y) {
     // The library's scan line 0 is the bottom row.
@@ -33,9 +31,32 @@ bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& p
       if (bytesPerPixel == 4) out[FI_RGBA_ALPHA] = static_cast<BYTE>(p >> 24);
     }
   }
+  return bitmap;
+}
+
+}  // namespace
+
+bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+  FIBITMAP* bitmap = MakeBitmap(picture, bitsPerPixel);
+  if (bitmap == nullptr) return false;
   const bool saved = FreeImage_Save(LibraryFormat(format), bitmap, path.c_str(), 0) != FALSE;
   FreeImage_Unload(bitmap);
   return saved;
+}
+
+std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+  std::vector<std::uint8_t> bytes;
+  FIBITMAP* bitmap = MakeBitmap(picture, bitsPerPixel);
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (bitmap != nullptr && memory != nullptr && FreeImage_SaveToMemory(LibraryFormat(format), bitmap, memory, 0) &&
+      FreeImage_AcquireMemory(memory, &data, &size)) {
+    bytes.assign(data, data + size);
+  }
+  if (memory != nullptr) FreeImage_CloseMemory(memory);
+  if (bitmap != nullptr) FreeImage_Unload(bitmap);
+  return bytes;
 }
 
 }  // namespace morvex::testing

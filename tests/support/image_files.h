@@ -33,5 +33,7 @@ TestPicture MakePicture(int width, int height, F f) {
 // (and is the only depth JPEG takes).
 bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture,
                int bitsPerPixel = 32);
+// The same file's bytes, encoded in memory; none on failure.
+std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& picture, int bitsPerPixel = 32);
 
 }  // namespace morvex::testing

@@ -10,18 +10,25 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 
 #include "platform/native_file_system.h"
 #include "support/image_files.h"
+#include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "texture/image_library.h"
 
 namespace morvex {
 namespace {
 
+using testing::EncodeImage;
 using testing::ImageFormat;
 using testing::MakePicture;
+using testing::MemoryFileSystem;
 using testing::SaveImage;
 using testing::TempDir;
 using testing::TestPicture;
@@ -232,6 +239,218 @@ TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.pixels.empty());
   EXPECT_EQ(image.pixels.capacity(), 0u) << "freed, not only emptied";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes Le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+Bytes Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+Bytes Cut(Bytes bytes, std::size_t drop) {
+  bytes.resize(bytes.size() - drop);
+  return bytes;
+}
+
+// Images given as bytes, in the memory file system: nothing on the disk.
+class LoadBytesTest : public ::testing::Test {
+ protected:
+  int Load(const Bytes& bytes) {
+    files.AddFile("image", bytes);
+    return LoadImage(files, image, "image");
+  }
+
+  ImageLibrary library;
+  MemoryFileSystem files;
+  PixelImage image;
+};
+
+TEST_F(LoadBytesTest, ReadsTheFileOnceThroughTheFileSystem) {
+  const Bytes png = EncodeImage(ImageFormat::kPng, kCorners);
+  ASSERT_FALSE(png.empty());
+  files.readBudget = static_cast<std::int64_t>(png.size());  // a second read would find nothing
+  ASSERT_EQ(Load(png), kImageLoaded);
+  EXPECT_EQ(image.pixels, (PixelWords{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
+  EXPECT_EQ(files.readBudget, 0);
+}
+
+// One file that claims `length` bytes and counts the bytes asked of it.
+class LongFileSystem final : public FileSystem {
+ public:
+  explicit LongFileSystem(std::int64_t length) : length_(length) {}
+  std::int64_t bytesAsked = 0;
+
+  std::vector<DirectoryEntry> List(std::string_view) override { return {}; }
+  std::optional<DirectoryEntry> Find(std::string_view) override { return DirectoryEntry{"long.png", 0}; }
+  std::optional<FolderId> Identify(std::string_view) override { return std::nullopt; }
+  bool HandleAvailable() override { return true; }
+  OpenStatus OpenRead(std::string_view, std::unique_ptr<File>& file) override {
+    file = std::make_unique<LongFile>(*this);
+    return OpenStatus::kOpened;
+  }
+  OpenStatus Create(std::string_view, std::unique_ptr<File>&) override { return OpenStatus::kFailed; }
+  OpenStatus CreateTemporary(std::string_view, std::string&, std::unique_ptr<File>&) override {
+    return OpenStatus::kFailed;
+  }
+  bool Replace(std::string_view, std::string_view) override { return false; }
+  bool Delete(std::string_view) override { return false; }
+  std::string CurrentDirectory() override { return "/"; }
+
+ private:
+  class LongFile final : public File {
+   public:
+    explicit LongFile(LongFileSystem& owner) : owner_(owner) {}
+    std::int64_t Length() override { return owner_.length_; }
+    std::size_t ReadAt(std::int64_t, std::span<std::uint8_t> out) override {
+      owner_.bytesAsked += static_cast<std::int64_t>(out.size());
+      return 0;
+    }
+    bool Write(std::span<const std::uint8_t>) override { return false; }
+    bool Close() override { return true; }
+
+   private:
+    LongFileSystem& owner_;
+  };
+
+  std::int64_t length_;
+};
+
+TEST_F(LoadBytesTest, RefusesAFileLongerThanAnyImageWithoutReadingIt) {
+  LongFileSystem tooLong(kMaxImageFileBytes + 1);
+  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), kImageUnreadable);
+  EXPECT_EQ(tooLong.bytesAsked, 0);
+  LongFileSystem shortFile(64);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), kImageUnreadable);
+  EXPECT_EQ(shortFile.bytesAsked, 64) << "a file of a sensible length is read";
+}
+
+// A GIF of one 2 x 2 image, whose first pixel is white and the others black.
+Bytes Gif(unsigned screenWidth, unsigned screenHeight) {
+  return Bytes{'G', 'I', 'F', '8', '9', 'a'} + Le16(screenWidth) + Le16(screenHeight) +
+         Bytes{0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C} + Le16(0) + Le16(0) + Le16(2) + Le16(2) +
+         Bytes{0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+}
+
+TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
+  ASSERT_EQ(Load(Gif(64, 64)), kImageLoaded);
+  EXPECT_EQ(image.width, 2);
+  // The image library would decode the small image and never set the screen
+  // aside; the claim alone is refused.
+  EXPECT_EQ(Load(Gif(16384, 16384)), kImageUnreadable);
+  EXPECT_EQ(Load(Gif(8193, 8192)), kImageUnreadable);
+  EXPECT_TRUE(image.pixels.empty());
+}
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+// 2 x 2 pixels of 24 bits in run-length packets, bottom row first: a raw packet
+// of blue and green, then a run of two red pixels.
+Bytes RunLengthTarga() {
+  return Bytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0} + Le16(2) + Le16(2) + Bytes{24, 0} +
+         Bytes{0x01, 0xFF, 0, 0, 0, 0xFF, 0, 0x81, 0, 0, 0xFF};
+}
+
+// 2 x 2 pixels of 24 bits, three planes of 2 bytes a line, top line first: red
+// twice, then blue and green, some bytes in runs.
+Bytes RunLengthPcx() {
+  Bytes header(128, 0);
+  header[0] = 0x0A;
+  header[1] = 5;
+  header[2] = 1;
+  header[3] = 8;
+  header[8] = 1;
+  header[10] = 1;
+  header[65] = 3;
+  header[66] = 2;
+  return header + Bytes{0xC2, 0xFF, 0xC2, 0, 0, 0} + Bytes{0, 0, 0, 0xC1, 0xFF, 0xC1, 0xFF, 0};
+}
+
+TEST_F(LoadBytesTest, RefusesRunLengthCodedFilesThatEndBeforeTheirLastPixel) {
+  struct Case {
+    const char* name;
+    Bytes whole;
+  } cases[] = {{"TGA", RunLengthTarga()}, {"PCX", RunLengthPcx()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(c.whole), kImageLoaded);
+    EXPECT_EQ(image.pixels, (PixelWords{kBlue, kGreen, kRed, kRed}));
+    // The library would leave the missing pixels to whatever memory held.
+    EXPECT_EQ(Load(Cut(c.whole, 1)), kImageUnreadable);
+    EXPECT_EQ(Load(Cut(c.whole, 4)), kImageUnreadable);
+  }
+}
+
+TEST_F(LoadBytesTest, ConvertsSixteenBitGreyByTheHighByteOfEachValue) {
+  FIBITMAP* grey = FreeImage_AllocateT(FIT_UINT16, 2, 2);
+  const std::uint16_t values[] = {0x0000, 0x12FF, 0x8000, 0xFFFF};  // bottom row first
+  for (int y = 0; y < 2; ++y) std::memcpy(FreeImage_GetScanLine(grey, y), values + 2 * y, 4);
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, grey, memory, 0));
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(memory, &data, &size);
+  const Bytes png(data, data + size);
+  FreeImage_CloseMemory(memory);
+  FreeImage_Unload(grey);
+
+  ASSERT_EQ(Load(png), kImageLoaded);
+  EXPECT_EQ(image.pixels, (PixelWords{0xFF000000, 0xFF121212, 0xFF808080, 0xFFFFFFFF}));
+}
+
+// A BMP of 2 x 2 pixels with an info header of `headerSize` bytes, which holds
+// the red, green, blue and alpha masks from its 40th byte on; `pixels` are the
+// rows, bottom first, each padded to 4 bytes.
+Bytes LongHeaderBitmap(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
+                       const Bytes& palette, const Bytes& pixels) {
+  Bytes info = Le32(headerSize) + Le32(2) + Le32(2) + Le16(1) + Le16(bits) + Le32(compression) +
+               Le32(static_cast<std::uint32_t>(pixels.size())) + Le32(2835) + Le32(2835) +
+               Le32(static_cast<std::uint32_t>(palette.size() / 4)) + Le32(0) + Le32(0xFF0000) + Le32(0xFF00) +
+               Le32(0xFF) + Le32(0xFF000000);
+  info.resize(headerSize, 0);
+  const auto offset = static_cast<std::uint32_t>(14 + info.size() + palette.size());
+  return Bytes{'B', 'M'} + Le32(offset + static_cast<std::uint32_t>(pixels.size())) + Le32(0) + Le32(offset) +
+         info + palette + pixels;
+}
+
+Bytes Words(std::initializer_list<std::uint32_t> words) {
+  Bytes bytes;
+  for (std::uint32_t w : words) bytes = bytes + Le32(w);
+  return bytes;
+}
+
+TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
+  constexpr std::uint32_t kBitFields = 3;
+  const Bytes corners = Words({kBottomLeft, kBottomRight, kTopLeft, kTopRight});
+  const PixelWords expected{kBottomLeft, kBottomRight, kTopLeft, kTopRight};
+  const PixelWords opaque{kBottomLeft, 0xFF102030, kTopLeft, kTopRight};
+  struct Case {
+    const char* name;
+    Bytes file;
+    PixelWords pixels;
+  } cases[] = {
+      {"V5, 32-bit bit fields", LongHeaderBitmap(124, 32, kBitFields, {}, corners), expected},
+      {"V4, 32-bit bit fields", LongHeaderBitmap(108, 32, kBitFields, {}, corners), expected},
+      {"V3, 32-bit bit fields", LongHeaderBitmap(56, 32, kBitFields, {}, corners), expected},
+      {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), expected},
+      {"V5, 32-bit plain", LongHeaderBitmap(124, 32, 0, {}, corners), expected},
+      {"V5, 24-bit", LongHeaderBitmap(124, 24, 0, {},
+                                      Bytes{0xFF, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
+       opaque},
+      {"V5, 8-bit with a palette", LongHeaderBitmap(124, 8, 0, Words({kBlue, 0x00102030, kRed, kGreen}),
+                                                    Bytes{0, 1, 0, 0, 2, 3, 0, 0}),
+       opaque},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(c.file), kImageLoaded);
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+  // A header that runs past where the pixels are said to begin is left to the library.
+  Bytes overlapping = LongHeaderBitmap(124, 32, kBitFields, {}, corners);
+  overlapping[10] = 100;
+  EXPECT_EQ(Load(overlapping), kImageUnreadable);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace morvex {
+
+constexpr std::size_t kPcxHeaderSize = 128;
+
+// Whether the bytes of a PCX file hold every scan line its header promises, and
+// an 8-bit file room for the palette at its end. The image library reads a
+// damaged file on into memory never written, so the same file would give
+// different pictures from run to run.
+bool PcxFileIsWhole(std::span<const std::uint8_t> file);
+
+}  // namespace morvex
