@@ -34,6 +34,13 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, std::size_t limit) {
+  if (name.size() + suffixSize <= limit) return name;
+  std::size_t size = limit > suffixSize ? limit - suffixSize : 0;
+  while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+  return name.substr(0, size);
+}
+
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
   const std::int64_t length = file.Length();
   if (length < 0) return false;

@@ -86,8 +86,14 @@ class FileSystem {
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;
 
+  // The current folder, "/"-separated on every system.
   virtual std::string CurrentDirectory() = 0;
 };
+
+// The first bytes of the file name `name` that leave room for a temporary
+// file's suffix of `suffixSize` bytes within a name limit of `limit` bytes,
+// cut where no UTF-8 character is split.
+std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, std::size_t limit);
 
 // Reads a whole file; false when it could not be read completely.
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);

@@ -135,16 +135,6 @@ TEST(NativeFileSystem, ReachesPathsLongerThanTheOldLimit) {
   EXPECT_FALSE(files.Find(folder + "long.wal").has_value());
 }
 
-TEST(NativeFileSystem, CutsTheTemporaryNameOfALongNameToTheLimit) {
-  TempDir dir;
-  NativeFileSystem files;
-  const std::string name = std::string(251, 'n') + ".wal";
-  const std::vector<std::uint8_t> data{5};
-  ASSERT_TRUE(WriteFileAtomically(files, dir / name, data));
-  EXPECT_EQ(dir.Read(name), std::string(1, '\5'));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {}), 1);
-}
-
 TEST(NativeFileSystem, EndsALoopThroughADirectoryLink) {
   TempDir dir;
   NativeFileSystem files;

@@ -2,6 +2,11 @@
 
 #include <FreeImage.h>
 
+#include <fstream>
+
+#include "support/temp_dir.h"
+#include "texture/image_library.h"
+
 namespace morvex::testing {
 namespace {
 
@@ -36,15 +41,9 @@ FIBITMAP* MakeBitmap(const TestPicture& picture, int bitsPerPixel) {
 
 }  // namespace
 
-bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
-  FIBITMAP* bitmap = MakeBitmap(picture, bitsPerPixel);
-  if (bitmap == nullptr) return false;
-  const bool saved = FreeImage_Save(LibraryFormat(format), bitmap, path.c_str(), 0) != FALSE;
-  FreeImage_Unload(bitmap);
-  return saved;
-}
-
 std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+  // A library linked in statically knows no format until it is initialised.
+  static const ImageLibrary library;
   std::vector<std::uint8_t> bytes;
   FIBITMAP* bitmap = MakeBitmap(picture, bitsPerPixel);
   FIMEMORY* memory = FreeImage_OpenMemory();
@@ -57,6 +56,15 @@ std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& pic
   if (memory != nullptr) FreeImage_CloseMemory(memory);
   if (bitmap != nullptr) FreeImage_Unload(bitmap);
   return bytes;
+}
+
+bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel) {
+  // Written by the tests' own stream, which takes any UTF-8 path on every system.
+  const std::vector<std::uint8_t> bytes = EncodeImage(format, picture, bitsPerPixel);
+  if (bytes.empty()) return false;
+  std::ofstream out(PathOf(path), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace morvex::testing

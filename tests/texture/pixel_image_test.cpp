@@ -188,7 +188,7 @@ TEST_F(LoadImageTest, GivesTheWordsOfTheLibrarysOwnConversionAtEveryDepth) {
 
 TEST_F(LoadImageTest, IdentifiesTheFormatFromTheContentAndTakesThePathAsGiven) {
   // A PNG under a TGA name, in a folder whose name is not plain ASCII.
-  ASSERT_TRUE(std::filesystem::create_directory(dir.File("mur\xC3\xA9")));
+  dir.MakeFolder("mur\xC3\xA9");
   const std::string path = dir.File("mur\xC3\xA9/really png.tga");
   ASSERT_TRUE(SaveImage(path, ImageFormat::kPng, kCorners));
   ASSERT_EQ(LoadImage(files, image, path), kImageLoaded);

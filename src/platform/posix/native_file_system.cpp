@@ -36,15 +36,6 @@ std::size_t NameLimit(std::string_view folder) {
   return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
 }
 
-// The first bytes of `name` that leave room for the suffix, cut where no UTF-8
-// character is split.
-std::string_view TemporaryStem(std::string_view name, std::size_t limit) {
-  if (name.size() + kTemporarySuffixSize <= limit) return name;
-  std::size_t size = limit > kTemporarySuffixSize ? limit - kTemporarySuffixSize : 0;
-  while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
-  return name.substr(0, size);
-}
-
 unsigned TemporaryNumber() {
   static std::mutex mutex;
   static std::minstd_rand random(static_cast<unsigned>(::getpid()));
@@ -207,7 +198,7 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
   // Beside the target, so that the rename stays within one file system, and
   // within the folder's name limit wherever the target's own name fits.
   const std::string_view folder = FolderOf(target);
-  const std::string stem = Text(folder) + Text(TemporaryStem(BaseName(target), NameLimit(folder)));
+  const std::string stem = Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, NameLimit(folder)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[kTemporarySuffixSize + 1];
     std::snprintf(suffix, sizeof suffix, ".tmp%06u", TemporaryNumber());

@@ -97,8 +97,6 @@ BOOL WINAPI RemoveTemporaries(DWORD) {
 }
 
 void Remember(const std::wstring& temporary) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
   const std::lock_guard<std::mutex> hold(temporariesLock);
   temporaries.insert(temporary);
 }
@@ -111,7 +109,7 @@ void Forget(const std::wstring& path) {
 // The handle pool's count; several threads may open files at once.
 class PoolSlot {
  public:
-  explicit PoolSlot(int& openFiles) : count_(openFiles) {
+  explicit PoolSlot(std::atomic<int>& openFiles) : count_(openFiles) {
     taken_ = count_.fetch_add(1) < NativeFileSystem::kHandlePoolSize;
     if (!taken_) count_.fetch_sub(1);
   }
@@ -126,13 +124,13 @@ class PoolSlot {
   void Keep() { taken_ = false; }
 
  private:
-  std::atomic_ref<int> count_;
+  std::atomic<int>& count_;
   bool taken_;
 };
 
 class Win32File final : public File {
  public:
-  Win32File(HANDLE handle, int& openFiles) : handle_(handle), openFiles_(openFiles) {}
+  Win32File(HANDLE handle, std::atomic<int>& openFiles) : handle_(handle), openFiles_(openFiles) {}
   ~Win32File() override { Close(); }
   Win32File(const Win32File&) = delete;
   Win32File& operator=(const Win32File&) = delete;
@@ -172,13 +170,13 @@ class Win32File final : public File {
     if (handle_ == INVALID_HANDLE_VALUE) return true;
     const bool closed = ::CloseHandle(handle_) != 0;
     handle_ = INVALID_HANDLE_VALUE;
-    std::atomic_ref<int>(openFiles_).fetch_sub(1);
+    openFiles_.fetch_sub(1);
     return closed;
   }
 
  private:
   HANDLE handle_;
-  int& openFiles_;
+  std::atomic<int>& openFiles_;
 };
 
 enum class Content { kKept, kCut };
@@ -186,7 +184,7 @@ enum class Content { kKept, kCut };
 // Opens `path` against a slot of the pool. Only a disk file is kept: a device
 // or pipe of that name (the counterparts of a FIFO) is closed again at once,
 // before any content is cut.
-OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Content content, int& openFiles,
+OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Content content, std::atomic<int>& openFiles,
                 std::unique_ptr<File>& file) {
   PoolSlot slot(openFiles);
   if (!slot.taken()) return OpenStatus::kNoHandle;
@@ -205,16 +203,12 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
 // A name beside `target` that no other run and no other thread picks, cut so
 // that it stays within the limit on one name.
 std::wstring TemporaryName(std::string_view target, unsigned serial) {
-  const std::wstring suffix =
-      L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial);
+  const std::string suffix = ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(serial);
   const size_t nameStart = NameStart(target);
-  std::wstring name = WideText(target.substr(nameStart));
-  if (name.size() + suffix.size() > kNameLimit) {
-    name.resize(kNameLimit - suffix.size());
-    // Half a surrogate pair would be no character at all.
-    if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
-  }
-  return WideText(target.substr(0, nameStart)) + name + suffix;
+  // Cut in UTF-8 bytes, never fewer than the name's UTF-16 units: the name then
+  // fits a volume that counts either.
+  const std::string_view stem = TemporaryStem(target.substr(nameStart), suffix.size(), kNameLimit);
+  return WideText(std::string(target.substr(0, nameStart)) + std::string(stem) + suffix);
 }
 
 }  // namespace
@@ -263,7 +257,12 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool NativeFileSystem::HandleAvailable() { return std::atomic_ref<int>(openFiles_).load() < kHandlePoolSize; }
+NativeFileSystem::NativeFileSystem() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
+}
+
+bool NativeFileSystem::HandleAvailable() { return openFiles_.load() < kHandlePoolSize; }
 
 OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
   return Open(SystemPath(path), GENERIC_READ, OPEN_EXISTING, Content::kKept, openFiles_, file);
@@ -328,7 +327,10 @@ std::string NativeFileSystem::CurrentDirectory() {
   const DWORD used = ::GetCurrentDirectoryW(length, buffer.data());
   if (used == 0 || used >= length) return {};
   buffer.resize(used);
-  return Utf8Text(buffer);
+  // Paths inside the program are "/"-separated on every system.
+  std::string folder = Utf8Text(buffer);
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  return folder;
 }
 
 }  // namespace morvex
