@@ -121,11 +121,8 @@ std::string Name(int i) {
 // The memory budget: the table, twice the largest image's pixels, 8 MiB.
 double MemoryLimit(int side) { return 16 * kMiB + 2.0 * side * side * 4 + 8 * kMiB; }
 
-}  // namespace
-
-void RunSection() {
-  ScratchFolder scratch;
-  const std::string root = scratch.path();
+// The game-like palette as game.act and its 24-bit table as game.dat in `root`.
+void WriteGamePalette(const std::string& root) {
   const Palette palette = PaletteOf(samples::GameLikePalette());
   std::vector<std::uint8_t> act;
   for (const std::uint32_t c : palette.colors) {
@@ -135,7 +132,14 @@ void RunSection() {
   ColorTable table;
   BuildColorTable(palette, false, table);
   WriteBytes(root + "game.dat", table);
-  table = ColorTable();
+}
+
+}  // namespace
+
+void RunSection() {
+  ScratchFolder scratch;
+  const std::string root = scratch.path();
+  WriteGamePalette(root);
 
   const std::vector<int> counts = {0, 1, 10, 100, kImages};
   std::vector<std::string> sources;
@@ -274,17 +278,8 @@ double LevelsTime(const PixelImage& image, const Palette& palette) {
 void ThreadSection() {
   ScratchFolder scratch;
   const std::string root = scratch.path();
+  WriteGamePalette(root);
   const Palette palette = PaletteOf(samples::GameLikePalette());
-  std::vector<std::uint8_t> act;
-  for (const std::uint32_t c : palette.colors) {
-    for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));
-  }
-  WriteBytes(root + "game.act", act);
-  {
-    ColorTable table;
-    BuildColorTable(palette, false, table);
-    WriteBytes(root + "game.dat", table);
-  }
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned threads = ThreadCount("", cores);
   const double speedTarget = std::min(6.0, 0.6 * cores);
