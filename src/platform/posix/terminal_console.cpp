@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -214,7 +215,7 @@ void TerminalConsole::EmitColor(int color) {
   Emit(sequence);
   colorLength = 0;
   if (color != kColorLightGrey && sequence.size() <= sizeof colorSequence) {
-    std::memcpy(colorSequence, sequence.data(), sequence.size());
+    std::copy_n(sequence.data(), sequence.size(), colorSequence);
     colorLength = static_cast<sig_atomic_t>(sequence.size());
   }
 }
