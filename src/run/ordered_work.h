@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread_signals.h"
+
 namespace morvex {
 
 // How many items the workers may have prepared, or be preparing, beyond the one
@@ -48,6 +50,7 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
   std::size_t taken = 0;            // items the caller has taken
 
   const auto work = [&] {
+    LeaveSignalsToMainThread();
     std::unique_lock lock(mutex);
     for (;;) {
       roomFreed.wait(lock, [&] { return next >= count || next < taken + window; });

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread_signals.h"
 #include "texture/color_candidates.h"
 #include "texture/color_lookup.h"
 
@@ -258,7 +259,12 @@ void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
   };
   std::vector<std::thread> helpers;
   try {
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, parts); ++t) helpers.emplace_back(work);
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, parts); ++t) {
+      helpers.emplace_back([&] {
+        LeaveSignalsToMainThread();
+        work();
+      });
+    }
   } catch (const std::system_error&) {
     // The system gives no more threads: those started share the parts.
   }
