@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <new>
 
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
@@ -93,15 +92,8 @@ void FinishEntry(Console& console, FileSystem& files, std::string_view entry, co
 const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigned threads, Palette& own) {
   if (palette.tableSize() != 0 || !palette.search.cells.empty() || palette.colors.empty()) return palette;
   own.colors = palette.colors;
-  if (entries >= kTablePaysFrom) {
-    try {
-      BuildColorTable(own, false, own.table, threads);
-      return own;
-    } catch (const std::bad_alloc&) {
-      // Only a shortcut: without memory for it the grid serves the run.
-      own.table = ColorTable();
-    }
-  }
+  // Only a shortcut: without memory for the table the grid serves the run.
+  if (entries >= kTablePaysFrom && BuildColorTableIfMemory(own, false, own.table, threads)) return own;
   BuildColorSearchGrid(own.colors, own.search);
   return own;
 }

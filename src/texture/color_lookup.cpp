@@ -72,19 +72,6 @@ bool TableMatchesPalette(const Palette& palette) {
   return true;
 }
 
-// Runs `step`, which fills the palette's table. The system may not grant the
-// table's memory: the palette then keeps none, and the search serves the run.
-template <typename Step>
-bool TableFits(Palette& palette, Step step) {
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
-    palette.table = ColorTable();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
@@ -104,12 +91,13 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
     const std::int64_t length = file->Length();
     if (IsTableSize(length)) {
       console.WriteLine("Loading conversion table...");
-      // Straight from the file into fresh pages: no pass to clear them first.
-      const bool fits = TableFits(palette, [&] {
-        palette.table = ColorTable();
+      // Straight from the file into fresh pages: no pass to clear them first. The
+      // system may not grant them; the search then serves the run.
+      palette.table = ColorTable();
+      try {
         palette.table.resize(static_cast<std::size_t>(length));
-      });
-      if (!fits) {
+      } catch (const std::bad_alloc&) {
+        palette.table = ColorTable();
         file->Close();
         return kLookupIoError;
       }
@@ -131,7 +119,7 @@ int PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, st
 
   console.WriteLine("Initializing conversion table...");
   const bool sixteenBit = (switchWord & SwitchSet16) != 0;
-  if (!TableFits(palette, [&] { BuildColorTable(palette, sixteenBit, palette.table, threads); })) return kLookupIoError;
+  if (!BuildColorTableIfMemory(palette, sixteenBit, palette.table, threads)) return kLookupIoError;
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -272,6 +273,16 @@ void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
   for (std::thread& helper : helpers) helper.join();
   // Bit 15 of a 16-bit key is not part of the colour.
   if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);
+}
+
+bool BuildColorTableIfMemory(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads) {
+  try {
+    BuildColorTable(palette, sixteenBit, table, threads);
+  } catch (const std::bad_alloc&) {
+    table = ColorTable();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morvex

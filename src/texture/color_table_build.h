@@ -25,4 +25,8 @@ TableBuildPath FastestTableBuildPath();
 void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads = 1,
                      TableBuildPath path = FastestTableBuildPath());
 
+// BuildColorTable where the system may not grant the table's memory: false, with
+// `table` left empty, when it does not.
+bool BuildColorTableIfMemory(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads);
+
 }  // namespace morvex

@@ -90,16 +90,16 @@ std::string RelativeTextureName(FileSystem& files, std::string_view walPath) {
   return relative;
 }
 
-void MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
+bool MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
                       std::string& nextFrameName) {
   std::string name = RelativeTextureName(files, walPath);
   textureName = Padded(name);
   nextFrameName = Padded({});
-  if (name.size() > kTextureNameSize) return;
+  if (name.size() > kTextureNameSize) return false;
 
   const std::size_t filePart = FileStart(name);
   const std::size_t digit = filePart + 1;
-  if (digit >= name.size() || name[filePart] != '+' || name[digit] < '0' || name[digit] > '9') return;
+  if (digit >= name.size() || name[filePart] != '+' || name[digit] < '0' || name[digit] > '9') return true;
 
   // The other frames lie beside the texture.
   const std::string_view folder = walPath.substr(0, FileStart(walPath));
@@ -107,9 +107,10 @@ void MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& 
   const std::string_view frame = std::string_view(name).substr(filePart);
   if (!FileExists(files, folder, frame)) {
     name[digit] = '0';
-    if (!FileExists(files, folder, frame)) return;
+    if (!FileExists(files, folder, frame)) return true;
   }
   nextFrameName = Padded(name);
+  return true;
 }
 
 }  // namespace morvex

@@ -22,9 +22,9 @@ std::string RelativeTextureName(FileSystem& files, std::string_view walPath);
 // The two 32-byte, NUL-padded header names of the texture at `walPath`. An
 // animation frame (a file part "+<digit>...") names the next frame when a file of
 // that name, with any extension, exists beside it, wrapping to frame 0 when the
-// next one is missing. A name longer than the field is cut to fit; callers that
-// must not write a cut name refuse it first through RelativeTextureName.
-void MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
+// next one is missing. False when the name is longer than the field: it is then
+// cut to fit, and no next frame is looked for.
+bool MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
                       std::string& nextFrameName);
 
 }  // namespace morvex

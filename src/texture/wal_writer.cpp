@@ -92,9 +92,8 @@ int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, con
   texture = WalTexture();
   if (path.empty()) return kWalNotWritten;
   AppendWalExtension(path);
-  if (RelativeTextureName(files, path).size() > kTextureNameSize) return kWalNameTooLong;
   std::string textureName, nextFrameName;
-  MakeTextureNames(files, path, textureName, nextFrameName);
+  if (!MakeTextureNames(files, path, textureName, nextFrameName)) return kWalNameTooLong;
   if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes)) texture.bytes.clear();
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
