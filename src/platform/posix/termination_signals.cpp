@@ -32,14 +32,14 @@ extern "C" void OnTerminatingSignal(int signal) {
   ::raise(signal);
 }
 
+}  // namespace
+
 sigset_t TerminatingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : kTerminatingSignals) sigaddset(&set, s);
   return set;
 }
-
-}  // namespace
 
 void InstallTerminationHandlers() {
   static const bool installed = [] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string_view>
 
 namespace morvex {
@@ -9,6 +11,9 @@ namespace morvex {
 // being written. Installing is done once per process and also ignores SIGXFSZ,
 // so that a write beyond the file-size limit fails instead of ending the run.
 void InstallTerminationHandlers();
+
+// The signals that end the run: SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+sigset_t TerminatingSignalSet();
 
 // The function that puts the terminal back; it must be async-signal-safe.
 void SetTerminalRestore(void (*restore)());

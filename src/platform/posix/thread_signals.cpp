@@ -3,14 +3,14 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <initializer_list>
+#include "platform/posix/termination_signals.h"
 
 namespace morvex {
 
 void LeaveSignalsToMainThread() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&held, signal);
+  sigset_t held = TerminatingSignalSet();
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
