@@ -8,10 +8,9 @@
 namespace morvex {
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kPixelsOffsetField = 10;
 constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kCompressionField = kFileHeaderSize + 16;
+constexpr std::size_t kCompressionField = kBitmapFileHeaderSize + 16;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::size_t kMasksSize = 12;  // red, green and blue; the library reads no alpha mask
 
@@ -28,7 +27,7 @@ std::size_t RewriteAsInfoHeaderBitmap(std::span<std::uint8_t> file) {
       !reader.Seek(kCompressionField) || !reader.ReadU32(compression)) {
     return 0;
   }
-  const std::size_t headersEnd = kFileHeaderSize + headerSize;
+  const std::size_t headersEnd = kBitmapFileHeaderSize + headerSize;
   if (file.size() < headersEnd || pixelsOffset < headersEnd) return 0;
   const std::size_t masks = compression == kBitFields ? kMasksSize : 0;
   const std::size_t start = headerSize - kInfoHeaderSize - masks;
@@ -40,7 +39,7 @@ std::size_t RewriteAsInfoHeaderBitmap(std::span<std::uint8_t> file) {
   writer.WriteU32(0);  // two reserved words
   writer.WriteU32(static_cast<std::uint32_t>(pixelsOffset - start));
   writer.WriteU32(kInfoHeaderSize);
-  writer.WriteBytes(file.subspan(kFileHeaderSize + 4, kInfoHeaderSize - 4 + masks));
+  writer.WriteBytes(file.subspan(kBitmapFileHeaderSize + 4, kInfoHeaderSize - 4 + masks));
   std::ranges::copy(headers, file.begin() + static_cast<std::ptrdiff_t>(start));
   return start;
 }

@@ -6,6 +6,9 @@
 
 namespace morvex {
 
+// The file header; the info header follows it, beginning with its own size.
+constexpr std::size_t kBitmapFileHeaderSize = 14;
+
 // The image library refuses a BMP whose info header is one of the later, longer
 // kinds (V2 to V5, as editors write 32-bit pictures with alpha), though the
 // fields it needs are the same. This rewrites such a file's headers in place as

@@ -3,20 +3,16 @@
 #include <cstdlib>
 
 #include "files/little_endian.h"
+#include "texture/bitmap_header.h"
+#include "texture/pcx_header.h"
+#include "texture/targa_header.h"
 
 namespace morvex {
 namespace {
 
-// TGA: the width and height follow the colour map description.
-constexpr std::size_t kTargaWidthOffset = 12;
-
-// BMP: a 14-byte file header, then an info header that begins with its own size.
-constexpr std::size_t kBitmapInfoOffset = 14;
+// BMP: the info header's size tells where its sides are and how wide they are.
 constexpr std::uint32_t kBitmapCoreHeaderSize = 12;  // 16-bit sides
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;  // and every later header: 32-bit sides
-
-// PCX: the picture's window, corners inclusive.
-constexpr std::size_t kPcxWindowOffset = 4;
 
 // PNG: the signature, then the IHDR chunk's length and type, then the sides.
 constexpr std::size_t kPngChunkOffset = 8;
@@ -77,7 +73,7 @@ int BitmapSize(ByteReader& reader, ImageSize& size) {
   std::uint8_t b = 0, m = 0;
   std::uint32_t headerSize = 0;
   if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') return kHeaderDamaged;
-  if (!reader.Seek(kBitmapInfoOffset) || !reader.ReadU32(headerSize)) return kHeaderDamaged;
+  if (!reader.Seek(kBitmapFileHeaderSize) || !reader.ReadU32(headerSize)) return kHeaderDamaged;
   if (headerSize == kBitmapCoreHeaderSize) return ReadSides16(reader, size);
   if (headerSize < kBitmapInfoHeaderSize) return kHeaderDamaged;
   // A negative height marks rows stored top first; the library refuses a negative width.

@@ -6,6 +6,8 @@
 namespace morvex {
 
 constexpr std::size_t kPcxHeaderSize = 128;
+// The picture's window: left, top, right and bottom, corners inclusive.
+constexpr std::size_t kPcxWindowOffset = 4;
 
 // Whether the bytes of a PCX file hold every scan line its header promises, and
 // an 8-bit file room for the palette at its end. The image library reads a

@@ -6,7 +6,6 @@ namespace morvex {
 namespace {
 
 constexpr std::size_t kColorMapLengthOffset = 5;
-constexpr std::size_t kWidthOffset = 12;
 
 // Image types 1 to 3 store their pixels uncompressed; 9 to 11 are run-length coded.
 constexpr std::uint8_t kFirstUncompressedType = 1;
@@ -55,7 +54,7 @@ bool TargaFileIsWhole(std::span<const std::uint8_t> file) {
   std::uint16_t colorMapLength = 0, width = 0, height = 0;
   if (!reader.ReadU8(idLength) || !reader.ReadU8(colorMapType) || !reader.ReadU8(type) ||
       !reader.Seek(kColorMapLengthOffset) || !reader.ReadU16(colorMapLength) || !reader.ReadU8(entryBits) ||
-      !reader.Seek(kWidthOffset) || !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(pixelBits)) {
+      !reader.Seek(kTargaWidthOffset) || !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(pixelBits)) {
     return false;
   }
 
