@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace morvex {
@@ -17,6 +18,11 @@ std::string PrintableName(std::string_view name) {
     }
   }
   return shown;
+}
+
+bool NoColorRequested() {
+  const char* setting = std::getenv("NO_COLOR");
+  return setting != nullptr && setting[0] != '\0';
 }
 
 void Console::Write(std::string_view text) {

@@ -20,6 +20,10 @@ constexpr int kKeyResumed = -2;     // the program was stopped and continued: sh
 // or a folder can move the cursor, retitle the window or split a line.
 std::string PrintableName(std::string_view name);
 
+// Whether the user asks every program for text without colours: NO_COLOR set
+// to anything but the empty text.
+bool NoColorRequested();
+
 // Line-oriented console output with a tracked cursor column, colours and key input.
 // The public operations hold the logic every console shares; an implementation
 // only moves bytes, colours and the cursor. What an implementation provides:

@@ -178,7 +178,7 @@ void DiscardEscapeSequence() {
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* set = std::getenv(name);
-  return set != nullptr && (value == nullptr ? set[0] != '\0' : std::strcmp(set, value) == 0);
+  return set != nullptr && std::strcmp(set, value) == 0;
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ bool EnvironmentSays(const char* name, const char* value) {
 TerminalConsole::TerminalConsole()
     : outputIsWindow_(::isatty(STDOUT_FILENO) == 1),
       cursorMoves_(outputIsWindow_ && !EnvironmentSays("TERM", "dumb")),
-      colors_(cursorMoves_ && !EnvironmentSays("NO_COLOR", nullptr)),
+      colors_(cursorMoves_ && !NoColorRequested()),
       inputIsTerminal_(::isatty(STDIN_FILENO) == 1),
       utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
   if (colors_) terminalOutput = STDOUT_FILENO;

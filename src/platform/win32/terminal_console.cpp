@@ -49,12 +49,6 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode) != 0;
 }
 
-bool ColorsWanted() {
-  // A non-empty NO_COLOR asks every program for plain text.
-  wchar_t first[2] = {};
-  return ::GetEnvironmentVariableW(L"NO_COLOR", first, 2) == 0;
-}
-
 int CursorColumn() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   return ::GetConsoleScreenBufferInfo(output, &info) != 0 ? info.dwCursorPosition.X : -1;
@@ -106,7 +100,7 @@ int ReadConsoleKey() {
 TerminalConsole::TerminalConsole()
     : outputIsWindow_(IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE))),
       cursorMoves_(outputIsWindow_),
-      colors_(outputIsWindow_ && ColorsWanted()),
+      colors_(outputIsWindow_ && !NoColorRequested()),
       inputIsTerminal_(IsConsole(::GetStdHandle(STD_INPUT_HANDLE))),
       utf8_(true) {
   output = ::GetStdHandle(STD_OUTPUT_HANDLE);
