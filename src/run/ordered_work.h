@@ -31,10 +31,10 @@ constexpr std::size_t LookAhead(unsigned threads) { return 2 * std::size_t{threa
 template <typename Prepare, typename Finish>
 void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish finish) {
   using Result = decltype(prepare(std::size_t{0}));
-  if (threads < 2 || count < 2) {
+  const auto inTurn = [&] {
     for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
-    return;
-  }
+  };
+  if (threads < 2 || count < 2) return inTurn();
 
   struct Slot {
     std::optional<Result> result;
@@ -87,10 +87,7 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
   } catch (const std::system_error&) {
     // The system gives no more threads: those started do the work.
-    if (workers.empty()) {
-      for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
-      return;
-    }
+    if (workers.empty()) return inTurn();
   }
 
   try {
