@@ -107,6 +107,9 @@ class PseudoTerminal {
   bool WaitForLineMode(bool wanted) {
     return WaitUntil([&] { return LineMode() == wanted; });
   }
+  // The question is on screen and the console reads keys raw: a key sent
+  // before that would be echoed by the terminal itself.
+  bool WaitForQuestion() { return WaitFor("]") && WaitForLineMode(false); }
   void Send(const std::string& keys) {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -207,7 +210,7 @@ TEST(TerminalConsole, WipesEveryRowOfAWrappedQuestion) {
       return AskChoice(console, c.question, "Yes/No");
     });
     ASSERT_TRUE(terminal.Started());
-    ASSERT_TRUE(terminal.WaitFor("]"));
+    ASSERT_TRUE(terminal.WaitForQuestion());
     terminal.Send("n");
     EXPECT_EQ(terminal.Finish(), 2);
     EXPECT_EQ(terminal.Output(), before + c.question + "? [Yes/No]" + c.wipe);
@@ -228,7 +231,7 @@ TEST(TerminalConsole, DiscardsEscapeSequenceKeysWhole) {
       return AskChoice(console, "Q", "Yes/No/Always/Skip all/Overwrite/Previous/Down/1");
     });
     ASSERT_TRUE(terminal.Started());
-    ASSERT_TRUE(terminal.WaitFor("]"));
+    ASSERT_TRUE(terminal.WaitForQuestion());
     terminal.Send(c.keys);
     EXPECT_EQ(terminal.Finish(), c.answer);
     EXPECT_EQ(terminal.Output(), "Q? [Yes/No/Always/Skip all/Overwrite/Previous/Down/1]\r\x1b[J") << "no key echoed";
@@ -239,8 +242,7 @@ TEST(TerminalConsole, GivesTheTerminalBackOnCtrlZAndTakesItAgainAfterFg) {
   PseudoTerminal terminal(
       80, kColourTerminal, [](TerminalConsole& console) { return AskChoice(console, "Q", "Yes/No"); }, true);
   ASSERT_TRUE(terminal.Started());
-  ASSERT_TRUE(terminal.WaitFor("]"));
-  ASSERT_TRUE(terminal.WaitForLineMode(false));
+  ASSERT_TRUE(terminal.WaitForQuestion());
 
   terminal.Send("\x1a");
   ASSERT_TRUE(terminal.WaitFor("[stopped]"));
