@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,26 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 struct ChildRun {
   double seconds = 0;
-  double peakBytes = 0;  // the child's own peak resident set
+  double cpuSeconds = 0;     // the child's user and system time
+  double stolenSeconds = 0;  // processor time the host took from this machine meanwhile
+  double peakBytes = 0;      // the child's own peak resident set
   int status = -1;
 };
+
+// The whole machine's steal time so far, in seconds: on a virtual machine, the
+// time its processors were ready to run but the host ran something else.
+// Nothing on other systems or where /proc/stat has no such field.
+double StealSeconds() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double fields[8] = {};
+  stat >> cpu;
+  for (double& field : fields) stat >> field;
+  if (!stat || cpu != "cpu") return 0;
+  return fields[7] / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const struct timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // Runs the program in `folder` with no input and its output thrown away;
 // `threads` 0 leaves MORVEX_THREADS unset, so the program takes its default.
@@ -50,6 +68,7 @@ ChildRun RunProgram(const std::vector<std::string>& arguments, const std::string
   } else {
     ::setenv("MORVEX_THREADS", std::to_string(threads).c_str(), 1);
   }
+  const double stealAtStart = StealSeconds();
   const auto start = Clock::now();
   // fork, not vfork or posix_spawn: the child's peak then starts from this
   // process's resident set at the fork, not from its highest ever.
@@ -72,6 +91,8 @@ ChildRun RunProgram(const std::vector<std::string>& arguments, const std::string
   struct rusage usage {};
   if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
     run.seconds = SecondsSince(start);
+    run.stolenSeconds = StealSeconds() - stealAtStart;
+    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -85,9 +106,11 @@ void RemoveTextures(const std::string& folder) {
 }
 
 struct Measured {
-  double seconds = 0;    // median wall time
-  double decoding = 0;   // median of the same files' decoding in this process
-  double peakBytes = 0;  // highest of the runs
+  double seconds = 0;     // median wall time
+  double decoding = 0;    // median of the same files' decoding in this process
+  double processors = 0;  // median of each run's processor time over its wall time
+  double stolen = 0;      // median of each run's steal time over its wall time, in processors
+  double peakBytes = 0;   // highest of the runs
   int status = -1;
 };
 
@@ -95,7 +118,7 @@ struct Measured {
 // files here, so that both see the same load of the machine.
 Measured Runs(int runs, const std::vector<std::string>& arguments, const std::string& folder,
               const std::vector<std::string>& files, std::size_t count, unsigned threads = 1) {
-  std::vector<double> times, decodings;
+  std::vector<double> times, decodings, processors, stolen;
   Measured m;
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
@@ -104,11 +127,15 @@ Measured Runs(int runs, const std::vector<std::string>& arguments, const std::st
     RemoveTextures(folder);
     const ChildRun run = RunProgram(arguments, folder, threads);
     times.push_back(run.seconds);
+    processors.push_back(run.cpuSeconds / run.seconds);
+    stolen.push_back(run.stolenSeconds / run.seconds);
     m.peakBytes = std::max(m.peakBytes, run.peakBytes);
     m.status = run.status;
   }
   m.seconds = MedianOf(times);
   m.decoding = MedianOf(decodings);
+  m.processors = MedianOf(processors);
+  m.stolen = MedianOf(stolen);
   return m;
 }
 
@@ -318,6 +345,23 @@ void ThreadSection() {
   PrintRow("peak RSS, all threads over one thread (256x256)",
            {"", MiB(extra), "", "<= +" + MiB(kMemoryAllowance), Verdict(extra <= kMemoryAllowance)});
   PrintNote(std::to_string(cores) + " logical processors; target speed-up min(6, 0.6 x processors)");
+
+  // What the speed-up could be: on a shared virtual machine the host may run
+  // other guests on the processors this one shows, and then no thread count helps.
+  PrintHeading("Processors the runs with " + all + " had (processor time / wall time)",
+               {"used", "taken by host", "free"});
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const Measured& m = many[i];
+    const auto processors = [](double count) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%.1f", count);
+      return std::string(text);
+    };
+    PrintRow(settings[i].name,
+             {processors(m.processors), processors(m.stolen), processors(cores - m.processors - m.stolen)});
+  }
+  PrintNote("\"taken by host\": the whole machine's steal time during the run, the time its processors were "
+            "ready but the host ran other work; \"free\": the rest, idle or used by other processes here");
 
   const std::string python = PillowPython();
   if (python.empty()) {
