@@ -48,16 +48,40 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
   std::vector<Slot> slots(window);  // item i waits in slot i % window
   std::size_t next = 0;             // the next item a worker takes
   std::size_t taken = 0;            // items the caller has taken
+  std::size_t sleeping = 0;         // workers waiting for room
+  bool wakeSent = false;            // a sleeping worker has been woken and not yet run
+
+  // Waking a thread costs the waker a system call and often a signal between
+  // processors, so a worker wakes the next sleeper only as it takes an item,
+  // one at a time, and the caller, whose time bounds the run, starts such a
+  // chain only once half the window is free or when it must wait itself.
+  const auto room = [&] { return next < count && next < taken + window; };
+  const auto wakeOne = [&](std::unique_lock<std::mutex>& lock) {
+    if (sleeping == 0 || wakeSent || !room()) return;
+    wakeSent = true;
+    lock.unlock();
+    roomFreed.notify_one();
+    lock.lock();
+  };
 
   const auto work = [&] {
     LeaveSignalsToMainThread();
     std::unique_lock lock(mutex);
     for (;;) {
-      roomFreed.wait(lock, [&] { return next >= count || next < taken + window; });
+      while (next < count && !room()) {
+        ++sleeping;
+        roomFreed.wait(lock);
+        --sleeping;
+        wakeSent = false;
+      }
       if (next >= count) return;
       const std::size_t item = next++;
       // The others may stop waiting now; until then a freed slot is for one of them.
-      if (next == count) roomFreed.notify_all();
+      if (next == count) {
+        roomFreed.notify_all();
+      } else {
+        wakeOne(lock);
+      }
       lock.unlock();
       std::optional<Result> result;
       std::exception_ptr failure;
@@ -94,13 +118,16 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
     for (std::size_t i = 0; i < count; ++i) {
       Slot& slot = slots[i % window];
       std::unique_lock lock(mutex);
-      resultReady.wait(lock, [&] { return slot.ready(); });
+      while (!slot.ready()) {
+        wakeOne(lock);
+        if (!slot.ready()) resultReady.wait(lock);
+      }
       if (slot.failure != nullptr) std::rethrow_exception(std::exchange(slot.failure, nullptr));
       Result result = std::move(*slot.result);
       slot.result.reset();
       ++taken;
+      if (next - taken <= window / 2) wakeOne(lock);
       lock.unlock();
-      roomFreed.notify_one();
       finish(i, std::move(result));
     }
   } catch (...) {
