@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <string>
 
@@ -347,6 +349,14 @@ TEST(NearestColor, SearchesExactlyWithoutATable) {
     for (std::uint32_t i = 0; i < 100000; ++i) {
       const std::uint32_t c = (i * 2654435761u) & 0xFFFFFFu;
       const std::uint32_t r = c >> 16, g = c >> 8 & 255, b = c & 255;
+      const std::uint8_t expected = reference::LiteralNearest(
+          colors, static_cast<std::int32_t>(r), static_cast<std::int32_t>(g), static_cast<std::int32_t>(b));
+      ASSERT_EQ(NearestColor(withGrid, r, g, b), expected) << r << "," << g << "," << b;
+      ASSERT_EQ(NearestColor(plain, r, g, b), expected) << r << "," << g << "," << b;
+    }
+    // Channels beyond 255 have no key and no grid cell; the search changes its
+    // arithmetic at 2048.
+    for (const auto& [r, g, b] : {std::array{300u, 0u, 465u}, {2047u, 2047u, 2047u}, {2048u, 10u, 0u}, {20000u, 255u, 4000u}}) {
       const std::uint8_t expected = reference::LiteralNearest(
           colors, static_cast<std::int32_t>(r), static_cast<std::int32_t>(g), static_cast<std::int32_t>(b));
       ASSERT_EQ(NearestColor(withGrid, r, g, b), expected) << r << "," << g << "," << b;
