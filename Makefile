@@ -80,11 +80,12 @@ windows-test: windows demo
 	bash scripts/windows-test.sh $(WINDOWS_BUILD) $(BUILD)
 
 # Every fuzz target from its seed corpus, built with the sanitizers: 20 seconds
-# each for CI, or FUZZ_SECONDS each (make fuzz-long FUZZ_SECONDS=3600).
+# each with fixed mutations for CI, or FUZZ_SECONDS each with new ones every run
+# (make fuzz-long FUZZ_SECONDS=3600).
 FUZZ_SECONDS ?= 600
 
 fuzz:
-	bash scripts/fuzz.sh 20
+	bash scripts/fuzz.sh 20 1
 
 fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
