@@ -350,13 +350,13 @@ void ThreadSection() {
   // other guests on the processors this one shows, and then no thread count helps.
   PrintHeading("Processors the runs with " + all + " had (processor time / wall time)",
                {"used", "taken by host", "free"});
+  const auto processors = [](double count) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", count);
+    return std::string(text);
+  };
   for (std::size_t i = 0; i < settings.size(); ++i) {
     const Measured& m = many[i];
-    const auto processors = [](double count) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%.1f", count);
-      return std::string(text);
-    };
     PrintRow(settings[i].name,
              {processors(m.processors), processors(m.stolen), processors(cores - m.processors - m.stolen)});
   }

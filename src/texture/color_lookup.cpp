@@ -24,13 +24,13 @@ std::uint8_t SearchPalette(const Palette& palette, std::uint32_t red, std::uint3
     // The distance above the index in one word: the least word is the nearest
     // colour and, of equals, the first, and the loop needs no branch. Exact
     // while three squares stay below 2^24.
+    const auto d = [](std::uint32_t a, std::uint32_t b) {
+      const std::int32_t difference = static_cast<std::int32_t>(a) - static_cast<std::int32_t>(b);
+      return static_cast<std::uint32_t>(difference * difference);
+    };
     std::uint32_t best = UINT32_MAX;
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t c = palette.colors[i];
-      const auto d = [](std::uint32_t a, std::uint32_t b) {
-        const std::int32_t difference = static_cast<std::int32_t>(a) - static_cast<std::int32_t>(b);
-        return static_cast<std::uint32_t>(difference * difference);
-      };
       const std::uint32_t distance = d(red, c >> 16 & 255) + d(green, c >> 8 & 255) + d(blue, c & 255);
       best = std::min(best, distance << 8 | static_cast<std::uint32_t>(i));
     }
