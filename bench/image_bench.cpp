@@ -11,10 +11,10 @@
 #include "palette_shapes.h"
 #include "platform/native_file_system.h"
 #include "sections.h"
-#include "texture/color_table_build.h"
-#include "texture/pixel_image.h"
-#include "texture/sample_palettes.h"
-#include "texture/wal_writer.h"
+#include "color/color_table_build.h"
+#include "image/pixel_image.h"
+#include "color/sample_palettes.h"
+#include "wal/wal_writer.h"
 
 namespace morvex::bench {
 namespace {

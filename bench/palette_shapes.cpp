@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "texture/color_search_grid.h"
-#include "texture/sample_palettes.h"
+#include "color/color_search_grid.h"
+#include "color/sample_palettes.h"
 
 namespace morvex::bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "texture/palette.h"
+#include "color/palette.h"
 
 namespace morvex::bench {
 

@@ -6,9 +6,9 @@
 #include "opaque_sink.h"
 #include "palette_shapes.h"
 #include "sections.h"
-#include "texture/color_lookup.h"
-#include "texture/color_search_grid.h"
-#include "texture/reference_search.h"
+#include "color/color_lookup.h"
+#include "color/color_search_grid.h"
+#include "color/reference_search.h"
 
 namespace morvex::bench {
 namespace {

@@ -16,9 +16,10 @@
 #include "platform/native_file_system.h"
 #include "run/thread_count.h"
 #include "sections.h"
-#include "texture/color_lookup.h"
-#include "texture/color_table_build.h"
-#include "texture/reference_search.h"
+#include "color/color_lookup.h"
+#include "run/color_table_file.h"
+#include "color/color_table_build.h"
+#include "color/reference_search.h"
 
 namespace morvex::bench {
 namespace {
@@ -185,7 +186,7 @@ void TableFile(double fill) {
   const double load = Median(
       kRuns, [&] { palette.table = ColorTable(); },
       [&] {
-        PrepareColorLookup(console, files, palette, loaded, switches);
+        static_cast<void>(PrepareColorLookup(console, files, palette, loaded, switches));
         Consume(palette.table.data(), palette.table.size());
       });
   const double buildAndWrite = Median(
@@ -194,7 +195,7 @@ void TableFile(double fill) {
         palette.table = ColorTable();
         std::filesystem::remove(written);
       },
-      [&] { PrepareColorLookup(console, files, palette, written, switches); });
+      [&] { static_cast<void>(PrepareColorLookup(console, files, palette, written, switches)); });
 
   PrintHeading("16 MiB table file, game-like palette", {"time", "fresh fill", "time/fill"});
   PrintRow("load (PrepareColorLookup)", {Time(load), Time(fill), Ratio(load / fill)});

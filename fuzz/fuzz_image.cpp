@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/memory_file_system.h"
-#include "texture/image_library.h"
-#include "texture/pixel_image.h"
+#include "image/image_library.h"
+#include "image/pixel_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;

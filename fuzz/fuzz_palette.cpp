@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "support/memory_file_system.h"
-#include "texture/palette.h"
+#include "color/palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   morvex::testing::MemoryFileSystem files;

@@ -9,9 +9,10 @@
 #include "support/memory_file_system.h"
 #include "support/test_console.h"
 #include "cmdline/run_options.h"
-#include "texture/color_lookup.h"
-#include "texture/palette.h"
-#include "texture/reference_search.h"
+#include "color/color_lookup.h"
+#include "run/color_table_file.h"
+#include "color/palette.h"
+#include "color/reference_search.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.PressKeys(std::string(rest.begin(), rest.end()));
   std::uint32_t switches = SwitchSet16 | ((control & 8) != 0 ? SwitchReplace : 0u);
   const std::vector<std::uint8_t> before = files.Exists("q2.dat") ? files.Get("q2.dat")->bytes : std::vector<std::uint8_t>();
-  const int result = PrepareColorLookup(console, files, palette, "q2.dat", switches);
-  if (result != kLookupReady && result != kLookupIoError) std::abort();
+  const TableResult result = PrepareColorLookup(console, files, palette, "q2.dat", switches);
+  if (result != TableResult::kReady && result != TableResult::kIoError) std::abort();
 
   // A table that does not match the palette goes on to be rebuilt.
   const bool loaded = console.text == "Loading conversion table...\n";
   if (loaded) {
-    if (result != kLookupReady || !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
+    if (result != TableResult::kReady || !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
       std::abort();
     }
     return 0;

@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "files/little_endian.h"
-#include "texture/color_search_grid.h"
-#include "texture/palette.h"
-#include "texture/pixel_image.h"
-#include "texture/wal_writer.h"
+#include "bytes/little_endian.h"
+#include "color/color_search_grid.h"
+#include "color/palette.h"
+#include "image/pixel_image.h"
+#include "wal/mip_levels.h"
+#include "wal/wal_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;

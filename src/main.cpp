@@ -14,7 +14,7 @@
 #include "platform/terminal_console.h"
 #include "run/program.h"
 #include "run/thread_count.h"
-#include "texture/image_library.h"
+#include "image/image_library.h"
 
 int main(int argc, char** argv) {
   morvex::KeepFreedMemoryForReuse();

@@ -14,7 +14,7 @@
 
 #include "platform/file_system.h"
 #include "platform/native_file_system.h"
-#include "texture/image_library.h"
+#include "image/image_library.h"
 
 namespace {
 

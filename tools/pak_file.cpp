@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "files/little_endian.h"
+#include "bytes/little_endian.h"
 
 namespace morvex {
 

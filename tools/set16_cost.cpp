@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/native_file_system.h"
-#include "texture/color_lookup.h"
-#include "texture/color_table_build.h"
-#include "texture/image_library.h"
-#include "texture/palette.h"
-#include "texture/pixel_image.h"
+#include "color/color_lookup.h"
+#include "color/color_table_build.h"
+#include "image/image_library.h"
+#include "color/palette.h"
+#include "image/pixel_image.h"
 
 namespace {
 

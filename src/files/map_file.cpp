@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "files/little_endian.h"
+#include "bytes/little_endian.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 

@@ -7,12 +7,12 @@
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "run/ordered_work.h"
-#include "texture/color_search_grid.h"
-#include "texture/color_table_build.h"
-#include "texture/palette.h"
-#include "texture/pixel_image.h"
-#include "texture/texture_names.h"
-#include "texture/wal_writer.h"
+#include "color/color_search_grid.h"
+#include "color/color_table_build.h"
+#include "color/palette.h"
+#include "image/pixel_image.h"
+#include "wal/texture_names.h"
+#include "wal/wal_writer.h"
 
 namespace morvex {
 namespace {

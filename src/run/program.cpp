@@ -5,16 +5,15 @@
 #include "cmdline/standard_options.h"
 #include "files/image_extension.h"
 #include "files/source_list.h"
-#include "files/subfolder_search.h"
+#include "files/image_search.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "run/banner.h"
 #include "run/bsp_textures.h"
+#include "run/color_table_file.h"
 #include "run/conversion_loop.h"
 #include "run/elapsed_time.h"
-#include "run/folder_listing.h"
-#include "texture/color_lookup.h"
-#include "texture/palette.h"
+#include "color/palette.h"
 
 namespace morvex {
 namespace {
@@ -56,8 +55,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const double start = platform.clock.Seconds();
   if (!options.lookupPath.empty()) {
-    state.runStatus =
-        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads);
+    state.runStatus = static_cast<int>(
+        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads));
   }
 
   SourceList sourceList;

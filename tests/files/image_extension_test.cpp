@@ -4,7 +4,7 @@
 #include <string>
 
 #include "files/image_extension.h"
-#include "run/folder_listing.h"
+#include "files/image_search.h"
 #include "support/memory_file_system.h"
 
 namespace morvex {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "files/image_extension.h"
-#include "files/subfolder_search.h"
+#include "files/image_search.h"
 #include "platform/win32/wide_text.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"

@@ -6,15 +6,16 @@
 #include <thread>
 
 #include "cmdline/run_options.h"
-#include "files/little_endian.h"
+#include "bytes/little_endian.h"
 #include "run/ordered_work.h"
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
-#include "texture/image_library.h"
-#include "texture/palette.h"
-#include "texture/wal_writer.h"
+#include "image/image_library.h"
+#include "color/palette.h"
+#include "wal/mip_levels.h"
+#include "wal/wal_writer.h"
 
 namespace morvex {
 namespace {

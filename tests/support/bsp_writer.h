@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/little_endian.h"
+#include "bytes/little_endian.h"
 
 namespace morvex::testing {
 

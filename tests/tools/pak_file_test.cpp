@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/little_endian.h"
+#include "bytes/little_endian.h"
 #include "support/temp_dir.h"
 
 namespace morvex {

@@ -1,0 +1,288 @@
+#include "color/color_table_build.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/thread_signals.h"
+#include "color/color_candidates.h"
+#include "color/table_keys.h"
+
+// Versions of the inner loop for wider vector units, where the compiler builds
+// them one function at a time and tells the processor's features at run time.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define MORVEX_X86_DISPATCH 1
+#else
+#define MORVEX_X86_DISPATCH 0
+#endif
+
+namespace morvex {
+namespace {
+
+using Number = ColorCandidates::Number;
+
+// The keys of a table: `size` positions per channel, position u standing for the
+// channel value u * step; key = (red * size + green) * size + blue.
+struct KeyGrid {
+  std::int32_t size;
+  std::int32_t step;
+};
+
+constexpr KeyGrid kGrid24{256, 1};
+constexpr KeyGrid kGrid16{32, 15};
+
+// A cube this wide is searched when several colours remain in it, rather than
+// split further: each of its rows of blue values is one short vector loop. A
+// cube twice as wide is searched too when it has only a few colours, which costs
+// less than narrowing the lists of its eight parts.
+constexpr std::int32_t kSearchSide = 8;
+constexpr std::size_t kWideSearchLimit = 5;
+
+// 256 * (u * step - channel)^2 for every position u, one row per palette channel
+// value: a colour's tag is three such terms plus its index.
+class ChannelTerms {
+ public:
+  explicit ChannelTerms(const KeyGrid& grid)
+      : size_(static_cast<std::size_t>(grid.size)), terms_(256 * size_) {
+    for (std::size_t channel = 0; channel < 256; ++channel) {
+      for (std::size_t u = 0; u < size_; ++u) {
+        const std::int32_t d = static_cast<std::int32_t>(u) * grid.step - static_cast<std::int32_t>(channel);
+        terms_[channel * size_ + u] = kDistanceScale * d * d;
+      }
+    }
+  }
+  const std::int32_t* Row(std::int32_t channel) const {
+    return terms_.data() + static_cast<std::size_t>(channel) * size_;
+  }
+
+ private:
+  std::size_t size_;
+  std::vector<std::int32_t> terms_;
+};
+
+// What the search of a cube of side kSide keeps of one colour.
+template <std::size_t kSide>
+struct CubeTerms {
+  std::array<std::int32_t, kSide> blue;
+  const std::int32_t* green;
+  const std::int32_t* red;
+  std::int32_t index;
+  std::int32_t redAndIndex;
+};
+
+template <std::size_t kSide>
+using LeastTags = std::array<std::array<std::int32_t, kSide>, kSide * kSide>;
+
+// The least tag over the colours for every key of the cube, row by row of blue
+// values, each row's tags kept in registers while the colours are taken in
+// turn. Inlined into each of the versions below, so that each is compiled for
+// its own instruction set.
+template <std::size_t kSide>
+[[gnu::always_inline]] inline void FindLeastTags(CubeTerms<kSide>* terms, std::size_t count, LeastTags<kSide>& best) {
+  for (std::size_t r = 0; r < kSide; ++r) {
+    for (std::size_t k = 0; k < count; ++k) terms[k].redAndIndex = terms[k].red[r] + terms[k].index;
+    for (std::size_t g = 0; g < kSide; ++g) {
+      std::array<std::int32_t, kSide> tags;
+      const std::int32_t first = terms[0].redAndIndex + terms[0].green[g];
+      for (std::size_t b = 0; b < kSide; ++b) tags[b] = first + terms[0].blue[b];
+      for (std::size_t k = 1; k < count; ++k) {
+        const std::int32_t base = terms[k].redAndIndex + terms[k].green[g];
+        for (std::size_t b = 0; b < kSide; ++b) tags[b] = std::min(tags[b], base + terms[k].blue[b]);
+      }
+      best[r * kSide + g] = tags;
+    }
+  }
+}
+
+template <std::size_t kSide>
+void FindLeastTagsPortable(CubeTerms<kSide>* terms, std::size_t count, LeastTags<kSide>& best) {
+  FindLeastTags(terms, count, best);
+}
+
+#if MORVEX_X86_DISPATCH
+template <std::size_t kSide>
+__attribute__((target("avx2"))) void FindLeastTagsAvx2(CubeTerms<kSide>* terms, std::size_t count,
+                                                       LeastTags<kSide>& best) {
+  FindLeastTags(terms, count, best);
+}
+
+template <std::size_t kSide>
+__attribute__((target("avx512f"))) void FindLeastTagsAvx512(CubeTerms<kSide>* terms, std::size_t count,
+                                                            LeastTags<kSide>& best) {
+  FindLeastTags(terms, count, best);
+}
+#endif
+
+// One version for each cube side the writer searches.
+struct Kernels {
+  void (*narrow)(CubeTerms<8>*, std::size_t, LeastTags<8>&);
+  void (*wide)(CubeTerms<16>*, std::size_t, LeastTags<16>&);
+};
+
+Kernels KernelsFor(TableBuildPath path) {
+#if MORVEX_X86_DISPATCH
+  if (path == TableBuildPath::kAvx512) return {FindLeastTagsAvx512<8>, FindLeastTagsAvx512<16>};
+  if (path == TableBuildPath::kAvx2) return {FindLeastTagsAvx2<8>, FindLeastTagsAvx2<16>};
+#else
+  static_cast<void>(path);
+#endif
+  return {FindLeastTagsPortable<8>, FindLeastTagsPortable<16>};
+}
+
+class TableWriter {
+ public:
+  TableWriter(const ColorCandidates& candidates, const KeyGrid& grid, const ChannelTerms& terms, Kernels kernels,
+              std::uint8_t* table)
+      : candidates_(candidates), grid_(grid), terms_(terms), kernels_(kernels), table_(table) {}
+
+  // Takes the cubes that need no further split.
+  bool operator()(const Cube& cube, std::span<const Number> list) const {
+    if (list.size() == 1) {
+      Fill(cube, static_cast<std::uint8_t>(candidates_[list[0]].index));
+    } else if (cube.side == kSearchSide) {
+      Search<std::size_t{kSearchSide}>(cube, list, kernels_.narrow);
+    } else if (cube.side == 2 * kSearchSide && list.size() <= kWideSearchLimit) {
+      Search<std::size_t{2 * kSearchSide}>(cube, list, kernels_.wide);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint8_t* Row(const Cube& cube, std::size_t r, std::size_t g) const {
+    const auto size = static_cast<std::size_t>(grid_.size);
+    const auto red = static_cast<std::size_t>(cube.origin[0]) + r;
+    const auto green = static_cast<std::size_t>(cube.origin[1]) + g;
+    return table_ + (red * size + green) * size + static_cast<std::size_t>(cube.origin[2]);
+  }
+
+  // Sides are whole multiples of the search side, so eight bytes at a time.
+  void Fill(const Cube& cube, std::uint8_t index) const {
+    const std::uint64_t pattern = 0x0101010101010101u * index;
+    const auto side = static_cast<std::size_t>(cube.side);
+    for (std::size_t r = 0; r < side; ++r) {
+      for (std::size_t g = 0; g < side; ++g) {
+        std::uint8_t* out = Row(cube, r, g);
+        for (std::size_t b = 0; b < side; b += sizeof pattern) std::memcpy(out + b, &pattern, sizeof pattern);
+      }
+    }
+  }
+
+  // The least tag over the list for every key of the cube; its low byte is the index.
+  template <std::size_t kSide>
+  void Search(const Cube& cube, std::span<const Number> list,
+              void (*findLeastTags)(CubeTerms<kSide>*, std::size_t, LeastTags<kSide>&)) const {
+    std::array<CubeTerms<kSide>, 256> terms;
+    const std::size_t count = list.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const CandidateColor& color = candidates_[list[k]];
+      std::copy_n(terms_.Row(color.channel[2]) + cube.origin[2], kSide, terms[k].blue.begin());
+      terms[k].green = terms_.Row(color.channel[1]) + cube.origin[1];
+      terms[k].red = terms_.Row(color.channel[0]) + cube.origin[0];
+      terms[k].index = color.index;
+    }
+    LeastTags<kSide> best;
+    findLeastTags(terms.data(), count, best);
+
+    // One long narrowing loop vectorises far better than one per row.
+    std::array<std::uint8_t, kSide * kSide * kSide> indices;
+    const std::int32_t* flat = best[0].data();
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(flat[i]);
+    for (std::size_t r = 0; r < kSide; ++r) {
+      for (std::size_t g = 0; g < kSide; ++g) std::memcpy(Row(cube, r, g), &indices[(r * kSide + g) * kSide], kSide);
+    }
+  }
+
+  const ColorCandidates& candidates_;
+  KeyGrid grid_;
+  const ChannelTerms& terms_;
+  Kernels kernels_;
+  std::uint8_t* table_;
+};
+
+// The grid is cut into cubes of this side for the threads: 4,096 parts of a
+// 24-bit table. A ramp's colours crowd into the few parts on its line, which
+// then hold most of the work: parts this small still share out evenly.
+constexpr std::int32_t kPartSide = 16;
+
+}  // namespace
+
+bool TableBuildPathSupported(TableBuildPath path) {
+#if MORVEX_X86_DISPATCH
+  __builtin_cpu_init();
+  if (path == TableBuildPath::kAvx512) return __builtin_cpu_supports("avx512f");
+  if (path == TableBuildPath::kAvx2) return __builtin_cpu_supports("avx2");
+#endif
+  return path == TableBuildPath::kPortable;
+}
+
+TableBuildPath FastestTableBuildPath() {
+  static const TableBuildPath fastest = [] {
+    for (const TableBuildPath path : {TableBuildPath::kAvx512, TableBuildPath::kAvx2}) {
+      if (TableBuildPathSupported(path)) return path;
+    }
+    return TableBuildPath::kPortable;
+  }();
+  return fastest;
+}
+
+void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads,
+                     TableBuildPath path) {
+  const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
+  table.clear();
+  table.resize(sixteenBit ? kTable16Size : kTable24Size);
+  const ColorCandidates candidates(palette.colors);
+  if (candidates.size() == 0) {
+    std::fill(table.begin(), table.end(), std::uint8_t{0});
+    return;
+  }
+  // The subdivision writes every key exactly once, so the table is not cleared
+  // first; the parts write keys of their own, so the threads share nothing else.
+  const ChannelTerms terms(grid);
+  const TableWriter writer(candidates, grid, terms, KernelsFor(path), table.data());
+  const std::int32_t side = std::min(kPartSide, grid.size);
+  const std::int32_t across = grid.size / side;
+  const std::size_t parts = static_cast<std::size_t>(across * across * across);
+  std::atomic<std::size_t> nextPart = 0;
+  const auto work = [&] {
+    for (std::size_t part = nextPart++; part < parts; part = nextPart++) {
+      const auto p = static_cast<std::int32_t>(part);
+      const Cube cube{{p / (across * across) * side, p / across % across * side, p % across * side}, side};
+      SubdivideCube(candidates, cube, grid.step, writer);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, parts); ++t) {
+      helpers.emplace_back([&] {
+        LeaveSignalsToMainThread();
+        work();
+      });
+    }
+  } catch (const std::system_error&) {
+    // The system gives no more threads: those started share the parts.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  // Bit 15 of a 16-bit key is not part of the colour.
+  if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);
+}
+
+bool BuildColorTableIfMemory(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads) {
+  try {
+    BuildColorTable(palette, sixteenBit, table, threads);
+  } catch (const std::bad_alloc&) {
+    table = ColorTable();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace morvex

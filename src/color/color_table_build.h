@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "color/palette.h"
+
+namespace morvex {
+
+// The versions of the build's inner loop, for the instruction sets that widen
+// it; every one gives the same bytes.
+enum class TableBuildPath { kPortable, kAvx2, kAvx512 };
+
+// Whether this processor (and this build) runs that version.
+bool TableBuildPathSupported(TableBuildPath path);
+// The widest supported version, found on the first call.
+TableBuildPath FastestTableBuildPath();
+
+// Fills `table` with the nearest palette index of every key, as the search gives
+// it (equal distances to the lowest index): 16,777,216 bytes for Key24 keys, or
+// 65,536 bytes for Key16 keys, whose fields stand for channels field * 15 (0 to
+// 465) and whose upper half repeats the lower. An empty palette gives zeros.
+// Parts of the table are shared out between `threads` threads, the caller's
+// included.
+void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads = 1,
+                     TableBuildPath path = FastestTableBuildPath());
+
+// BuildColorTable where the system may not grant the table's memory: false, with
+// `table` left empty, when it does not.
+bool BuildColorTableIfMemory(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads);
+
+}  // namespace morvex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/large_pages.h"
+#include "color/color_search_grid.h"
+
+namespace morvex {
+
+class FileSystem;
+
+// The table's 16 MiB are read at random for every pixel: huge pages pay there.
+using ColorTable = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
+
+// The run's 256 colours, and the colour conversion table once one is set up.
+// Colour words are 0xFF000000 + red * 65536 + green * 256 + blue.
+struct Palette {
+  std::vector<std::uint32_t> colors;
+  ColorTable table;  // byte k: palette index for colour key k
+  // Derived from `colors` by BuildColorSearchGrid, for searches without a
+  // table: the conversion loop builds it for a run that has none. Without it
+  // NearestColor searches all the colours, with the same answers.
+  ColorSearchGrid search;
+
+  std::int32_t count() const { return static_cast<std::int32_t>(colors.size()); }
+  std::uint32_t tableSize() const { return static_cast<std::uint32_t>(table.size()); }
+};
+
+constexpr std::size_t kActFileSize = 768;
+constexpr int kPaletteColors = 256;
+
+// LoadPalette results.
+constexpr int kPaletteLoaded = 0;
+constexpr int kPaletteNotFound = 1;
+constexpr int kPaletteNoHandle = 2;
+constexpr int kPaletteIoError = 3;
+constexpr int kPaletteNotAct = 4;
+
+// Reads a 768-byte .ACT file. Whatever the record held is released first, so a
+// failed load leaves it empty.
+int LoadPalette(FileSystem& files, Palette& palette, std::string_view path);
+void ReleasePalette(Palette& palette);
+
+}  // namespace morvex

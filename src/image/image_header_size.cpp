@@ -1,0 +1,236 @@
+#include "image/image_header_size.h"
+
+#include <cstdlib>
+
+#include "bytes/little_endian.h"
+#include "image/bitmap_header.h"
+#include "image/pcx_header.h"
+#include "image/targa_header.h"
+
+namespace morvex {
+namespace {
+
+// BMP: the info header's size tells where its sides are and how wide they are.
+constexpr std::uint32_t kBitmapCoreHeaderSize = 12;  // 16-bit sides
+constexpr std::uint32_t kBitmapInfoHeaderSize = 40;  // and every later header: 32-bit sides
+
+// PNG: the signature, then the IHDR chunk's length and type, then the sides.
+constexpr std::size_t kPngChunkOffset = 8;
+constexpr std::uint8_t kPngHeaderType[] = {'I', 'H', 'D', 'R'};
+
+// GIF: the signature, the logical screen, and blocks introduced by one byte.
+constexpr std::size_t kGifScreenOffset = 6;
+constexpr std::uint8_t kGifImage = 0x2C;
+constexpr std::uint8_t kGifExtension = 0x21;
+constexpr std::uint8_t kGifTrailer = 0x3B;
+constexpr std::uint8_t kGifColorTableFlag = 0x80;
+
+// JPEG markers.
+constexpr std::uint8_t kJpegMarker = 0xFF;
+constexpr std::uint8_t kJpegStartOfImage = 0xD8;
+constexpr std::uint8_t kJpegEndOfImage = 0xD9;
+constexpr std::uint8_t kJpegStartOfScan = 0xDA;
+constexpr std::uint8_t kJpegTemporary = 0x01;
+constexpr std::uint8_t kJpegFirstRestart = 0xD0;
+constexpr std::uint8_t kJpegLastRestart = 0xD7;
+
+bool ReadU16Big(ByteReader& reader, std::uint16_t& value) {
+  std::uint8_t high = 0, low = 0;
+  if (!reader.ReadU8(high) || !reader.ReadU8(low)) return false;
+  value = static_cast<std::uint16_t>(high << 8 | low);
+  return true;
+}
+
+bool ReadU32Big(ByteReader& reader, std::uint32_t& value) {
+  std::uint16_t high = 0, low = 0;
+  if (!ReadU16Big(reader, high) || !ReadU16Big(reader, low)) return false;
+  value = std::uint32_t{high} << 16 | low;
+  return true;
+}
+
+bool Skip(ByteReader& reader, std::size_t count) {
+  return count <= reader.Remaining() && reader.Seek(reader.Position() + count);
+}
+
+std::uint32_t Magnitude(std::int32_t value) {
+  return static_cast<std::uint32_t>(std::llabs(std::int64_t{value}));
+}
+
+int ReadSides16(ByteReader& reader, ImageSize& size) {
+  std::uint16_t width = 0, height = 0;
+  if (!reader.ReadU16(width) || !reader.ReadU16(height)) return kHeaderDamaged;
+  size = {width, height};
+  return kHeaderSizeRead;
+}
+
+int TargaSize(ByteReader& reader, ImageSize& size) {
+  if (!reader.Seek(kTargaWidthOffset)) return kHeaderDamaged;
+  return ReadSides16(reader, size);
+}
+
+// Other signatures (OS/2 bitmap arrays and icons) would put the size elsewhere.
+int BitmapSize(ByteReader& reader, ImageSize& size) {
+  std::uint8_t b = 0, m = 0;
+  std::uint32_t headerSize = 0;
+  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') return kHeaderDamaged;
+  if (!reader.Seek(kBitmapFileHeaderSize) || !reader.ReadU32(headerSize)) return kHeaderDamaged;
+  if (headerSize == kBitmapCoreHeaderSize) return ReadSides16(reader, size);
+  if (headerSize < kBitmapInfoHeaderSize) return kHeaderDamaged;
+  // A negative height marks rows stored top first; the library refuses a negative width.
+  std::int32_t width = 0, height = 0;
+  if (!reader.ReadI32(width) || !reader.ReadI32(height)) return kHeaderDamaged;
+  size = {Magnitude(width), Magnitude(height)};
+  return kHeaderSizeRead;
+}
+
+int PcxSize(ByteReader& reader, ImageSize& size) {
+  std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
+  if (!reader.Seek(kPcxWindowOffset) || !reader.ReadU16(left) || !reader.ReadU16(top) || !reader.ReadU16(right) ||
+      !reader.ReadU16(bottom)) {
+    return kHeaderDamaged;
+  }
+  if (right < left || bottom < top) return kHeaderDamaged;
+  size = {std::uint32_t{right} - left + 1, std::uint32_t{bottom} - top + 1};
+  return kHeaderSizeRead;
+}
+
+int PngSize(ByteReader& reader, ImageSize& size) {
+  std::uint32_t length = 0, width = 0, height = 0;
+  std::uint8_t type[4] = {};
+  if (!reader.Seek(kPngChunkOffset) || !ReadU32Big(reader, length) || !reader.ReadBytes(type)) return kHeaderDamaged;
+  for (std::size_t i = 0; i < sizeof type; ++i) {
+    if (type[i] != kPngHeaderType[i]) return kHeaderDamaged;
+  }
+  if (!ReadU32Big(reader, width) || !ReadU32Big(reader, height)) return kHeaderDamaged;
+  size = {width, height};
+  return kHeaderSizeRead;
+}
+
+// Data sub-blocks, each a length byte and that many bytes, up to a zero length.
+bool SkipSubBlocks(ByteReader& reader) {
+  for (;;) {
+    std::uint8_t length = 0;
+    if (!reader.ReadU8(length)) return false;
+    if (length == 0) return true;
+    if (!Skip(reader, length)) return false;
+  }
+}
+
+bool SkipGifColorTable(ByteReader& reader, std::uint8_t flags) {
+  if ((flags & kGifColorTableFlag) == 0) return true;
+  return Skip(reader, std::size_t{3} << ((flags & 7) + 1));
+}
+
+void KeepLarger(ImageSize& size, ImageSize candidate) {
+  if (candidate.Pixels() > size.Pixels()) size = candidate;
+}
+
+// Every image of the file is seen, as the library walks them all when it opens
+// one. A file that ends early ends the walk with what was found; a byte that
+// introduces no known block is damage, as it is to the library.
+int GifSize(ByteReader& reader, ImageSize& size) {
+  ImageSize screen;
+  std::uint8_t flags = 0, background = 0, aspect = 0;
+  if (!reader.Seek(kGifScreenOffset) || ReadSides16(reader, screen) != kHeaderSizeRead || !reader.ReadU8(flags) ||
+      !reader.ReadU8(background) || !reader.ReadU8(aspect)) {
+    return kHeaderDamaged;
+  }
+  size = screen;
+  if (!SkipGifColorTable(reader, flags)) return kHeaderSizeRead;
+  for (;;) {
+    std::uint8_t introducer = 0;
+    if (!reader.ReadU8(introducer) || introducer == kGifTrailer) return kHeaderSizeRead;
+    if (introducer == kGifImage) {
+      std::uint16_t left = 0, top = 0;
+      ImageSize image;
+      std::uint8_t imageFlags = 0, codeSize = 0;
+      if (!reader.ReadU16(left) || !reader.ReadU16(top) || ReadSides16(reader, image) != kHeaderSizeRead ||
+          !reader.ReadU8(imageFlags)) {
+        return kHeaderSizeRead;
+      }
+      KeepLarger(size, image);
+      if (!SkipGifColorTable(reader, imageFlags) || !reader.ReadU8(codeSize) || !SkipSubBlocks(reader)) {
+        return kHeaderSizeRead;
+      }
+    } else if (introducer == kGifExtension) {
+      std::uint8_t label = 0;
+      if (!reader.ReadU8(label) || !SkipSubBlocks(reader)) return kHeaderSizeRead;
+    } else {
+      return kHeaderDamaged;
+    }
+  }
+}
+
+bool IsJpegFrameMarker(std::uint8_t code) {
+  // SOF0 to SOF15, less DHT (C4), JPG (C8) and DAC (CC).
+  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+bool IsJpegStandalone(std::uint8_t code) {
+  return code == kJpegTemporary || (code >= kJpegFirstRestart && code <= kJpegLastRestart);
+}
+
+// The next marker's code as the JPEG decoder finds it: bytes before a marker
+// are skipped, and so are fill bytes and a stuffed zero after 0xFF.
+bool NextJpegMarker(ByteReader& reader, std::uint8_t& code) {
+  for (;;) {
+    std::uint8_t byte = 0;
+    do {
+      if (!reader.ReadU8(byte)) return false;
+    } while (byte != kJpegMarker);
+    do {
+      if (!reader.ReadU8(byte)) return false;
+    } while (byte == kJpegMarker);
+    if (byte != 0) {
+      code = byte;
+      return true;
+    }
+  }
+}
+
+// The frame header of the first SOF marker; a scan or the end before it, or a
+// second start of image, leaves the decoder nothing to decode.
+int JpegSize(ByteReader& reader, ImageSize& size) {
+  std::uint8_t marker = 0, start = 0;
+  if (!reader.ReadU8(marker) || !reader.ReadU8(start) || marker != kJpegMarker || start != kJpegStartOfImage) {
+    return kHeaderDamaged;
+  }
+  for (;;) {
+    std::uint8_t code = 0;
+    if (!NextJpegMarker(reader, code)) return kHeaderDamaged;
+    if (IsJpegStandalone(code)) continue;
+    if (code == kJpegStartOfImage || code == kJpegEndOfImage || code == kJpegStartOfScan) return kHeaderDamaged;
+    std::uint16_t length = 0;
+    if (!ReadU16Big(reader, length) || length < 2) return kHeaderDamaged;
+    if (IsJpegFrameMarker(code)) {
+      std::uint8_t precision = 0;
+      std::uint16_t height = 0, width = 0;
+      if (!reader.ReadU8(precision) || !ReadU16Big(reader, height) || !ReadU16Big(reader, width)) {
+        return kHeaderDamaged;
+      }
+      size = {width, height};
+      return kHeaderSizeRead;
+    }
+    if (!Skip(reader, length - 2u)) return kHeaderDamaged;
+  }
+}
+
+}  // namespace
+
+int ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size) {
+  size = {};
+  ByteReader reader(file);
+  int result = kHeaderDamaged;
+  switch (kind) {
+    case ImageKind::kTarga: result = TargaSize(reader, size); break;
+    case ImageKind::kBitmap: result = BitmapSize(reader, size); break;
+    case ImageKind::kGif: result = GifSize(reader, size); break;
+    case ImageKind::kPcx: result = PcxSize(reader, size); break;
+    case ImageKind::kPng: result = PngSize(reader, size); break;
+    case ImageKind::kJpeg: result = JpegSize(reader, size); break;
+  }
+  if (result != kHeaderSizeRead) size = {};
+  return result;
+}
+
+}  // namespace morvex

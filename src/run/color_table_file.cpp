@@ -1,0 +1,68 @@
+#include "run/color_table_file.h"
+
+#include <memory>
+#include <new>
+
+#include "cmdline/run_options.h"
+#include "color/color_table_build.h"
+#include "color/palette.h"
+#include "color/table_check.h"
+#include "files/overwrite_guard.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace morvex {
+
+TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& palette, std::string_view lookupPath,
+                               std::uint32_t& switchWord, unsigned threads) {
+  if (palette.count() == 0) return TableResult::kNoPalette;
+  if (!files.HandleAvailable()) return TableResult::kNoHandle;
+
+  const auto entry = files.Find(lookupPath);
+  if (entry && IsPresentFile(*entry)) {
+    std::unique_ptr<File> file;
+    const OpenStatus status = files.OpenRead(lookupPath, file);
+    if (status == OpenStatus::kNoHandle) return TableResult::kNoHandle;
+    if (status != OpenStatus::kOpened) {
+      palette.table = ColorTable();
+      return TableResult::kIoError;
+    }
+    const std::int64_t length = file->Length();
+    if (IsTableSize(length)) {
+      console.WriteLine("Loading conversion table...");
+      // Straight from the file into fresh pages: no pass to clear them first. The
+      // system may not grant them; the search then serves the run.
+      palette.table = ColorTable();
+      try {
+        palette.table.resize(static_cast<std::size_t>(length));
+      } catch (const std::bad_alloc&) {
+        palette.table = ColorTable();
+        return TableResult::kIoError;
+      }
+      // A table read in part would give wrong colours without a word: keep none,
+      // and let the search serve the run.
+      const bool complete = file->ReadAt(0, palette.table) == palette.table.size();
+      if (!complete) {
+        palette.table = ColorTable();
+        return TableResult::kIoError;
+      }
+      if (TableMatchesPalette(palette)) return TableResult::kReady;
+      // Rebuilt like a file of another size, the guard deciding whether it is replaced.
+      console.WriteLine("Conversion table does not match the palette");
+    }
+  }
+
+  console.WriteLine("Initializing conversion table...");
+  const bool sixteenBit = (switchWord & SwitchSet16) != 0;
+  if (!BuildColorTableIfMemory(palette, sixteenBit, palette.table, threads)) return TableResult::kIoError;
+  console.WriteLine("Writing conversion table...");
+  // Through a temporary file, so that a write that fails part-way never leaves a
+  // file of table size behind for the next run to load; the table in memory
+  // serves this run either way.
+  if (ConfirmOverwrite(console, files, lookupPath, switchWord, SwitchReplace, SwitchSkip) &&
+      !WriteFileAtomically(files, lookupPath, palette.table)) {
+    return TableResult::kIoError;
+  }
+  return TableResult::kReady;
+}
+}  // namespace morvex

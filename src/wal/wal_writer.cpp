@@ -1,0 +1,117 @@
+#include "wal/wal_writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "bytes/little_endian.h"
+#include "files/name_suffix.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "wal/mip_levels.h"
+#include "image/pixel_image.h"
+#include "wal/texture_names.h"
+
+namespace morvex {
+namespace {
+
+constexpr std::string_view kWalExtension = ".wal";
+
+// The header is written field after field; these tie that order to the layout.
+static_assert(wal_layout::kWidthOffset == wal_layout::kNameOffset + kTextureNameSize);
+static_assert(wal_layout::kHeightOffset == wal_layout::kWidthOffset + 4);
+static_assert(wal_layout::kMipOffsetsOffset == wal_layout::kHeightOffset + 4);
+static_assert(wal_layout::kNextFrameOffset == wal_layout::kMipOffsetsOffset + 4 * wal_layout::kMipLevels);
+static_assert(wal_layout::kFlagsOffset == wal_layout::kNextFrameOffset + kTextureNameSize);
+static_assert(wal_layout::kContentsOffset == wal_layout::kFlagsOffset + 4);
+static_assert(wal_layout::kValueOffset == wal_layout::kContentsOffset + 4);
+static_assert(wal_layout::kHeaderSize == wal_layout::kValueOffset + 4);
+
+struct MipLayout {
+  std::array<std::size_t, wal_layout::kMipLevels> offsets{};
+  std::size_t fileSize = 0;
+};
+
+// Level L is (width div 2^L) x (height div 2^L) bytes, each level after the one before.
+MipLayout LayOut(std::size_t width, std::size_t height) {
+  MipLayout layout;
+  std::size_t offset = wal_layout::kHeaderSize;
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
+    layout.offsets[level] = offset;
+    offset += (width >> level) * (height >> level);
+  }
+  layout.fileSize = offset;
+  return layout;
+}
+
+void WriteName(ByteWriter& writer, std::string_view name) {
+  std::array<std::uint8_t, kTextureNameSize> field{};
+  std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+  writer.WriteBytes(field);
+}
+
+std::string_view Unpadded(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+}  // namespace
+
+void AppendWalExtension(std::string& path) {
+  if (!EndsWithCaseBlind(path, kWalExtension)) path.append(kWalExtension);
+}
+
+bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
+              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (image.width < 0 || image.height < 0) return false;
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::size_t height = static_cast<std::size_t>(image.height);
+  if (image.pixels.size() != width * height) return false;
+  const MipLayout layout = LayOut(width, height);
+  if (layout.fileSize > UINT32_MAX) return false;
+
+  bytes.reserve(layout.fileSize);
+  ByteWriter writer(bytes);
+  WriteName(writer, textureName);
+  writer.WriteU32(static_cast<std::uint32_t>(width));
+  writer.WriteU32(static_cast<std::uint32_t>(height));
+  for (std::size_t offset : layout.offsets) writer.WriteU32(static_cast<std::uint32_t>(offset));
+  WriteName(writer, nextFrameName);
+  writer.WriteU32(0);  // surface flags
+  writer.WriteU32(0);  // contents
+  writer.WriteU32(0);  // value
+  bytes.resize(layout.fileSize);
+
+  const std::uint32_t threshold = static_cast<std::uint32_t>(std::clamp(alphaThreshold, 0, 256));
+  std::uint8_t* data = bytes.data();
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
+    ConvertMipLevel(image, level, palette, threshold, data + layout.offsets[level]);
+  }
+  return true;
+}
+
+int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+               std::int32_t alphaThreshold, WalTexture& texture) {
+  texture = WalTexture();
+  if (path.empty()) return kWalNotWritten;
+  AppendWalExtension(path);
+  std::string textureName, nextFrameName;
+  if (!MakeTextureNames(files, path, textureName, nextFrameName)) return kWalNameTooLong;
+  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes)) texture.bytes.clear();
+  texture.nextFrameName = Unpadded(nextFrameName);
+  texture.path = std::move(path);
+  return kWalWritten;
+}
+
+int StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
+  if (texture.path.empty() || !files.HandleAvailable()) return kWalNotWritten;
+  std::string line = "Writing ";
+  line.append(PrintableName(texture.path)).append("...");
+  console.WriteLine(line);
+  if (!texture.nextFrameName.empty()) {
+    line = "Next frame: ";
+    line.append(PrintableName(texture.nextFrameName));
+    console.WriteLine(line);
+  }
+  if (texture.bytes.empty()) return kWalNotWritten;
+  return WriteFileAtomically(files, texture.path, texture.bytes) ? kWalWritten : kWalNotWritten;
+}
+
+}  // namespace morvex

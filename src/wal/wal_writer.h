@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvex {
+
+class Console;
+class FileSystem;
+struct Palette;
+struct PixelImage;
+
+// Where the fields of a WAL file lie; numbers are unsigned 32-bit little-endian.
+namespace wal_layout {
+constexpr std::size_t kNameOffset = 0;
+constexpr std::size_t kWidthOffset = 32;
+constexpr std::size_t kHeightOffset = 36;
+constexpr std::size_t kMipOffsetsOffset = 40;  // one word for each level
+constexpr std::size_t kNextFrameOffset = 56;
+constexpr std::size_t kFlagsOffset = 88;
+constexpr std::size_t kContentsOffset = 92;
+constexpr std::size_t kValueOffset = 96;
+constexpr std::size_t kHeaderSize = 100;
+constexpr unsigned kMipLevels = 4;
+}  // namespace wal_layout
+
+// PrepareWal and StoreWal results.
+constexpr int kWalWritten = 0;      // StoreWal: the file is in place; PrepareWal: ready to store
+constexpr int kWalNotWritten = 1;   // no free handle, no path, or the file could not be written
+constexpr int kWalNameTooLong = 2;  // the texture name does not fit its header field
+
+// A texture ready to be stored.
+struct WalTexture {
+  std::string path;                 // ".wal" appended when it was missing
+  std::string nextFrameName;        // without padding; empty when there is none
+  std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
+};
+
+// Appends ".wal" unless the path ends in it already, in any letter case.
+void AppendWalExtension(std::string& path);
+
+// The whole WAL file: the header with the two 32-byte names as given, then four
+// mip levels, every level top row first. Level L pixel (x, y) averages the
+// (L+1) x (L+1) pixels at the top left of its 2^L cell; an average alpha below
+// `alphaThreshold` gives kTransparentIndex, any other the nearest palette colour.
+// False when the record is inconsistent or the file would pass 4 GiB.
+bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
+              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes);
+
+// Everything about the texture for `image` at `path` that the image and the
+// path decide: the final path, the two names (looking for the next frame's
+// files beside it) and the finished bytes. Prints and writes nothing, so that
+// it may run on any thread. kWalWritten, kWalNameTooLong, or kWalNotWritten
+// for an empty path.
+int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+               std::int32_t alphaThreshold, WalTexture& texture);
+
+// Prints the texture's "Writing" and "Next frame" lines and writes it. The file
+// appears whole or not at all: it is written beside the target and renamed into place.
+int StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
+
+}  // namespace morvex

@@ -1,0 +1,176 @@
+#include "color/color_table_build.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "color/reference_search.h"
+#include "color/sample_palettes.h"
+
+namespace morvex {
+namespace {
+
+using reference::ColorOfKey;
+using reference::IntegerNearest;
+
+struct NamedPalette {
+  const char* name;
+  std::vector<std::uint32_t> colors;
+};
+
+std::vector<NamedPalette> SamplePalettes() {
+  return {{"random", samples::RandomPalette(1)},    {"many duplicates", samples::ManyDuplicates()},
+          {"all equal", samples::AllEqual()},       {"coarse lattice", samples::CoarseLattice()},
+          {"game-like ramps", samples::GameLikePalette()}, {"grey ramp", samples::GreyRamp()},
+          {"lone last colour", samples::LoneLastColor()}};
+}
+
+Palette PaletteOf(const std::vector<std::uint32_t>& colors) {
+  Palette palette;
+  palette.colors = colors;
+  return palette;
+}
+
+// Every 64th key on average, spread over the whole table by an odd multiplier.
+void ExpectSampledKeysMatch(const ColorTable& table, const std::vector<std::uint32_t>& colors) {
+  std::size_t mismatches = 0;
+  for (std::uint32_t i = 0; i < (1u << 18); ++i) {
+    const std::uint32_t key = (i * 2654435761u) & 0xFFFFFFu;
+    const auto c = ColorOfKey(false, key);
+    if (table[key] != IntegerNearest(colors, c.red, c.green, c.blue) && ++mismatches <= 5) {
+      ADD_FAILURE() << "key " << key << ": " << int{table[key]} << " instead of "
+                    << int{IntegerNearest(colors, c.red, c.green, c.blue)};
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+std::size_t FirstDifference(const ColorTable& a, const std::vector<std::uint8_t>& b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
+TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA24BitTable) {
+  for (const NamedPalette& p : {NamedPalette{"random", samples::RandomPalette(1)},
+                                NamedPalette{"coarse lattice", samples::CoarseLattice()}}) {
+    SCOPED_TRACE(p.name);
+    ColorTable table;
+    BuildColorTable(PaletteOf(p.colors), false, table);
+    const std::vector<std::uint8_t> expected = reference::ReferenceTable(p.colors, false);
+    ASSERT_EQ(table.size(), expected.size());
+    EXPECT_EQ(FirstDifference(table, expected), table.size());
+  }
+}
+
+TEST(BuildColorTable, MatchesTheSearchOnSampledKeysOfEveryPaletteShape) {
+  for (const NamedPalette& p : SamplePalettes()) {
+    SCOPED_TRACE(p.name);
+    ColorTable table;
+    BuildColorTable(PaletteOf(p.colors), false, table);
+    ASSERT_EQ(table.size(), 16777216u);
+    ExpectSampledKeysMatch(table, p.colors);
+  }
+}
+
+TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA16BitTable) {
+  for (const NamedPalette& p : SamplePalettes()) {
+    SCOPED_TRACE(p.name);
+    ColorTable table;
+    BuildColorTable(PaletteOf(p.colors), true, table);
+    const std::vector<std::uint8_t> expected = reference::ReferenceTable(p.colors, true);
+    ASSERT_EQ(table.size(), 65536u);
+    EXPECT_EQ(FirstDifference(table, expected), table.size());
+  }
+}
+
+// Every version of the inner loop this processor runs, and the table shared
+// out between threads, against the portable loop on one thread.
+TEST(BuildColorTable, GivesTheSameBytesOnEveryPathAndAnyNumberOfThreads) {
+  struct Case {
+    const char* name;
+    TableBuildPath path;
+    unsigned threads;
+  } cases[] = {{"portable, 5 threads", TableBuildPath::kPortable, 5},
+               {"AVX2", TableBuildPath::kAvx2, 1},
+               {"AVX-512, 3 threads", TableBuildPath::kAvx512, 3}};
+  for (const NamedPalette& p : SamplePalettes()) {
+    for (const bool sixteenBit : {false, true}) {
+      ColorTable portable;
+      BuildColorTable(PaletteOf(p.colors), sixteenBit, portable, 1, TableBuildPath::kPortable);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(p.name) + ", " + c.name + (sixteenBit ? ", 16-bit" : ", 24-bit"));
+        if (!TableBuildPathSupported(c.path)) continue;
+        ColorTable table;
+        BuildColorTable(PaletteOf(p.colors), sixteenBit, table, c.threads, c.path);
+        ASSERT_EQ(table.size(), portable.size());
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), portable.begin()));
+      }
+    }
+  }
+  EXPECT_TRUE(TableBuildPathSupported(TableBuildPath::kPortable));
+  EXPECT_TRUE(TableBuildPathSupported(FastestTableBuildPath()));
+}
+
+TEST(BuildColorTable, RepeatsTheLowerHalfOfA16BitTableInTheUpperHalf) {
+  ColorTable table;
+  BuildColorTable(PaletteOf(samples::RandomPalette(3)), true, table);
+  ASSERT_EQ(table.size(), 65536u);
+  EXPECT_TRUE(std::equal(table.begin(), table.begin() + 32768, table.begin() + 32768));
+  // Fields above 17 stand for channels beyond 255, up to 465.
+  const std::uint32_t key = 31u << 10 | 20u << 5 | 18u;
+  EXPECT_EQ(table[key], IntegerNearest(samples::RandomPalette(3), 465, 300, 270));
+}
+
+TEST(BuildColorTable, GivesEqualColoursTheLowestIndex) {
+  // Every colour is 0,0,0: every byte is 0.
+  ColorTable table;
+  BuildColorTable(PaletteOf(samples::AllEqual()), false, table);
+  EXPECT_EQ(std::count(table.begin(), table.end(), 0), 16777216);
+
+  // 0,0,10 and 0,0,30 at indices 5 and 2 tie for blue 20; the lower index wins
+  // although its colour comes later in the list.
+  std::vector<std::uint32_t> colors(6, samples::Rgb(255, 255, 255));
+  colors[5] = samples::Rgb(0, 0, 10);
+  colors[2] = samples::Rgb(0, 0, 30);
+  BuildColorTable(PaletteOf(colors), false, table);
+  EXPECT_EQ(table[20], 2);
+  EXPECT_EQ(table[19], 5);
+  EXPECT_EQ(table[21], 2);
+}
+
+TEST(BuildColorTable, StoresColour255WhereItAloneIsNearest) {
+  const auto colors = samples::LoneLastColor();
+  ColorTable table;
+  BuildColorTable(PaletteOf(colors), false, table);
+  EXPECT_EQ(table[0xFFFFFF], 255);
+  EXPECT_EQ(table[0xE0E0E0], 255);
+}
+
+TEST(BuildColorTable, HandlesShortAndEmptyPalettes) {
+  ColorTable table;
+  const std::vector<std::uint32_t> two = {samples::Rgb(200, 10, 10), samples::Rgb(10, 10, 200)};
+  BuildColorTable(PaletteOf(two), false, table);
+  ExpectSampledKeysMatch(table, two);
+
+  BuildColorTable(Palette{}, true, table);
+  EXPECT_EQ(table.size(), 65536u);
+  EXPECT_EQ(std::count(table.begin(), table.end(), 0), 65536);
+}
+
+// The tests compare against the integer search; it must choose exactly as the
+// square-root search does, for 8-bit channels and for the 16-bit table's.
+TEST(ReferenceSearch, IntegerDistancesChooseAsSquareRootsDo) {
+  for (const NamedPalette& p : SamplePalettes()) {
+    SCOPED_TRACE(p.name);
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+      const std::uint32_t key = i * 2654435761u;
+      const auto c = ColorOfKey((i & 1) != 0, (i & 1) != 0 ? key & 0xFFFFu : key & 0xFFFFFFu);
+      ASSERT_EQ(IntegerNearest(p.colors, c.red, c.green, c.blue),
+                reference::LiteralNearest(p.colors, c.red, c.green, c.blue))
+          << c.red << "," << c.green << "," << c.blue;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvex
