@@ -32,7 +32,7 @@ enum class Picture { kTexture, kGradient };
 void ConvertImage(Console& console, FileSystem& files, const PixelImage& image, const std::string& path,
                   const Palette& palette) {
   WalTexture texture;
-  if (PrepareWal(files, image, path, palette, 0, texture) == kWalWritten) StoreWal(console, files, texture);
+  if (PrepareWal(files, image, path, palette, 0, texture) == WalResult::kWritten) StoreWal(console, files, texture);
 }
 
 void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, const std::string& folder) {

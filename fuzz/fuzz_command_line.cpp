@@ -43,12 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvex::ProgramState state;
   morvex::RegisterOptions(state);
   morvex::testing::TestConsole console;
-  const int result = morvex::ParseCommandLine(state, console, arguments, 0);
+  const bool goesOn = morvex::ParseCommandLine(state, console, arguments, false);
 
   const morvex::RunOptions& options = state.runOptions;
-  if (result != 0 && result != 1) std::abort();
   if (state.runStatus != 0 && state.runStatus != 1) std::abort();
-  if (state.runStatus == 1 && result != 1) std::abort();
+  if (state.runStatus == 1 && goesOn) std::abort();
   if (options.alphaThreshold < 0 || options.alphaThreshold > 256) std::abort();
   if (!IsEmptyOrEndsWith(options.palettePath, ".act")) std::abort();
   if (!IsEmptyOrEndsWith(options.lookupPath, ".dat")) std::abort();

@@ -17,21 +17,6 @@ namespace {
 constexpr std::string_view kMapPath = "maps/x.bsp";
 constexpr std::string_view kFolder = "base/textures/";
 
-bool IsDocumentedResult(int result) {
-  switch (result) {
-    case morvex::kMapLoaded:
-    case morvex::kMapNoPath:
-    case morvex::kMapNoHandle:
-    case morvex::kMapNotFound:
-    case morvex::kMapOpenFailed:
-    case morvex::kMapEmpty:
-    case morvex::kMapBadMagic:
-    case morvex::kMapBadVersion:
-    case morvex::kMapBadLump: return true;
-    default: return false;
-  }
-}
-
 // The texture name inside a listed path must stay below the folder: no root, no
 // drive, no climbing, and no byte that would cut the path short when opened.
 bool IsSafeListedPath(std::string_view path) {
@@ -55,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.AddFile(kMapPath, std::vector<std::uint8_t>(data, data + size));
   morvex::testing::TestConsole console;
 
-  morvex::FileBuffer buffer;
+  morvex::LoadedMap buffer;
   constexpr int kRead = 5;
-  const int result = morvex::LoadMapFile(console, files, buffer, kMapPath, kRead);
-  if (!IsDocumentedResult(result)) std::abort();
+  const morvex::MapResult result = morvex::LoadMapFile(console, files, buffer, kMapPath, kRead);
   if (buffer.lumps.size() != static_cast<std::size_t>(morvex::kBspLumpCount)) std::abort();
   for (std::size_t i = 0; i < buffer.lumps.size(); ++i) {
     const morvex::BspLump& lump = buffer.lumps[i];
-    if (result == morvex::kMapLoaded && i == static_cast<std::size_t>(kRead)) {
+    if (result == morvex::MapResult::kLoaded && i == static_cast<std::size_t>(kRead)) {
       if (lump.length < 0 || lump.data.size() != static_cast<std::size_t>(lump.length)) std::abort();
       if (lump.data.size() > size) std::abort();
     } else if (!lump.data.empty()) {
@@ -78,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvex::SourceList list;
   morvex::AddBspTextures(console, files, options, list);
   const bool fromBsp = (options.switches & morvex::FromBsp) != 0;
-  if (fromBsp != (result == morvex::kMapLoaded)) std::abort();
+  if (fromBsp != (result == morvex::MapResult::kLoaded)) std::abort();
   if (!fromBsp && !list.empty()) std::abort();
   const std::set<std::string> distinct(list.begin(), list.end());
   if (distinct.size() != list.size()) std::abort();

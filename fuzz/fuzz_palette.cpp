@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvex::testing::MemoryFileSystem files;
   files.AddFile("p.act", std::vector<std::uint8_t>(data, data + size));
   morvex::Palette palette;
-  const int result = morvex::LoadPalette(files, palette, "p.act");
-  const bool loaded = result == morvex::kPaletteLoaded;
+  const morvex::PaletteResult result = morvex::LoadPalette(files, palette, "p.act");
+  const bool loaded = result == morvex::PaletteResult::kLoaded;
   if (loaded != (size == morvex::kActFileSize)) std::abort();
   if (palette.count() != (loaded ? 256 : 0) || palette.tableSize() != 0) std::abort();
   for (std::size_t i = 0; loaded && i < 256; ++i) {

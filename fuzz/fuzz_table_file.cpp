@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MemoryFileSystem files;
   files.AddFile("q2.act", std::vector<std::uint8_t>(data, data + kPaletteBytes));
   Palette palette;
-  if (LoadPalette(files, palette, "q2.act") != kPaletteLoaded) std::abort();
+  if (LoadPalette(files, palette, "q2.act") != PaletteResult::kLoaded) std::abort();
 
   // The control byte picks the file: absent, the input's rest, or a 16-bit table of it.
   const std::uint8_t control = data[kPaletteBytes];

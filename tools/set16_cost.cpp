@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   const morvex::ImageLibrary library;
   morvex::NativeFileSystem files;
   Palette palette;
-  if (morvex::LoadPalette(files, palette, argv[1]) != morvex::kPaletteLoaded) {
+  if (morvex::LoadPalette(files, palette, argv[1]) != morvex::PaletteResult::kLoaded) {
     std::fprintf(stderr, "set16_cost: cannot load the palette %s\n", argv[1]);
     return 1;
   }
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 2; i < argc; ++i) {
     morvex::PixelImage image;
-    if (morvex::LoadImage(files, image, argv[i]) != morvex::kImageLoaded) {
+    if (morvex::LoadImage(files, image, argv[i]) != morvex::ImageResult::kLoaded) {
       std::fprintf(stderr, "set16_cost: cannot read %s\n", argv[i]);
       continue;
     }

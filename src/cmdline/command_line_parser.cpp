@@ -44,8 +44,8 @@ void PrintQuoted(Console& console, std::string_view lead, std::string_view argum
 
 }  // namespace
 
-int ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
-                     int allowNoArguments) {
+bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
+                      bool allowNoArguments) {
   if (!Argument(arguments, 1).empty()) console.WriteLine(":: Parsing command line parameters");
 
   bool headerPrinted = false;
@@ -55,33 +55,33 @@ int ParseCommandLine(ProgramState& state, Console& console, const std::vector<st
     const std::optional<size_t> found = FindOption(state.optionTable, argument);
     if (!found) {
       PrintQuoted(console, argument[0] == '-' ? "   Argument unknown: " : "   Lonely parameter: ", argument);
-      return 1;
+      return false;
     }
     OptionSpec& entry = state.optionTable.entries[*found];
 
-    if (entry.handler != nullptr) {
+    if (entry.kind == OptionKind::kValue) {
       std::vector<std::string> values;
-      for (std::int32_t i = 0; i < entry.bitsOrCount; ++i) {
+      for (std::int32_t i = 0; i < entry.valueCount; ++i) {
         const std::string& value = Argument(arguments, ++index);
         if (value.empty()) {
           console.Write("   Missing parameters: ");
           PrintOptionSyntax(console, entry);
-          return 1;
+          return false;
         }
         values.push_back(value);
       }
       std::vector<std::string> validated;
-      if (CheckOptionValues(state, console, entry, values, validated) == 0) return 1;
+      if (!CheckOptionValues(state, console, entry, values, validated)) return false;
       // The handler receives the whole state, so `entry` is not used after the call.
       entry.handler(state, console, validated);
       ++index;
       continue;
     }
 
-    if (entry.switchTarget != nullptr) {
-      if (entry.applied == 0) {
-        *entry.switchTarget |= static_cast<std::uint32_t>(entry.bitsOrCount);
-        entry.applied = 1;
+    if (entry.kind == OptionKind::kSwitch) {
+      if (!entry.applied) {
+        *entry.switchTarget |= entry.switchMask;
+        entry.applied = true;
         if (!headerPrinted) {
           headerPrinted = true;
           console.WriteLine(":: OPTIONS");
@@ -94,20 +94,20 @@ int ParseCommandLine(ProgramState& state, Console& console, const std::vector<st
     }
 
     // The help option: what follows it is not read.
-    allowNoArguments = 0;
+    allowNoArguments = false;
     break;
   }
 
-  if (index == 1 && allowNoArguments == 0) {
+  if (index == 1 && !allowNoArguments) {
     PrintUsage(state, console);
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
-int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
-                      const std::vector<std::string>& values, std::vector<std::string>& validated) {
-  int outcome = 1;
+bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
+                       const std::vector<std::string>& values, std::vector<std::string>& validated) {
+  bool outcome = true;
   const std::vector<ValueKind> kinds = SplitValueKinds(entry);
   validated.assign(values.size(), std::string());
   for (size_t i = 0; i < values.size(); ++i) {
@@ -125,7 +125,7 @@ int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& e
     console.Write(kinds[i].second);
     console.Write("> must be ");
     console.WriteLine("a value between 0 and 256 (included)");
-    outcome = 0;
+    outcome = false;
     state.runStatus = 1;
   }
   return outcome;

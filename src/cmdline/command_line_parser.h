@@ -11,17 +11,17 @@ struct ProgramState;
 
 // Matches `arguments` (the program's path first) against the option table: applies
 // switches, hands checked values to the handlers and reports the first argument
-// error. An empty argument ends the command line. With `allowNoArguments` 0 an empty
-// command line, or -Help first, prints the usage sheet. Returns 0 when the run goes
-// on, 1 when it stops.
-int ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
-                     int allowNoArguments);
+// error. An empty argument ends the command line. Without `allowNoArguments` an
+// empty command line, or -Help first, prints the usage sheet. True when the run
+// goes on, false when it stops.
+[[nodiscard]] bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
+                                    bool allowNoArguments);
 
 // Tests each value against its value kind ("VAL": a number from 0 to 256). Passing
 // values land at their positions in `validated`. Each failing value prints its own
-// line and sets the run status to 1. Returns 1 when every value passed, else 0.
-int CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
-                      const std::vector<std::string>& values, std::vector<std::string>& validated);
+// line and sets the run status to 1. True when every value passed.
+[[nodiscard]] bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
+                                     const std::vector<std::string>& values, std::vector<std::string>& validated);
 
 // Writes the entry's syntax between double quotes and ends the line, leaving the
 // console at light grey.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cmdline/number_text.h"
 #include "files/space_trim.h"
 #include "platform/console.h"
 #include "platform/locale.h"
@@ -12,49 +11,54 @@ namespace {
 
 bool KeepsCase(char c) { return ToUpperChar(c) == c; }
 
-}  // namespace
-
-void AddOption(OptionTable& table, std::string_view name, std::uint32_t* switchTarget,
-               OptionHandler handler, std::string_view kind, std::string_view description) {
+// The entry a registration fills: a new one at the end, or a nameless last one
+// taken afresh, so that nothing of an earlier registration (a handler, a flag)
+// changes the kind of this one.
+OptionSpec& NewEntry(OptionTable& table, std::string_view name, std::string_view description) {
   std::vector<OptionSpec>& entries = table.entries;
   if (entries.empty() || !entries.back().name.empty()) entries.emplace_back();
-  // A reused slot starts afresh, so nothing of an earlier nameless registration
-  // (a handler, a flag) changes the kind of this one.
   OptionSpec& entry = entries.back();
   entry = OptionSpec{};
-
   name = TrimSpaces(name);
-  kind = TrimSpaces(kind);
   entry.name = std::string(name);
   entry.description = std::string(description);
-
   std::string abbreviation;
   for (char c : name) {
     if (KeepsCase(c)) abbreviation += c;
   }
   entry.abbreviation = std::string(TrimSpaces(abbreviation));
-
-  const double number = TextToNumber(kind);
-  if (kind == NumberToText(number)) {
-    entry.switchTarget = switchTarget;
-    entry.bitsOrCount = RoundToInt32(number);
-  } else {
-    entry.handler = handler;
-    entry.bitsOrCount = static_cast<std::int32_t>(std::count(kind.begin(), kind.end(), ' ')) + 1;
-    entry.valueKinds = std::string(kind);
-  }
+  return entry;
 }
 
-void FreeOptions(OptionTable& table) {
-  table.entries.clear();
-  table.entries.shrink_to_fit();
+}  // namespace
+
+void AddHelpOption(OptionTable& table, std::string_view name, std::string_view description) {
+  NewEntry(table, name, description);
+}
+
+void AddSwitchOption(OptionTable& table, std::string_view name, std::uint32_t* switchTarget, std::uint32_t mask,
+                     std::string_view description) {
+  OptionSpec& entry = NewEntry(table, name, description);
+  entry.kind = OptionKind::kSwitch;
+  entry.switchTarget = switchTarget;
+  entry.switchMask = mask;
+}
+
+void AddValueOption(OptionTable& table, std::string_view name, OptionHandler handler, std::string_view valueKinds,
+                    std::string_view description) {
+  OptionSpec& entry = NewEntry(table, name, description);
+  valueKinds = TrimSpaces(valueKinds);
+  entry.kind = OptionKind::kValue;
+  entry.handler = handler;
+  entry.valueKinds = std::string(valueKinds);
+  entry.valueCount = static_cast<std::int32_t>(std::count(valueKinds.begin(), valueKinds.end(), ' ')) + 1;
 }
 
 std::vector<ValueKind> SplitValueKinds(const OptionSpec& entry) {
   const std::string words = entry.valueKinds + ' ';
   std::vector<ValueKind> kinds;
   size_t at = 0;
-  for (std::int32_t i = 0; i < entry.bitsOrCount; ++i) {
+  for (std::int32_t i = 0; i < entry.valueCount; ++i) {
     const size_t space = std::min(words.find(' ', at), words.size());
     const std::string_view word = TrimSpaces(std::string_view(words).substr(at, space - at));
     at = std::min(space + 1, words.size());
@@ -75,7 +79,7 @@ void WriteOptionSyntax(Console& console, const OptionSpec& entry) {
     if (console.Color() != color) console.SetColor(color);
     console.Write(std::string_view(&c, 1));
   }
-  if (entry.handler == nullptr) return;
+  if (entry.kind != OptionKind::kValue) return;
   console.SetColor(kColorDarkGrey);
   for (const ValueKind& kind : SplitValueKinds(entry)) {
     console.Write(" <");

@@ -3,23 +3,24 @@
 #include "cmdline/option_handlers.h"
 #include "cmdline/option_table.h"
 #include "cmdline/program_state.h"
+#include "cmdline/run_options.h"
 
 namespace morvex {
 
 void RegisterOptions(ProgramState& state) {
   OptionTable& table = state.optionTable;
   std::uint32_t* switches = &state.runOptions.switches;
-  AddOption(table, "-Help", nullptr, nullptr, "0", "Show usage sheet");
-  AddOption(table, "-Replace", switches, nullptr, "1", "Always overwrite existing files");
-  AddOption(table, "-SKip", switches, nullptr, "64", "Never overwrite existing files");
-  AddOption(table, "-SubFolders", switches, nullptr, "2", "Also parse sub folders");
-  AddOption(table, "-NoCheck", switches, nullptr, "4", "Do not check texture dimensions");
-  AddOption(table, "-Set16", switches, nullptr, "16", "Use 16-bit conversion instead of 24");
-  AddOption(table, "-SetAlpha", nullptr, HandleSetAlpha, "VAL:Threshold", "Alpha transparency threshold");
-  AddOption(table, "-LookUp", nullptr, HandleLookUp, "DAT:File", "Color conversion table");
-  AddOption(table, "-PALette", nullptr, HandlePalette, "PAL:File", ".ACT palette file (required)");
-  AddOption(table, "-Folder", nullptr, HandleFolder, "DIR:Path", "Source directory");
-  AddOption(table, "-Source", nullptr, HandleSource, "BSP:File", "Source .BSP");
+  AddHelpOption(table, "-Help", "Show usage sheet");
+  AddSwitchOption(table, "-Replace", switches, SwitchReplace, "Always overwrite existing files");
+  AddSwitchOption(table, "-SKip", switches, SwitchSkip, "Never overwrite existing files");
+  AddSwitchOption(table, "-SubFolders", switches, SwitchSubFolders, "Also parse sub folders");
+  AddSwitchOption(table, "-NoCheck", switches, SwitchNoCheck, "Do not check texture dimensions");
+  AddSwitchOption(table, "-Set16", switches, SwitchSet16, "Use 16-bit conversion instead of 24");
+  AddValueOption(table, "-SetAlpha", HandleSetAlpha, "VAL:Threshold", "Alpha transparency threshold");
+  AddValueOption(table, "-LookUp", HandleLookUp, "DAT:File", "Color conversion table");
+  AddValueOption(table, "-PALette", HandlePalette, "PAL:File", ".ACT palette file (required)");
+  AddValueOption(table, "-Folder", HandleFolder, "DIR:Path", "Source directory");
+  AddValueOption(table, "-Source", HandleSource, "BSP:File", "Source .BSP");
 }
 
 }  // namespace morvex

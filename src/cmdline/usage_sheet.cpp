@@ -13,7 +13,7 @@ namespace {
 // value kinds with one character fewer per word.
 int WidthEstimate(const OptionSpec& entry) {
   int width = static_cast<int>(entry.name.size());
-  if (entry.handler != nullptr) width += static_cast<int>(entry.valueKinds.size()) + 1 - entry.bitsOrCount;
+  if (entry.kind == OptionKind::kValue) width += static_cast<int>(entry.valueKinds.size()) + 1 - entry.valueCount;
   return width;
 }
 

@@ -31,16 +31,12 @@ struct Palette {
 constexpr std::size_t kActFileSize = 768;
 constexpr int kPaletteColors = 256;
 
-// LoadPalette results.
-constexpr int kPaletteLoaded = 0;
-constexpr int kPaletteNotFound = 1;
-constexpr int kPaletteNoHandle = 2;
-constexpr int kPaletteIoError = 3;
-constexpr int kPaletteNotAct = 4;
+// How loading a palette ended.
+enum class [[nodiscard]] PaletteResult { kLoaded, kNotFound, kNoHandle, kIoError, kNotAct };
 
 // Reads a 768-byte .ACT file. Whatever the record held is released first, so a
 // failed load leaves it empty.
-int LoadPalette(FileSystem& files, Palette& palette, std::string_view path);
+PaletteResult LoadPalette(FileSystem& files, Palette& palette, std::string_view path);
 void ReleasePalette(Palette& palette);
 
 }  // namespace morvex

@@ -22,62 +22,60 @@ bool IsLoadableLump(const BspLump& lump, std::int64_t fileLength) {
   return lump.length <= fileLength;
 }
 
-int ReadMap(File& file, FileBuffer& buffer, int lumpToRead) {
+MapResult ReadMap(File& file, LoadedMap& map, int lumpToRead) {
   const std::int64_t length = file.Length();
-  if (length < 0) return kMapOpenFailed;
-  if (length == 0) return kMapEmpty;
+  if (length < 0) return MapResult::kOpenFailed;
+  if (length == 0) return MapResult::kEmpty;
 
   std::array<std::uint8_t, kBspHeaderSize> header{};
   file.ReadAt(0, header);
   ByteReader reader(header);
-  if (!reader.ReadU32(buffer.magic) || buffer.magic != kBspMagic) return kMapBadMagic;
-  if (!reader.ReadI32(buffer.version) || buffer.version != kBspVersion) return kMapBadVersion;
+  if (!reader.ReadU32(map.magic) || map.magic != kBspMagic) return MapResult::kBadMagic;
+  if (!reader.ReadI32(map.version) || map.version != kBspVersion) return MapResult::kBadVersion;
 
-  for (BspLump& lump : buffer.lumps) {
+  for (BspLump& lump : map.lumps) {
     if (!reader.ReadI32(lump.offset) || !reader.ReadI32(lump.length) || !IsLoadableLump(lump, length)) {
-      return kMapBadLump;
+      return MapResult::kBadLump;
     }
   }
-  BspLump& lump = buffer.lumps[static_cast<std::size_t>(lumpToRead)];
+  BspLump& lump = map.lumps[static_cast<std::size_t>(lumpToRead)];
   try {
     lump.data.assign(static_cast<std::size_t>(lump.length), 0);
   } catch (const std::bad_alloc&) {
-    return kMapBadLump;
+    return MapResult::kBadLump;
   }
   if (!lump.data.empty()) file.ReadAt(lump.offset, lump.data);
-  return kMapLoaded;
+  return MapResult::kLoaded;
 }
 
 }  // namespace
 
-void ReleaseMapFile(FileBuffer& buffer) {
-  buffer.magic = 0;
-  buffer.version = 0;
-  buffer.lumps = std::vector<BspLump>();  // a move frees the storage, unlike "= {}"
+void ReleaseMapFile(LoadedMap& map) {
+  map.magic = 0;
+  map.version = 0;
+  map.lumps = std::vector<BspLump>();  // a move frees the storage, unlike "= {}"
 }
 
-int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path, int lumpToRead) {
+MapResult LoadMapFile(Console& console, FileSystem& files, LoadedMap& map, std::string_view path, int lumpToRead) {
   const bool handleFree = files.HandleAvailable();
   std::string line = "Loading \"";
   line.append(PrintableName(path)).append("\"...");
   console.WriteLine(line);
 
-  ReleaseMapFile(buffer);
-  buffer.lumps.resize(kBspLumpCount);
-  if (path.empty()) return kMapNoPath;
-  if (!handleFree) return kMapNoHandle;
+  ReleaseMapFile(map);
+  map.lumps.resize(kBspLumpCount);
+  if (path.empty()) return MapResult::kNoPath;
+  if (!handleFree) return MapResult::kNoHandle;
   const auto entry = files.Find(path);
-  if (!entry || !IsPresentFile(*entry)) return kMapNotFound;
+  if (!entry || !IsPresentFile(*entry)) return MapResult::kNotFound;
 
   std::unique_ptr<File> file;
   switch (files.OpenRead(path, file)) {
     case OpenStatus::kOpened: break;
-    case OpenStatus::kNoHandle: return kMapNoHandle;
-    case OpenStatus::kFailed: return kMapOpenFailed;
+    case OpenStatus::kNoHandle: return MapResult::kNoHandle;
+    case OpenStatus::kFailed: return MapResult::kOpenFailed;
   }
-  const int result = ReadMap(*file, buffer, lumpToRead);
-  file->Close();
-  return result;
+  return ReadMap(*file, map, lumpToRead);
 }
 
 }  // namespace morvex

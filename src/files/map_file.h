@@ -24,16 +24,18 @@ constexpr std::size_t kTexInfoRecordSize = 76;
 constexpr std::size_t kTexInfoNameOffset = 40;
 constexpr std::size_t kTexInfoNameLength = 31;  // of a 32-byte field
 
-// LoadMapFile results.
-constexpr int kMapLoaded = 0;
-constexpr int kMapNoPath = -1;
-constexpr int kMapNoHandle = -2;
-constexpr int kMapNotFound = -3;
-constexpr int kMapOpenFailed = -4;
-constexpr int kMapEmpty = -5;
-constexpr int kMapBadMagic = -11;
-constexpr int kMapBadVersion = -12;
-constexpr int kMapBadLump = -13;  // a directory entry that cannot describe a lump of this file
+// LoadMapFile results. The numbers are the error codes the run prints.
+enum class [[nodiscard]] MapResult : int {
+  kLoaded = 0,
+  kNoPath = -1,
+  kNoHandle = -2,
+  kNotFound = -3,
+  kOpenFailed = -4,
+  kEmpty = -5,
+  kBadMagic = -11,
+  kBadVersion = -12,
+  kBadLump = -13,  // a directory entry that cannot describe a lump of this file
+};
 
 struct BspLump {
   std::int32_t offset = 0;
@@ -41,8 +43,9 @@ struct BspLump {
   std::vector<std::uint8_t> data;  // `length` bytes for the lump that was read; empty otherwise
 };
 
-// A map held in memory. No lumps means no table: the record is empty.
-struct FileBuffer {
+// A map as loaded: its header and lump directory. No lumps means no table: the
+// record is empty.
+struct LoadedMap {
   std::uint32_t magic = 0;
   std::int32_t version = 0;
   std::vector<BspLump> lumps;
@@ -52,9 +55,9 @@ struct FileBuffer {
 // the map at `path` (empty: no map named), and the bytes of lump `lumpToRead`
 // (0 to 18) alone: the other entries keep their offset and length but hold no bytes, so a
 // map costs no more memory than that one lump, whatever its directory says.
-// Bytes past the end of the file read as zero. Whatever `buffer` held is released
+// Bytes past the end of the file read as zero. Whatever `map` held is released
 // first; after a failed load it holds a table of 19 entries and no lump bytes.
-int LoadMapFile(Console& console, FileSystem& files, FileBuffer& buffer, std::string_view path, int lumpToRead);
-void ReleaseMapFile(FileBuffer& buffer);
+MapResult LoadMapFile(Console& console, FileSystem& files, LoadedMap& map, std::string_view path, int lumpToRead);
+void ReleaseMapFile(LoadedMap& map);
 
 }  // namespace morvex

@@ -56,54 +56,54 @@ std::uint32_t Magnitude(std::int32_t value) {
   return static_cast<std::uint32_t>(std::llabs(std::int64_t{value}));
 }
 
-int ReadSides16(ByteReader& reader, ImageSize& size) {
+bool ReadSides16(ByteReader& reader, ImageSize& size) {
   std::uint16_t width = 0, height = 0;
-  if (!reader.ReadU16(width) || !reader.ReadU16(height)) return kHeaderDamaged;
+  if (!reader.ReadU16(width) || !reader.ReadU16(height)) return false;
   size = {width, height};
-  return kHeaderSizeRead;
+  return true;
 }
 
-int TargaSize(ByteReader& reader, ImageSize& size) {
-  if (!reader.Seek(kTargaWidthOffset)) return kHeaderDamaged;
+bool TargaSize(ByteReader& reader, ImageSize& size) {
+  if (!reader.Seek(kTargaWidthOffset)) return false;
   return ReadSides16(reader, size);
 }
 
 // Other signatures (OS/2 bitmap arrays and icons) would put the size elsewhere.
-int BitmapSize(ByteReader& reader, ImageSize& size) {
+bool BitmapSize(ByteReader& reader, ImageSize& size) {
   std::uint8_t b = 0, m = 0;
   std::uint32_t headerSize = 0;
-  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') return kHeaderDamaged;
-  if (!reader.Seek(kBitmapFileHeaderSize) || !reader.ReadU32(headerSize)) return kHeaderDamaged;
+  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') return false;
+  if (!reader.Seek(kBitmapFileHeaderSize) || !reader.ReadU32(headerSize)) return false;
   if (headerSize == kBitmapCoreHeaderSize) return ReadSides16(reader, size);
-  if (headerSize < kBitmapInfoHeaderSize) return kHeaderDamaged;
+  if (headerSize < kBitmapInfoHeaderSize) return false;
   // A negative height marks rows stored top first; the library refuses a negative width.
   std::int32_t width = 0, height = 0;
-  if (!reader.ReadI32(width) || !reader.ReadI32(height)) return kHeaderDamaged;
+  if (!reader.ReadI32(width) || !reader.ReadI32(height)) return false;
   size = {Magnitude(width), Magnitude(height)};
-  return kHeaderSizeRead;
+  return true;
 }
 
-int PcxSize(ByteReader& reader, ImageSize& size) {
+bool PcxSize(ByteReader& reader, ImageSize& size) {
   std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
   if (!reader.Seek(kPcxWindowOffset) || !reader.ReadU16(left) || !reader.ReadU16(top) || !reader.ReadU16(right) ||
       !reader.ReadU16(bottom)) {
-    return kHeaderDamaged;
+    return false;
   }
-  if (right < left || bottom < top) return kHeaderDamaged;
+  if (right < left || bottom < top) return false;
   size = {std::uint32_t{right} - left + 1, std::uint32_t{bottom} - top + 1};
-  return kHeaderSizeRead;
+  return true;
 }
 
-int PngSize(ByteReader& reader, ImageSize& size) {
+bool PngSize(ByteReader& reader, ImageSize& size) {
   std::uint32_t length = 0, width = 0, height = 0;
   std::uint8_t type[4] = {};
-  if (!reader.Seek(kPngChunkOffset) || !ReadU32Big(reader, length) || !reader.ReadBytes(type)) return kHeaderDamaged;
+  if (!reader.Seek(kPngChunkOffset) || !ReadU32Big(reader, length) || !reader.ReadBytes(type)) return false;
   for (std::size_t i = 0; i < sizeof type; ++i) {
-    if (type[i] != kPngHeaderType[i]) return kHeaderDamaged;
+    if (type[i] != kPngHeaderType[i]) return false;
   }
-  if (!ReadU32Big(reader, width) || !ReadU32Big(reader, height)) return kHeaderDamaged;
+  if (!ReadU32Big(reader, width) || !ReadU32Big(reader, height)) return false;
   size = {width, height};
-  return kHeaderSizeRead;
+  return true;
 }
 
 // Data sub-blocks, each a length byte and that many bytes, up to a zero length.
@@ -128,35 +128,35 @@ void KeepLarger(ImageSize& size, ImageSize candidate) {
 // Every image of the file is seen, as the library walks them all when it opens
 // one. A file that ends early ends the walk with what was found; a byte that
 // introduces no known block is damage, as it is to the library.
-int GifSize(ByteReader& reader, ImageSize& size) {
+bool GifSize(ByteReader& reader, ImageSize& size) {
   ImageSize screen;
   std::uint8_t flags = 0, background = 0, aspect = 0;
-  if (!reader.Seek(kGifScreenOffset) || ReadSides16(reader, screen) != kHeaderSizeRead || !reader.ReadU8(flags) ||
+  if (!reader.Seek(kGifScreenOffset) || !ReadSides16(reader, screen) || !reader.ReadU8(flags) ||
       !reader.ReadU8(background) || !reader.ReadU8(aspect)) {
-    return kHeaderDamaged;
+    return false;
   }
   size = screen;
-  if (!SkipGifColorTable(reader, flags)) return kHeaderSizeRead;
+  if (!SkipGifColorTable(reader, flags)) return true;
   for (;;) {
     std::uint8_t introducer = 0;
-    if (!reader.ReadU8(introducer) || introducer == kGifTrailer) return kHeaderSizeRead;
+    if (!reader.ReadU8(introducer) || introducer == kGifTrailer) return true;
     if (introducer == kGifImage) {
       std::uint16_t left = 0, top = 0;
       ImageSize image;
       std::uint8_t imageFlags = 0, codeSize = 0;
-      if (!reader.ReadU16(left) || !reader.ReadU16(top) || ReadSides16(reader, image) != kHeaderSizeRead ||
+      if (!reader.ReadU16(left) || !reader.ReadU16(top) || !ReadSides16(reader, image) ||
           !reader.ReadU8(imageFlags)) {
-        return kHeaderSizeRead;
+        return true;
       }
       KeepLarger(size, image);
       if (!SkipGifColorTable(reader, imageFlags) || !reader.ReadU8(codeSize) || !SkipSubBlocks(reader)) {
-        return kHeaderSizeRead;
+        return true;
       }
     } else if (introducer == kGifExtension) {
       std::uint8_t label = 0;
-      if (!reader.ReadU8(label) || !SkipSubBlocks(reader)) return kHeaderSizeRead;
+      if (!reader.ReadU8(label) || !SkipSubBlocks(reader)) return true;
     } else {
-      return kHeaderDamaged;
+      return false;
     }
   }
 }
@@ -190,47 +190,47 @@ bool NextJpegMarker(ByteReader& reader, std::uint8_t& code) {
 
 // The frame header of the first SOF marker; a scan or the end before it, or a
 // second start of image, leaves the decoder nothing to decode.
-int JpegSize(ByteReader& reader, ImageSize& size) {
+bool JpegSize(ByteReader& reader, ImageSize& size) {
   std::uint8_t marker = 0, start = 0;
   if (!reader.ReadU8(marker) || !reader.ReadU8(start) || marker != kJpegMarker || start != kJpegStartOfImage) {
-    return kHeaderDamaged;
+    return false;
   }
   for (;;) {
     std::uint8_t code = 0;
-    if (!NextJpegMarker(reader, code)) return kHeaderDamaged;
+    if (!NextJpegMarker(reader, code)) return false;
     if (IsJpegStandalone(code)) continue;
-    if (code == kJpegStartOfImage || code == kJpegEndOfImage || code == kJpegStartOfScan) return kHeaderDamaged;
+    if (code == kJpegStartOfImage || code == kJpegEndOfImage || code == kJpegStartOfScan) return false;
     std::uint16_t length = 0;
-    if (!ReadU16Big(reader, length) || length < 2) return kHeaderDamaged;
+    if (!ReadU16Big(reader, length) || length < 2) return false;
     if (IsJpegFrameMarker(code)) {
       std::uint8_t precision = 0;
       std::uint16_t height = 0, width = 0;
       if (!reader.ReadU8(precision) || !ReadU16Big(reader, height) || !ReadU16Big(reader, width)) {
-        return kHeaderDamaged;
+        return false;
       }
       size = {width, height};
-      return kHeaderSizeRead;
+      return true;
     }
-    if (!Skip(reader, length - 2u)) return kHeaderDamaged;
+    if (!Skip(reader, length - 2u)) return false;
   }
 }
 
 }  // namespace
 
-int ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size) {
+bool ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size) {
   size = {};
   ByteReader reader(file);
-  int result = kHeaderDamaged;
+  bool read = false;
   switch (kind) {
-    case ImageKind::kTarga: result = TargaSize(reader, size); break;
-    case ImageKind::kBitmap: result = BitmapSize(reader, size); break;
-    case ImageKind::kGif: result = GifSize(reader, size); break;
-    case ImageKind::kPcx: result = PcxSize(reader, size); break;
-    case ImageKind::kPng: result = PngSize(reader, size); break;
-    case ImageKind::kJpeg: result = JpegSize(reader, size); break;
+    case ImageKind::kTarga: read = TargaSize(reader, size); break;
+    case ImageKind::kBitmap: read = BitmapSize(reader, size); break;
+    case ImageKind::kGif: read = GifSize(reader, size); break;
+    case ImageKind::kPcx: read = PcxSize(reader, size); break;
+    case ImageKind::kPng: read = PngSize(reader, size); break;
+    case ImageKind::kJpeg: read = JpegSize(reader, size); break;
   }
-  if (result != kHeaderSizeRead) size = {};
-  return result;
+  if (!read) size = {};
+  return read;
 }
 
 }  // namespace morvex

@@ -16,14 +16,10 @@ struct ImageSize {
   std::uint64_t Pixels() const { return std::uint64_t{width} * height; }
 };
 
-// ReadImageHeaderSize results.
-constexpr int kHeaderSizeRead = 0;
-constexpr int kHeaderDamaged = 1;
-
 // The size the file of `kind` claims in its own header bytes: for a GIF the
 // largest of its logical screen and every image in it, for a JPEG its frame
-// header, found by walking the marker segments. kHeaderDamaged when the bytes
-// end before the size or the structure leading to it is broken.
-int ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size);
+// header, found by walking the marker segments. False when the bytes end
+// before the size or the structure leading to it is broken.
+[[nodiscard]] bool ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size);
 
 }  // namespace morvex

@@ -68,7 +68,7 @@ bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::ui
 // damaged TGA and PCX files, which they would read on past the end of.
 bool PassesChecks(ImageKind kind, std::span<const std::uint8_t> bytes) {
   ImageSize size;
-  if (ReadImageHeaderSize(kind, bytes, size) != kHeaderSizeRead || size.Pixels() > kMaxPixels) return false;
+  if (!ReadImageHeaderSize(kind, bytes, size) || size.Pixels() > kMaxPixels) return false;
   if (kind == ImageKind::kTarga) return TargaFileIsWhole(bytes);
   if (kind == ImageKind::kPcx) return PcxFileIsWhole(bytes);
   return true;
@@ -186,17 +186,17 @@ void ReleaseImage(PixelImage& image) {
   image.pixels = PixelWords();  // frees, where "= {}" would only empty it
 }
 
-int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
+ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
   ReleaseImage(image);
   // A path with a NUL in it would name another file to the system.
-  if (path.find('\0') != std::string_view::npos) return kImageUnreadable;
+  if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
   FIBITMAP* loaded = nullptr;
   {
     std::vector<std::uint8_t> bytes;
-    if (!ReadImageFile(files, path, bytes)) return kImageUnreadable;
+    if (!ReadImageFile(files, path, bytes)) return ImageResult::kUnreadable;
     loaded = DecodeBytes(bytes);
   }  // the file's bytes go before the pixel array is made
-  if (loaded == nullptr) return kImageUnreadable;
+  if (loaded == nullptr) return ImageResult::kUnreadable;
 
   bool filled = false;
   if (HoldsWordBytes(loaded)) {
@@ -208,9 +208,9 @@ int LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
   }
   if (!filled) {
     ReleaseImage(image);
-    return kImageUnreadable;
+    return ImageResult::kUnreadable;
   }
-  return kImageLoaded;
+  return ImageResult::kLoaded;
 }
 
 }  // namespace morvex

@@ -34,16 +34,15 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 // would load, and is refused before it is read into memory.
 constexpr std::int64_t kMaxImageFileBytes = static_cast<std::int64_t>(kMaxPixels * 8 + (1 << 20));
 
-// LoadImage results.
-constexpr int kImageLoaded = 0;
-constexpr int kImageUnreadable = 1;
+// How loading an image ended.
+enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable };
 
 // Reads the file once, through `files`, and decodes it with the image library if
 // it is in one of the listed formats, identified from the content, and passes the
 // size and completeness checks; the pixels are the words the library's 32-bit
 // conversion gives. The record is released first, so a failed load leaves it
 // empty. Holds no state of its own: calls on different records may run at once.
-int LoadImage(FileSystem& files, PixelImage& image, std::string_view path);
+ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path);
 void ReleaseImage(PixelImage& image);
 
 }  // namespace morvex

@@ -63,11 +63,11 @@ void AddTextureNames(Console& console, std::string_view folderPath,
 }  // namespace
 
 void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList) {
-  FileBuffer map;
-  const int result = LoadMapFile(console, files, map, options.bspPath, kTexInfoLump);
-  if (result != kMapLoaded) {
+  LoadedMap map;
+  const MapResult result = LoadMapFile(console, files, map, options.bspPath, kTexInfoLump);
+  if (result != MapResult::kLoaded) {
     std::string line = "Couldn't load ";
-    line.append(PrintableName(options.bspPath)).append(" (error ").append(std::to_string(result)).append(")");
+    line.append(PrintableName(options.bspPath)).append(" (error ").append(std::to_string(static_cast<int>(result))).append(")");
     console.WriteLine(line);
     ReleaseMapFile(map);
     return;

@@ -54,13 +54,13 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
                            const Preparation& preparation) {
   PreparedEntry prepared;
   PixelImage image;
-  if (LoadImage(files, image, entry) != kImageLoaded) return prepared;
+  if (LoadImage(files, image, entry) != ImageResult::kLoaded) return prepared;
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
     prepared.verdict = Verdict::kTooSmall;
   } else if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
     prepared.verdict = Verdict::kNotPowerOfTwo;
   } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) ==
-             kWalNameTooLong) {
+             WalResult::kNameTooLong) {
     // Refused before the guard runs, since the guard may ask about the file.
     prepared.verdict = Verdict::kNameTooLong;
   } else {
@@ -81,7 +81,7 @@ void FinishEntry(Console& console, FileSystem& files, std::string_view entry, co
     case Verdict::kReady: break;
   }
   if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
-  if (StoreWal(console, files, prepared.texture) != kWalWritten) Report(console, entry, ": unable to write!");
+  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) Report(console, entry, ": unable to write!");
 }
 
 // Without a table every level pixel is a search. For the run alone, on a copy of

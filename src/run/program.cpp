@@ -18,15 +18,40 @@
 namespace morvex {
 namespace {
 
-constexpr int kNoImageFound = 5;
+constexpr int kNoImageFoundStatus = 5;
 
-const char* PaletteMessage(int result) {
+const char* PaletteMessage(PaletteResult result) {
   switch (result) {
-    case kPaletteNotFound: return "Palette file not found or unspecified";
-    case kPaletteNoHandle: return "No handle available";
-    case kPaletteIoError: return "I/O error";
-    default: return "Specified palette is not an .ACT file";
+    case PaletteResult::kNotFound: return "Palette file not found or unspecified";
+    case PaletteResult::kNoHandle: return "No handle available";
+    case PaletteResult::kIoError: return "I/O error";
+    case PaletteResult::kLoaded:
+    case PaletteResult::kNotAct: break;
   }
+  return "Specified palette is not an .ACT file";
+}
+
+// The exit statuses of the palette and the table, which scripts rely on: the
+// palette's 1 to 4 end the run, the table's 1 to 3 are reported at its end.
+int ExitStatus(PaletteResult result) {
+  switch (result) {
+    case PaletteResult::kLoaded: return 0;
+    case PaletteResult::kNotFound: return 1;
+    case PaletteResult::kNoHandle: return 2;
+    case PaletteResult::kIoError: return 3;
+    case PaletteResult::kNotAct: return 4;
+  }
+  return 4;
+}
+
+int ExitStatus(TableResult result) {
+  switch (result) {
+    case TableResult::kReady: return 0;
+    case TableResult::kNoPalette: return 1;
+    case TableResult::kNoHandle: return 2;
+    case TableResult::kIoError: return 3;
+  }
+  return 3;
 }
 
 }  // namespace
@@ -42,21 +67,24 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   RegisterOptions(state);
   PrintBanner(console);
 
-  if (ParseCommandLine(state, console, arguments, 0) != 0) return state.runStatus;
+  // A rejected option value has set the status already.
+  if (!ParseCommandLine(state, console, arguments, false)) return state.runStatus;
 
   if (options.folderPath.empty()) options.folderPath = "./";
 
   Palette palette;
-  state.runStatus = LoadPalette(platform.files, palette, options.palettePath);
-  if (state.runStatus != kPaletteLoaded) {
-    console.WriteLine(PaletteMessage(state.runStatus));
+  const PaletteResult paletteResult = LoadPalette(platform.files, palette, options.palettePath);
+  if (paletteResult != PaletteResult::kLoaded) {
+    console.WriteLine(PaletteMessage(paletteResult));
+    state.runStatus = ExitStatus(paletteResult);
     return state.runStatus;
   }
 
   const double start = platform.clock.Seconds();
+  TableResult tableResult = TableResult::kReady;
   if (!options.lookupPath.empty()) {
-    state.runStatus = static_cast<int>(
-        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads));
+    tableResult =
+        PrepareColorLookup(console, platform.files, palette, options.lookupPath, options.switches, platform.threads);
   }
 
   SourceList sourceList;
@@ -70,7 +98,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   }
   if (sourceList.empty()) {
     console.WriteLine("No image found");
-    state.runStatus = kNoImageFound;
+    state.runStatus = kNoImageFoundStatus;
     return state.runStatus;
   }
 
@@ -80,6 +108,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
       .append(" file(s) in ")
       .append(FormatElapsedTime(platform.clock.Seconds() - start));
   console.WriteLine(report);
+  state.runStatus = ExitStatus(tableResult);
   return state.runStatus;
 }
 

@@ -87,21 +87,21 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
   return true;
 }
 
-int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
                std::int32_t alphaThreshold, WalTexture& texture) {
   texture = WalTexture();
-  if (path.empty()) return kWalNotWritten;
+  if (path.empty()) return WalResult::kNotWritten;
   AppendWalExtension(path);
   std::string textureName, nextFrameName;
-  if (!MakeTextureNames(files, path, textureName, nextFrameName)) return kWalNameTooLong;
+  if (!MakeTextureNames(files, path, textureName, nextFrameName)) return WalResult::kNameTooLong;
   if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes)) texture.bytes.clear();
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
-  return kWalWritten;
+  return WalResult::kWritten;
 }
 
-int StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
-  if (texture.path.empty() || !files.HandleAvailable()) return kWalNotWritten;
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
+  if (texture.path.empty() || !files.HandleAvailable()) return WalResult::kNotWritten;
   std::string line = "Writing ";
   line.append(PrintableName(texture.path)).append("...");
   console.WriteLine(line);
@@ -110,8 +110,8 @@ int StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
     line.append(PrintableName(texture.nextFrameName));
     console.WriteLine(line);
   }
-  if (texture.bytes.empty()) return kWalNotWritten;
-  return WriteFileAtomically(files, texture.path, texture.bytes) ? kWalWritten : kWalNotWritten;
+  if (texture.bytes.empty()) return WalResult::kNotWritten;
+  return WriteFileAtomically(files, texture.path, texture.bytes) ? WalResult::kWritten : WalResult::kNotWritten;
 }
 
 }  // namespace morvex

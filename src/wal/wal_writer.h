@@ -28,9 +28,11 @@ constexpr unsigned kMipLevels = 4;
 }  // namespace wal_layout
 
 // PrepareWal and StoreWal results.
-constexpr int kWalWritten = 0;      // StoreWal: the file is in place; PrepareWal: ready to store
-constexpr int kWalNotWritten = 1;   // no free handle, no path, or the file could not be written
-constexpr int kWalNameTooLong = 2;  // the texture name does not fit its header field
+enum class [[nodiscard]] WalResult {
+  kWritten,      // StoreWal: the file is in place; PrepareWal: ready to store
+  kNotWritten,   // no free handle, no path, or the file could not be written
+  kNameTooLong,  // the texture name does not fit its header field
+};
 
 // A texture ready to be stored.
 struct WalTexture {
@@ -53,13 +55,13 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
 // Everything about the texture for `image` at `path` that the image and the
 // path decide: the final path, the two names (looking for the next frame's
 // files beside it) and the finished bytes. Prints and writes nothing, so that
-// it may run on any thread. kWalWritten, kWalNameTooLong, or kWalNotWritten
+// it may run on any thread. WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten
 // for an empty path.
-int PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
+WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
                std::int32_t alphaThreshold, WalTexture& texture);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into place.
-int StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
 
 }  // namespace morvex

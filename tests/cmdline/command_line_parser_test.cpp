@@ -28,25 +28,25 @@ std::string Text(std::initializer_list<std::string_view> pieces) {
 }
 
 struct Parsed {
-  int result;
+  bool goesOn = false;
   ProgramState state;
   TestConsole console;
 };
 
 // A fresh program for each command line: options registered, nothing parsed yet.
-void Parse(Parsed& parsed, const std::vector<std::string>& arguments, int allowNoArguments = 0) {
+void Parse(Parsed& parsed, const std::vector<std::string>& arguments, bool allowNoArguments = false) {
   parsed.state.usageFooter = std::string(kUsageFooter);
   RegisterOptions(parsed.state);
   std::vector<std::string> withProgram{"morvex"};
   withProgram.insert(withProgram.end(), arguments.begin(), arguments.end());
-  parsed.result = ParseCommandLine(parsed.state, parsed.console, withProgram, allowNoArguments);
+  parsed.goesOn = ParseCommandLine(parsed.state, parsed.console, withProgram, allowNoArguments);
 }
 
 TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
   struct Row {
     std::vector<std::string> arguments;
     std::string output;
-    int result;
+    bool stops;
     std::int32_t runStatus;
     RunOptions stored;  // switches, alpha threshold, map, folder, palette, table
   };
@@ -102,7 +102,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     Parse(parsed, row.arguments);
     const RunOptions& options = parsed.state.runOptions;
     EXPECT_EQ(parsed.console.text, row.output);
-    EXPECT_EQ(parsed.result, row.result);
+    EXPECT_EQ(!parsed.goesOn, row.stops);
     EXPECT_EQ(parsed.state.runStatus, row.runStatus);
     EXPECT_EQ(options.switches, row.stored.switches);
     EXPECT_EQ(options.alphaThreshold, row.stored.alphaThreshold);
@@ -141,15 +141,15 @@ TEST(ParseCommandLine, PrintsItsOwnLinesInTheCurrentColour) {
 
 TEST(ParseCommandLine, LetsAnEmptyCommandLineThroughWhenAllowed) {
   Parsed empty;
-  Parse(empty, {}, 1);
-  EXPECT_EQ(empty.result, 0);
+  Parse(empty, {}, true);
+  EXPECT_TRUE(empty.goesOn);
   EXPECT_EQ(empty.console.text, "");
   EXPECT_EQ(empty.console.waits, 0);
 
   // -Help first still shows the sheet: it withdraws the permission.
   Parsed help;
-  Parse(help, {"-H"}, 1);
-  EXPECT_EQ(help.result, 1);
+  Parse(help, {"-H"}, true);
+  EXPECT_FALSE(help.goesOn);
   EXPECT_EQ(help.console.text, Text({kHeader, kUsageSheet}));
 }
 
@@ -165,23 +165,21 @@ TEST(ParseCommandLine, NeverMatchesAnArgumentOfSpacesToAnEmptyAbbreviation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     ProgramState state;
-    AddOption(state.optionTable, "quiet", &state.runOptions.switches, nullptr, "8", "Quiet run");
+    AddSwitchOption(state.optionTable, "quiet", &state.runOptions.switches, 8, "Quiet run");
     ASSERT_EQ(state.optionTable.entries[0].abbreviation, "");
     TestConsole console;
-    ParseCommandLine(state, console, {"morvex", c.argument}, 0);
+    static_cast<void>(ParseCommandLine(state, console, {"morvex", c.argument}, false));
     EXPECT_EQ(console.text, c.output);
   }
 }
 
 TEST(CheckOptionValues, ReportsEveryFailingValueAndKeepsThePassingOnes) {
   ProgramState state;
-  AddOption(state.optionTable, "-Range", nullptr,
-            [](ProgramState&, Console&, const std::vector<std::string>&) {}, "VAL:Low DIR:Path VAL:High", "");
+  AddValueOption(state.optionTable, "-Range", [](ProgramState&, Console&, const std::vector<std::string>&) {}, "VAL:Low DIR:Path VAL:High", "");
   TestConsole console;
   std::vector<std::string> validated;
-  const int outcome =
-      CheckOptionValues(state, console, state.optionTable.entries[0], {"-0.5", "any thing", "257"}, validated);
-  EXPECT_EQ(outcome, 0);
+  EXPECT_FALSE(
+      CheckOptionValues(state, console, state.optionTable.entries[0], {"-0.5", "any thing", "257"}, validated));
   EXPECT_EQ(state.runStatus, 1);
   EXPECT_EQ(console.text,
             "-Range: <Low> must be a value between 0 and 256 (included)\n"

@@ -24,23 +24,23 @@ TEST(RegisterOptions, FillsTheElevenEntriesInOrder) {
   struct Expected {
     const char* name;
     const char* abbreviation;
-    std::uint32_t* switchTarget;
+    OptionKind kind;
+    std::uint32_t switchMask;
     OptionHandler handler;
-    std::int32_t bitsOrCount;
     const char* valueKinds;
     const char* description;
   } expected[] = {
-      {"-Help", "-H", nullptr, nullptr, 0, "", "Show usage sheet"},
-      {"-Replace", "-R", switches, nullptr, 1, "", "Always overwrite existing files"},
-      {"-SKip", "-SK", switches, nullptr, 64, "", "Never overwrite existing files"},
-      {"-SubFolders", "-SF", switches, nullptr, 2, "", "Also parse sub folders"},
-      {"-NoCheck", "-NC", switches, nullptr, 4, "", "Do not check texture dimensions"},
-      {"-Set16", "-S16", switches, nullptr, 16, "", "Use 16-bit conversion instead of 24"},
-      {"-SetAlpha", "-SA", nullptr, HandleSetAlpha, 1, "VAL:Threshold", "Alpha transparency threshold"},
-      {"-LookUp", "-LU", nullptr, HandleLookUp, 1, "DAT:File", "Color conversion table"},
-      {"-PALette", "-PAL", nullptr, HandlePalette, 1, "PAL:File", ".ACT palette file (required)"},
-      {"-Folder", "-F", nullptr, HandleFolder, 1, "DIR:Path", "Source directory"},
-      {"-Source", "-S", nullptr, HandleSource, 1, "BSP:File", "Source .BSP"},
+      {"-Help", "-H", OptionKind::kHelp, 0, nullptr, "", "Show usage sheet"},
+      {"-Replace", "-R", OptionKind::kSwitch, 1, nullptr, "", "Always overwrite existing files"},
+      {"-SKip", "-SK", OptionKind::kSwitch, 64, nullptr, "", "Never overwrite existing files"},
+      {"-SubFolders", "-SF", OptionKind::kSwitch, 2, nullptr, "", "Also parse sub folders"},
+      {"-NoCheck", "-NC", OptionKind::kSwitch, 4, nullptr, "", "Do not check texture dimensions"},
+      {"-Set16", "-S16", OptionKind::kSwitch, 16, nullptr, "", "Use 16-bit conversion instead of 24"},
+      {"-SetAlpha", "-SA", OptionKind::kValue, 0, HandleSetAlpha, "VAL:Threshold", "Alpha transparency threshold"},
+      {"-LookUp", "-LU", OptionKind::kValue, 0, HandleLookUp, "DAT:File", "Color conversion table"},
+      {"-PALette", "-PAL", OptionKind::kValue, 0, HandlePalette, "PAL:File", ".ACT palette file (required)"},
+      {"-Folder", "-F", OptionKind::kValue, 0, HandleFolder, "DIR:Path", "Source directory"},
+      {"-Source", "-S", OptionKind::kValue, 0, HandleSource, "BSP:File", "Source .BSP"},
   };
   ASSERT_EQ(state.optionTable.entries.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -49,48 +49,41 @@ TEST(RegisterOptions, FillsTheElevenEntriesInOrder) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(entry.name, e.name);
     EXPECT_EQ(entry.abbreviation, e.abbreviation);
-    EXPECT_EQ(entry.switchTarget, e.switchTarget);
+    EXPECT_EQ(entry.kind, e.kind);
+    EXPECT_EQ(entry.switchTarget, e.kind == OptionKind::kSwitch ? switches : nullptr);
+    EXPECT_EQ(entry.switchMask, e.switchMask);
     EXPECT_EQ(entry.handler, e.handler);
-    EXPECT_EQ(entry.bitsOrCount, e.bitsOrCount);
+    EXPECT_EQ(entry.valueCount, e.kind == OptionKind::kValue ? 1 : 0);
     EXPECT_EQ(entry.valueKinds, e.valueKinds);
     EXPECT_EQ(entry.description, e.description);
-    EXPECT_EQ(entry.applied, 0);
+    EXPECT_FALSE(entry.applied);
   }
 }
 
-TEST(AddOption, DecidesTheKindFromTheKindText) {
-  std::uint32_t word = 0;
+TEST(AddValueOption, CountsItsValueKindsWithoutTheSurroundingSpaces) {
   struct Case {
-    const char* kind;
-    std::uint32_t* target;
-    bool isSwitch;
-    std::int32_t bitsOrCount;
+    const char* kinds;
+    std::int32_t valueCount;
     const char* valueKinds;
   } cases[] = {
-      {"0", nullptr, true, 0, ""},  // the help option
-      {"8", &word, true, 8, ""},
-      {"  32 ", &word, true, 32, ""},
-      // A number not written in its canonical form is a value kind.
-      {"1.0", &word, false, 1, "1.0"},
-      {"08", &word, false, 1, "08"},
-      {"+8", &word, false, 1, "+8"},
-      {"VAL:Low DIR:Where", &word, false, 2, "VAL:Low DIR:Where"},
-      {" BSP:File ", &word, false, 1, "BSP:File"},
+      {"VAL:Low DIR:Where", 2, "VAL:Low DIR:Where"},
+      {" BSP:File ", 1, "BSP:File"},
+      {"A:x  B:y", 3, "A:x  B:y"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.kinds);
     OptionTable table;
-    AddOption(table, "-Opt", c.target, IgnoreValues, c.kind, "d");
+    AddValueOption(table, "-Opt", IgnoreValues, c.kinds, "d");
     ASSERT_EQ(table.entries.size(), 1u);
     const OptionSpec& entry = table.entries[0];
-    EXPECT_EQ(entry.switchTarget, c.isSwitch ? c.target : nullptr);
-    EXPECT_EQ(entry.handler, c.isSwitch ? nullptr : &IgnoreValues);
-    EXPECT_EQ(entry.bitsOrCount, c.bitsOrCount);
+    EXPECT_EQ(entry.kind, OptionKind::kValue);
+    EXPECT_EQ(entry.handler, &IgnoreValues);
+    EXPECT_EQ(entry.valueCount, c.valueCount);
     EXPECT_EQ(entry.valueKinds, c.valueKinds);
   }
 }
 
-TEST(AddOption, TrimsTheNameAndDerivesTheAbbreviation) {
+TEST(AddOptions, TrimTheNameAndDeriveTheAbbreviation) {
   struct Case {
     const char* name;
     const char* stored;
@@ -100,45 +93,41 @@ TEST(AddOption, TrimsTheNameAndDerivesTheAbbreviation) {
       {"  -Source ", "-Source", "-S"}, {"-x Y z", "-x Y z", "- Y"}, {"ab Cd", "ab Cd", "C"},
       {"lower", "lower", ""},
   };
+  std::uint32_t word = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OptionTable table;
-    AddOption(table, c.name, nullptr, nullptr, "0", "");
-    EXPECT_EQ(table.entries[0].name, c.stored);
-    EXPECT_EQ(table.entries[0].abbreviation, c.abbreviation);
-    EXPECT_EQ(table.entries[0].description, "");
+    AddHelpOption(table, c.name, "");
+    AddSwitchOption(table, c.name, &word, 8, "");
+    AddValueOption(table, c.name, IgnoreValues, "VAL:x", "");
+    for (const OptionSpec& entry : table.entries) {
+      EXPECT_EQ(entry.name, c.stored);
+      EXPECT_EQ(entry.abbreviation, c.abbreviation);
+      EXPECT_EQ(entry.description, "");
+    }
   }
 }
 
-TEST(AddOption, ReusesANamelessLastEntryAfresh) {
+TEST(AddOptions, ReuseANamelessLastEntryAfresh) {
   std::uint32_t word = 0;
   OptionTable table;
-  AddOption(table, "-First", &word, nullptr, "1", "one");
-  AddOption(table, "  ", nullptr, IgnoreValues, "VAL:x", "stale");
+  AddSwitchOption(table, "-First", &word, 1, "one");
+  AddValueOption(table, "  ", IgnoreValues, "VAL:x", "stale");
   ASSERT_EQ(table.entries.size(), 2u);
 
   // The next registration takes the nameless slot; nothing of it may remain, or
   // its handler would turn this switch into a value option.
-  AddOption(table, "-Second", &word, nullptr, "2", "");
+  AddSwitchOption(table, "-Second", &word, 2, "");
   ASSERT_EQ(table.entries.size(), 2u);
   const OptionSpec& entry = table.entries[1];
   EXPECT_EQ(entry.name, "-Second");
+  EXPECT_EQ(entry.kind, OptionKind::kSwitch);
   EXPECT_EQ(entry.handler, nullptr);
   EXPECT_EQ(entry.switchTarget, &word);
-  EXPECT_EQ(entry.bitsOrCount, 2);
+  EXPECT_EQ(entry.switchMask, 2u);
+  EXPECT_EQ(entry.valueCount, 0);
   EXPECT_EQ(entry.valueKinds, "");
   EXPECT_EQ(entry.description, "");
-}
-
-TEST(FreeOptions, EmptiesTheTableAndLetsItBeFilledAgain) {
-  ProgramState state;
-  RegisterOptions(state);
-  FreeOptions(state.optionTable);
-  EXPECT_TRUE(state.optionTable.entries.empty());
-
-  AddOption(state.optionTable, "-Again", nullptr, nullptr, "0", "");
-  ASSERT_EQ(state.optionTable.entries.size(), 1u);
-  EXPECT_EQ(state.optionTable.entries[0].abbreviation, "-A");
 }
 
 TEST(SplitValueKinds, GivesUpperCasedPrefixesAndLabelsInOrder) {
@@ -155,7 +144,7 @@ TEST(SplitValueKinds, GivesUpperCasedPrefixesAndLabelsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     OptionTable table;
-    AddOption(table, "-V", nullptr, IgnoreValues, c.kind, "");
+    AddValueOption(table, "-V", IgnoreValues, c.kind, "");
     EXPECT_EQ(SplitValueKinds(table.entries[0]), c.kinds);
   }
 }
@@ -163,9 +152,9 @@ TEST(SplitValueKinds, GivesUpperCasedPrefixesAndLabelsInOrder) {
 TEST(WriteOptionSyntax, ColoursTheAbbreviationWhiteAndTheLabelsDarkGrey) {
   OptionTable table;
   std::uint32_t word = 0;
-  AddOption(table, "-SetAlpha", nullptr, IgnoreValues, "VAL:Threshold", "");
-  AddOption(table, "-Range", nullptr, IgnoreValues, "VAL:Low VAL:High", "");
-  AddOption(table, "-Set16", &word, nullptr, "16", "");
+  AddValueOption(table, "-SetAlpha", IgnoreValues, "VAL:Threshold", "");
+  AddValueOption(table, "-Range", IgnoreValues, "VAL:Low VAL:High", "");
+  AddSwitchOption(table, "-Set16", &word, 16, "");
 
   using Runs = std::vector<std::pair<int, std::string>>;
   const Runs expected[] = {

@@ -105,24 +105,24 @@ TEST(PrintUsage, PlacesDescriptionsByTheWidestEntry) {
   } cases[] = {
       {"switches only: longest name plus 6",
        [](OptionTable& t, std::uint32_t* w) {
-         AddOption(t, "-Alpha", w, nullptr, "1", "first");
-         AddOption(t, "-BetaGamma", w, nullptr, "2", "second");
+         AddSwitchOption(t, "-Alpha", w, 1, "first");
+         AddSwitchOption(t, "-BetaGamma", w, 2, "second");
        },
        "Syntax: MORVEX.EXE [Commands]\n"
        "   -Alpha      first\n"
        "   -BetaGamma  second\n"},
       {"a nameless entry prints nothing but widens the column",
        [](OptionTable& t, std::uint32_t* w) {
-         AddOption(t, "-A", w, nullptr, "1", "first");
-         AddOption(t, "", nullptr, IgnoreValues, "VAL:AVeryLongLabelHere", "hidden");
+         AddSwitchOption(t, "-A", w, 1, "first");
+         AddValueOption(t, "", IgnoreValues, "VAL:AVeryLongLabelHere", "hidden");
        },
        "Syntax: MORVEX.EXE [Commands]\n"
        "   -A                      first\n"},
       {"an entry without a description ends after its syntax",
        [](OptionTable& t, std::uint32_t* w) {
-         AddOption(t, "-Quiet", w, nullptr, "1", "");
-         AddOption(t, "-Value", nullptr, IgnoreValues, "DIR:Path", "");
-         AddOption(t, "-Loud", w, nullptr, "2", "described");
+         AddSwitchOption(t, "-Quiet", w, 1, "");
+         AddValueOption(t, "-Value", IgnoreValues, "DIR:Path", "");
+         AddSwitchOption(t, "-Loud", w, 2, "described");
        },
        "Syntax: MORVEX.EXE [Commands]\n"
        "   -Quiet\n"
@@ -130,7 +130,7 @@ TEST(PrintUsage, PlacesDescriptionsByTheWidestEntry) {
        "   -Loud           described\n"},
       {"a syntax past the column puts its description on the next line",
        [](OptionTable& t, std::uint32_t*) {
-         AddOption(t, "-Many", nullptr, IgnoreValues, ":Aa :Bb :Cc", "after");
+         AddValueOption(t, "-Many", IgnoreValues, ":Aa :Bb :Cc", "after");
        },
        "Syntax: MORVEX.EXE [Commands]\n"
        "   -Many <Aa> <Bb> <Cc>\n"

@@ -70,7 +70,7 @@ TEST(NearestColor, SearchesALoadedPaletteWithAndWithoutItsGrid) {
   }
   files.AddFile("q2.act", act);
   Palette palette;
-  ASSERT_EQ(LoadPalette(files, palette, "q2.act"), kPaletteLoaded);
+  ASSERT_EQ(LoadPalette(files, palette, "q2.act"), PaletteResult::kLoaded);
   // The grid is the business of a run without a table, not of the load.
   EXPECT_TRUE(palette.search.cells.empty());
   const std::uint8_t expected = reference::LiteralNearest(palette.colors, 10, 200, 30);

@@ -22,23 +22,23 @@ TEST(LoadPalette, GivesEachResultAndLeavesAFailedRecordEmpty) {
     const char* name;
     std::function<void(MemoryFileSystem&)> setUp;
     const char* path;
-    int result;
+    PaletteResult result;
   };
   const Case cases[] = {
-      {"768 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); }, "q2.act", kPaletteLoaded},
-      {"no path given", [](MemoryFileSystem&) {}, "", kPaletteNotFound},
-      {"missing", [](MemoryFileSystem&) {}, "q2.act", kPaletteNotFound},
-      {"a directory", [](MemoryFileSystem& fs) { fs.AddFolder("q2.act"); }, "q2.act", kPaletteNotFound},
+      {"768 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); }, "q2.act", PaletteResult::kLoaded},
+      {"no path given", [](MemoryFileSystem&) {}, "", PaletteResult::kNotFound},
+      {"missing", [](MemoryFileSystem&) {}, "q2.act", PaletteResult::kNotFound},
+      {"a directory", [](MemoryFileSystem& fs) { fs.AddFolder("q2.act"); }, "q2.act", PaletteResult::kNotFound},
       {"a FIFO", [](MemoryFileSystem& fs) { fs.AddFile("q2.act"); fs.Get("q2.act")->special = true; }, "q2.act",
-       kPaletteNotFound},
+       PaletteResult::kNotFound},
       {"no handle", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); fs.handlesAvailable = false; },
-       "q2.act", kPaletteNoHandle},
+       "q2.act", PaletteResult::kNoHandle},
       {"cannot open", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); fs.failOpen.insert("q2.act"); },
-       "q2.act", kPaletteIoError},
-      {"0 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(0)); }, "q2.act", kPaletteNotAct},
-      {"767 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(767)); }, "q2.act", kPaletteNotAct},
-      {"769 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(769)); }, "q2.act", kPaletteNotAct},
-      {"772 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(772)); }, "q2.act", kPaletteNotAct},
+       "q2.act", PaletteResult::kIoError},
+      {"0 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(0)); }, "q2.act", PaletteResult::kNotAct},
+      {"767 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(767)); }, "q2.act", PaletteResult::kNotAct},
+      {"769 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(769)); }, "q2.act", PaletteResult::kNotAct},
+      {"772 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(772)); }, "q2.act", PaletteResult::kNotAct},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,7 +49,7 @@ TEST(LoadPalette, GivesEachResultAndLeavesAFailedRecordEmpty) {
     palette.table.assign(65536, 9);
     EXPECT_EQ(LoadPalette(files, palette, c.path), c.result);
     EXPECT_EQ(palette.tableSize(), 0u) << "a load always drops the old table";
-    EXPECT_EQ(palette.count(), c.result == kPaletteLoaded ? 256 : 0);
+    EXPECT_EQ(palette.count(), c.result == PaletteResult::kLoaded ? 256 : 0);
   }
 }
 
@@ -62,7 +62,7 @@ TEST(LoadPalette, BuildsColourWordsFromRedGreenBlueTriples) {
   files.Get(".hidden.act")->readOnly = true;
 
   Palette palette;
-  ASSERT_EQ(LoadPalette(files, palette, ".hidden.act"), kPaletteLoaded);
+  ASSERT_EQ(LoadPalette(files, palette, ".hidden.act"), PaletteResult::kLoaded);
   EXPECT_EQ(palette.colors[0], 0xFF102030u);
   EXPECT_EQ(palette.colors[1], 0xFF000000u);
   EXPECT_EQ(palette.colors[255], 0xFFFF0102u);

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> MapWithEntry(int lump, BspEntry entry) {
   return bytes;
 }
 
-void ExpectNoLumpBytes(const FileBuffer& buffer) {
+void ExpectNoLumpBytes(const LoadedMap& buffer) {
   ASSERT_EQ(buffer.lumps.size(), 19u);
   for (const BspLump& lump : buffer.lumps) EXPECT_TRUE(lump.data.empty());
 }
@@ -41,53 +41,53 @@ TEST(LoadMapFile, FailsWithTheCodeOfEachFault) {
     const char* name;
     std::string path;
     std::function<void(MemoryFileSystem&)> setup;
-    int result;
+    MapResult result;
   };
   const auto file = [](std::vector<std::uint8_t> bytes) {
     return [bytes](MemoryFileSystem& files) { files.AddFile("maps/x.bsp", bytes); };
   };
   const Case cases[] = {
-      {"no path", "", file(BspFile({})), kMapNoPath},
+      {"no path", "", file(BspFile({})), MapResult::kNoPath},
       {"no handle", "maps/x.bsp",
        [](MemoryFileSystem& files) {
          files.AddFile("maps/x.bsp", BspFile({}));
          files.handlesAvailable = false;
        },
-       kMapNoHandle},
-      {"missing", "maps/x.bsp", [](MemoryFileSystem&) {}, kMapNotFound},
+       MapResult::kNoHandle},
+      {"missing", "maps/x.bsp", [](MemoryFileSystem&) {}, MapResult::kNotFound},
       {"a folder of that name", "maps/x.bsp", [](MemoryFileSystem& files) { files.AddFolder("maps/x.bsp"); },
-       kMapNotFound},
+       MapResult::kNotFound},
       {"a system file", "maps/x.bsp",
        [](MemoryFileSystem& files) {
          files.AddFile("maps/x.bsp", BspFile({}));
          files.Get("maps/x.bsp")->special = true;
        },
-       kMapNotFound},
+       MapResult::kNotFound},
       {"open fails", "maps/x.bsp",
        [](MemoryFileSystem& files) {
          files.AddFile("maps/x.bsp", BspFile({}));
          files.failOpen.insert("maps/x.bsp");
        },
-       kMapOpenFailed},
-      {"empty", "maps/x.bsp", file({}), kMapEmpty},
-      {"wrong magic", "maps/x.bsp", file(BspHeader({}, "IBSQ")), kMapBadMagic},
-      {"magic cut short", "maps/x.bsp", file(Bytes("IBS")), kMapBadMagic},
-      {"version 46", "maps/x.bsp", file(BspHeader({}, "IBSP", 46)), kMapBadVersion},
-      {"negative offset", "maps/x.bsp", file(MapWithEntry(5, {-4, 8})), kMapBadLump},
-      {"negative offset of an empty lump", "maps/x.bsp", file(MapWithEntry(0, {-1, 0})), kMapBadLump},
-      {"negative length", "maps/x.bsp", file(MapWithEntry(7, {160, -1})), kMapBadLump},
-      {"length 2 GiB", "maps/x.bsp", file(MapWithEntry(5, {160, INT_MAX})), kMapBadLump},
+       MapResult::kOpenFailed},
+      {"empty", "maps/x.bsp", file({}), MapResult::kEmpty},
+      {"wrong magic", "maps/x.bsp", file(BspHeader({}, "IBSQ")), MapResult::kBadMagic},
+      {"magic cut short", "maps/x.bsp", file(Bytes("IBS")), MapResult::kBadMagic},
+      {"version 46", "maps/x.bsp", file(BspHeader({}, "IBSP", 46)), MapResult::kBadVersion},
+      {"negative offset", "maps/x.bsp", file(MapWithEntry(5, {-4, 8})), MapResult::kBadLump},
+      {"negative offset of an empty lump", "maps/x.bsp", file(MapWithEntry(0, {-1, 0})), MapResult::kBadLump},
+      {"negative length", "maps/x.bsp", file(MapWithEntry(7, {160, -1})), MapResult::kBadLump},
+      {"length 2 GiB", "maps/x.bsp", file(MapWithEntry(5, {160, INT_MAX})), MapResult::kBadLump},
       {"length 0x80000000, negative when signed", "maps/x.bsp", file(MapWithEntry(5, {160, INT_MIN})),
-       kMapBadLump},
-      {"longer than the file", "maps/x.bsp", file(MapWithEntry(18, {0, 160 + 64 + 1})), kMapBadLump},
-      {"range past 2 GiB", "maps/x.bsp", file(MapWithEntry(3, {INT_MAX - 4, 8})), kMapBadLump},
+       MapResult::kBadLump},
+      {"longer than the file", "maps/x.bsp", file(MapWithEntry(18, {0, 160 + 64 + 1})), MapResult::kBadLump},
+      {"range past 2 GiB", "maps/x.bsp", file(MapWithEntry(3, {INT_MAX - 4, 8})), MapResult::kBadLump},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
     c.setup(files);
     TestConsole console;
-    FileBuffer buffer;
+    LoadedMap buffer;
     EXPECT_EQ(LoadMapFile(console, files, buffer, c.path, 5), c.result);
     EXPECT_EQ(console.text, "Loading \"" + c.path + "\"...\n");
     ExpectNoLumpBytes(buffer);
@@ -104,11 +104,11 @@ TEST(LoadMapFile, ReadsTheDirectoryAndTheBytesOfTheAskedLumpAlone) {
   MemoryFileSystem files;
   files.AddFile("x.bsp", BspFile(lumps));
   TestConsole console;
-  FileBuffer buffer;
+  LoadedMap buffer;
 
   for (const int asked : {5, 0, 18, 3}) {
     SCOPED_TRACE(asked);
-    ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", asked), kMapLoaded);
+    ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", asked), MapResult::kLoaded);
     EXPECT_EQ(buffer.magic, 0x50534249u);
     EXPECT_EQ(buffer.version, 38);
     ASSERT_EQ(buffer.lumps.size(), 19u);
@@ -123,7 +123,7 @@ TEST(LoadMapFile, ReadsTheDirectoryAndTheBytesOfTheAskedLumpAlone) {
   }
 
   // A later load starts from an empty record, so a failure keeps nothing of this map.
-  EXPECT_EQ(LoadMapFile(console, files, buffer, "gone.bsp", 5), kMapNotFound);
+  EXPECT_EQ(LoadMapFile(console, files, buffer, "gone.bsp", 5), MapResult::kNotFound);
   ExpectNoLumpBytes(buffer);
 
   ReleaseMapFile(buffer);
@@ -143,9 +143,9 @@ TEST(LoadMapFile, HoldsNoMoreThanTheFileWhenEveryLumpCoversIt) {
   MemoryFileSystem files;
   files.AddFile("x.bsp", bytes);
   TestConsole console;
-  FileBuffer buffer;
+  LoadedMap buffer;
 
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), MapResult::kLoaded);
   std::size_t held = 0;
   for (const BspLump& lump : buffer.lumps) held += lump.data.capacity();
   EXPECT_EQ(held, bytes.size());
@@ -162,16 +162,16 @@ TEST(LoadMapFile, ReadsZerosPastTheEndOfTheFile) {
   MemoryFileSystem files;
   files.AddFile("x.bsp", bytes);
   TestConsole console;
-  FileBuffer buffer;
+  LoadedMap buffer;
 
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 5), MapResult::kLoaded);
   EXPECT_EQ(buffer.lumps[5].data, (std::vector<std::uint8_t>{0x33, 0x44, 0, 0, 0, 0}));
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 9), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "x.bsp", 9), MapResult::kLoaded);
   EXPECT_EQ(buffer.lumps[9].data, (std::vector<std::uint8_t>{0, 0, 0}));
 
   // Only magic and version: the directory reads as zeros, so every lump is empty.
   files.AddFile("short.bsp", Bytes(std::string_view("IBSP\x26\0\0\0", 8)));
-  ASSERT_EQ(LoadMapFile(console, files, buffer, "short.bsp", 5), kMapLoaded);
+  ASSERT_EQ(LoadMapFile(console, files, buffer, "short.bsp", 5), MapResult::kLoaded);
   ExpectNoLumpBytes(buffer);
   ReleaseMapFile(buffer);
 }

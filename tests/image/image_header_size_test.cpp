@@ -69,73 +69,73 @@ TEST(ReadImageHeaderSize, ReadsTheClaimedSizeOfEveryFormat) {
     const char* name;
     ImageKind kind;
     Bytes file;
-    int result;
+    bool read;
     std::uint32_t width, height;
   };
   const Case cases[] = {
-      {"TGA", ImageKind::kTarga, Targa(640, 480), kHeaderSizeRead, 640, 480},
-      {"TGA of the largest sides", ImageKind::kTarga, Targa(65535, 65535), kHeaderSizeRead, 65535, 65535},
-      {"TGA cut inside its height", ImageKind::kTarga, Cut(Targa(640, 480), 15), kHeaderDamaged, 0, 0},
+      {"TGA", ImageKind::kTarga, Targa(640, 480), true, 640, 480},
+      {"TGA of the largest sides", ImageKind::kTarga, Targa(65535, 65535), true, 65535, 65535},
+      {"TGA cut inside its height", ImageKind::kTarga, Cut(Targa(640, 480), 15), false, 0, 0},
 
-      {"BMP info header", ImageKind::kBitmap, Bitmap(40, 64, 32), kHeaderSizeRead, 64, 32},
-      {"BMP stored top row first", ImageKind::kBitmap, Bitmap(40, 64, -32), kHeaderSizeRead, 64, 32},
-      {"BMP height of -2^31", ImageKind::kBitmap, Bitmap(40, 2, INT32_MIN), kHeaderSizeRead, 2, 0x80000000u},
-      {"BMP V5 header", ImageKind::kBitmap, Bitmap(124, 100000, 100000), kHeaderSizeRead, 100000, 100000},
-      {"BMP core header", ImageKind::kBitmap, Bitmap(12, 300, 200), kHeaderSizeRead, 300, 200},
-      {"BMP header of unknown size", ImageKind::kBitmap, Bitmap(20, 64, 32), kHeaderDamaged, 0, 0},
+      {"BMP info header", ImageKind::kBitmap, Bitmap(40, 64, 32), true, 64, 32},
+      {"BMP stored top row first", ImageKind::kBitmap, Bitmap(40, 64, -32), true, 64, 32},
+      {"BMP height of -2^31", ImageKind::kBitmap, Bitmap(40, 2, INT32_MIN), true, 2, 0x80000000u},
+      {"BMP V5 header", ImageKind::kBitmap, Bitmap(124, 100000, 100000), true, 100000, 100000},
+      {"BMP core header", ImageKind::kBitmap, Bitmap(12, 300, 200), true, 300, 200},
+      {"BMP header of unknown size", ImageKind::kBitmap, Bitmap(20, 64, 32), false, 0, 0},
       {"BMP of another signature", ImageKind::kBitmap, Text("BA") + Cut(Bitmap(40, 64, 32), 24),
-       kHeaderDamaged, 0, 0},
-      {"BMP cut inside its height", ImageKind::kBitmap, Cut(Bitmap(40, 64, 32), 25), kHeaderDamaged, 0, 0},
+       false, 0, 0},
+      {"BMP cut inside its height", ImageKind::kBitmap, Cut(Bitmap(40, 64, 32), 25), false, 0, 0},
 
-      {"PCX", ImageKind::kPcx, Pcx(0, 0, 63, 31), kHeaderSizeRead, 64, 32},
-      {"PCX with a window off the origin", ImageKind::kPcx, Pcx(10, 20, 10, 20), kHeaderSizeRead, 1, 1},
-      {"PCX of the largest window", ImageKind::kPcx, Pcx(0, 0, 65535, 65535), kHeaderSizeRead, 65536, 65536},
-      {"PCX whose window is reversed", ImageKind::kPcx, Pcx(5, 0, 4, 10), kHeaderDamaged, 0, 0},
-      {"PCX cut inside its window", ImageKind::kPcx, Cut(Pcx(0, 0, 63, 31), 11), kHeaderDamaged, 0, 0},
+      {"PCX", ImageKind::kPcx, Pcx(0, 0, 63, 31), true, 64, 32},
+      {"PCX with a window off the origin", ImageKind::kPcx, Pcx(10, 20, 10, 20), true, 1, 1},
+      {"PCX of the largest window", ImageKind::kPcx, Pcx(0, 0, 65535, 65535), true, 65536, 65536},
+      {"PCX whose window is reversed", ImageKind::kPcx, Pcx(5, 0, 4, 10), false, 0, 0},
+      {"PCX cut inside its window", ImageKind::kPcx, Cut(Pcx(0, 0, 63, 31), 11), false, 0, 0},
 
-      {"PNG", ImageKind::kPng, Png("IHDR", 256, 128), kHeaderSizeRead, 256, 128},
-      {"PNG of 2^31 - 1 sides", ImageKind::kPng, Png("IHDR", 0x7FFFFFFF, 0x7FFFFFFF), kHeaderSizeRead, 0x7FFFFFFF,
+      {"PNG", ImageKind::kPng, Png("IHDR", 256, 128), true, 256, 128},
+      {"PNG of 2^31 - 1 sides", ImageKind::kPng, Png("IHDR", 0x7FFFFFFF, 0x7FFFFFFF), true, 0x7FFFFFFF,
        0x7FFFFFFF},
-      {"PNG whose first chunk is no header", ImageKind::kPng, Png("tEXt", 256, 128), kHeaderDamaged, 0, 0},
-      {"PNG cut inside its height", ImageKind::kPng, Cut(Png("IHDR", 256, 128), 23), kHeaderDamaged, 0, 0},
+      {"PNG whose first chunk is no header", ImageKind::kPng, Png("tEXt", 256, 128), false, 0, 0},
+      {"PNG cut inside its height", ImageKind::kPng, Cut(Png("IHDR", 256, 128), 23), false, 0, 0},
 
-      {"GIF of one image", ImageKind::kGif, Gif(32, 16, GifImage(32, 16) + kGifTrailer), kHeaderSizeRead, 32, 16},
+      {"GIF of one image", ImageKind::kGif, Gif(32, 16, GifImage(32, 16) + kGifTrailer), true, 32, 16},
       {"GIF screen larger than its image", ImageKind::kGif, Gif(16384, 16384, GifImage(2, 2) + kGifTrailer),
-       kHeaderSizeRead, 16384, 16384},
+       true, 16384, 16384},
       {"GIF image larger than its screen", ImageKind::kGif, Gif(2, 2, GifImage(16384, 16384) + kGifTrailer),
-       kHeaderSizeRead, 16384, 16384},
+       true, 16384, 16384},
       {"GIF whose second image is the largest, after extensions and a local table", ImageKind::kGif,
        Gif(8, 8, kGifComment + GifImage(4, 4, 0x80) + kGifComment + GifImage(9000, 9000) + kGifTrailer),
-       kHeaderSizeRead, 9000, 9000},
+       true, 9000, 9000},
       {"GIF whose largest image follows a bare trailer byte", ImageKind::kGif,
-       Gif(8, 8, GifImage(4, 4) + kGifTrailer + GifImage(9000, 9000)), kHeaderSizeRead, 8, 8},
-      {"GIF ending inside a sub-block", ImageKind::kGif, Cut(Gif(8, 8, kGifComment), 24), kHeaderSizeRead, 8, 8},
+       Gif(8, 8, GifImage(4, 4) + kGifTrailer + GifImage(9000, 9000)), true, 8, 8},
+      {"GIF ending inside a sub-block", ImageKind::kGif, Cut(Gif(8, 8, kGifComment), 24), true, 8, 8},
       {"GIF with a byte that starts no block", ImageKind::kGif, Gif(8, 8, GifImage(4, 4) + Bytes{0x00}),
-       kHeaderDamaged, 0, 0},
-      {"GIF cut inside its screen", ImageKind::kGif, Cut(Gif(8, 8, {}), 9), kHeaderDamaged, 0, 0},
+       false, 0, 0},
+      {"GIF cut inside its screen", ImageKind::kGif, Cut(Gif(8, 8, {}), 9), false, 0, 0},
 
       {"JPEG baseline", ImageKind::kJpeg, kJpegStart + kJpegApp0 + JpegFrame(0xC0, 640, 480) + kJpegScan,
-       kHeaderSizeRead, 640, 480},
+       true, 640, 480},
       {"JPEG progressive after fill bytes and junk", ImageKind::kJpeg,
        kJpegStart + kJpegApp0 + Bytes{0x12, 0x34, 0xFF, 0x00, 0xFF, 0xFF} + JpegFrame(0xC2, 65535, 65535),
-       kHeaderSizeRead, 65535, 65535},
+       true, 65535, 65535},
       {"JPEG whose table segment holds a frame marker's code", ImageKind::kJpeg,
        kJpegStart + JpegSegment(0xC4, Bytes{0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1}) + JpegFrame(0xC1, 30, 20),
-       kHeaderSizeRead, 30, 20},
-      {"JPEG with a scan before any frame", ImageKind::kJpeg, kJpegStart + kJpegApp0 + kJpegScan, kHeaderDamaged, 0,
+       true, 30, 20},
+      {"JPEG with a scan before any frame", ImageKind::kJpeg, kJpegStart + kJpegApp0 + kJpegScan, false, 0,
        0},
       {"JPEG whose segment runs past the end", ImageKind::kJpeg, Cut(kJpegStart + JpegSegment(0xE1, Zeros(4)), 6),
-       kHeaderDamaged, 0, 0},
+       false, 0, 0},
       {"JPEG with a segment length below 2", ImageKind::kJpeg, kJpegStart + Bytes{0xFF, 0xE0, 0, 1},
-       kHeaderDamaged, 0, 0},
+       false, 0, 0},
       {"JPEG cut inside its frame header", ImageKind::kJpeg, Cut(kJpegStart + JpegFrame(0xC0, 640, 480), 9),
-       kHeaderDamaged, 0, 0},
-      {"JPEG without its start marker", ImageKind::kJpeg, JpegFrame(0xC0, 640, 480), kHeaderDamaged, 0, 0},
+       false, 0, 0},
+      {"JPEG without its start marker", ImageKind::kJpeg, JpegFrame(0xC0, 640, 480), false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageSize size{7, 7};
-    EXPECT_EQ(ReadImageHeaderSize(c.kind, c.file, size), c.result);
+    EXPECT_EQ(ReadImageHeaderSize(c.kind, c.file, size), c.read);
     EXPECT_EQ(size.width, c.width);
     EXPECT_EQ(size.height, c.height);
   }

@@ -56,7 +56,7 @@ TEST_F(LoadImageTest, KeepsTheBottomRowFirstInEveryFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SaveImage(dir.File(c.name), c.format, kCorners));
-    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), kImageLoaded);
+    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), ImageResult::kLoaded);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
     EXPECT_EQ(image.pixels, (PixelWords{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
@@ -95,7 +95,7 @@ TEST_F(LoadImageTest, ReadsGifPcxAndJpegBottomRowFirst) {
   dir.Write("four.pcx", FourColorPcx());
   for (const char* name : {"four.gif", "four.pcx"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(LoadImage(files, image, dir.File(name)), kImageLoaded);
+    ASSERT_EQ(LoadImage(files, image, dir.File(name)), ImageResult::kLoaded);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
     EXPECT_EQ(image.pixels, (PixelWords{0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00}));
@@ -104,7 +104,7 @@ TEST_F(LoadImageTest, ReadsGifPcxAndJpegBottomRowFirst) {
   const TestPicture blocks =
       MakePicture(16, 16, [](int x, int y) { return (x < 8) == (y < 8) ? 0xFF000000u : 0xFFFFFFFFu; });
   ASSERT_TRUE(SaveImage(dir.File("blocks.jpg"), ImageFormat::kJpeg, blocks, 24));
-  ASSERT_EQ(LoadImage(files, image, dir.File("blocks.jpg")), kImageLoaded);
+  ASSERT_EQ(LoadImage(files, image, dir.File("blocks.jpg")), ImageResult::kLoaded);
   PixelWords bottomRowFirst;
   for (int y = 15; y >= 0; --y) {
     for (int x = 0; x < 16; ++x) bottomRowFirst.push_back(blocks.At(x, y));
@@ -117,7 +117,7 @@ TEST_F(LoadImageTest, GivesOpaqueAlphaToAnImageWithoutOne) {
     return static_cast<std::uint32_t>(x * 80) << 16 | static_cast<std::uint32_t>(y * 200);
   });
   ASSERT_TRUE(SaveImage(dir.File("rgb.png"), ImageFormat::kPng, picture, 24));
-  ASSERT_EQ(LoadImage(files, image, dir.File("rgb.png")), kImageLoaded);
+  ASSERT_EQ(LoadImage(files, image, dir.File("rgb.png")), ImageResult::kLoaded);
   ASSERT_EQ(image.pixels.size(), 6u);
   // Stored row 0 is the picture's bottom row (y = 1).
   EXPECT_EQ(image.pixels[0], 0xFF0000C8u);
@@ -174,14 +174,14 @@ TEST_F(LoadImageTest, GivesTheWordsOfTheLibrarysOwnConversionAtEveryDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SaveImage(dir.File(c.name), c.format, picture, c.bitsPerPixel));
-    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), kImageLoaded);
+    ASSERT_EQ(LoadImage(files, image, dir.File(c.name)), ImageResult::kLoaded);
     EXPECT_EQ(image.width, 7);
     EXPECT_EQ(image.height, 5);
     EXPECT_TRUE(std::ranges::equal(image.pixels, LibraryWords(dir.File(c.name))));
   }
   SCOPED_TRACE("palettised.bmp");
   ASSERT_TRUE(SavePalettised(dir.File("palettised.bmp"), 9, 3));
-  ASSERT_EQ(LoadImage(files, image, dir.File("palettised.bmp")), kImageLoaded);
+  ASSERT_EQ(LoadImage(files, image, dir.File("palettised.bmp")), ImageResult::kLoaded);
   EXPECT_EQ(image.pixels.size(), 27u);
   EXPECT_TRUE(std::ranges::equal(image.pixels, LibraryWords(dir.File("palettised.bmp"))));
 }
@@ -191,7 +191,7 @@ TEST_F(LoadImageTest, IdentifiesTheFormatFromTheContentAndTakesThePathAsGiven) {
   dir.MakeFolder("mur\xC3\xA9");
   const std::string path = dir.File("mur\xC3\xA9/really png.tga");
   ASSERT_TRUE(SaveImage(path, ImageFormat::kPng, kCorners));
-  ASSERT_EQ(LoadImage(files, image, path), kImageLoaded);
+  ASSERT_EQ(LoadImage(files, image, path), ImageResult::kLoaded);
   EXPECT_EQ(image.pixels[2], kTopLeft);
 }
 
@@ -220,8 +220,8 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   for (const char* name :
        {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "short.tga", "folder.png", "pipe.png", "missing.png"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), kImageLoaded);
-    EXPECT_EQ(LoadImage(files, image, dir.File(name)), kImageUnreadable);
+    ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), ImageResult::kLoaded);
+    EXPECT_EQ(LoadImage(files, image, dir.File(name)), ImageResult::kUnreadable);
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.height, 0);
     EXPECT_TRUE(image.pixels.empty());
@@ -232,7 +232,7 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
 
 TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
   ASSERT_TRUE(SaveImage(dir.File("a.png"), ImageFormat::kPng, kCorners));
-  ASSERT_EQ(LoadImage(files, image, dir.File("a.png")), kImageLoaded);
+  ASSERT_EQ(LoadImage(files, image, dir.File("a.png")), ImageResult::kLoaded);
   ReleaseImage(image);
   ReleaseImage(image);
   EXPECT_EQ(image.width, 0);
@@ -257,7 +257,7 @@ Bytes Cut(Bytes bytes, std::size_t drop) {
 // Images given as bytes, in the memory file system: nothing on the disk.
 class LoadBytesTest : public ::testing::Test {
  protected:
-  int Load(const Bytes& bytes) {
+  ImageResult Load(const Bytes& bytes) {
     files.AddFile("image", bytes);
     return LoadImage(files, image, "image");
   }
@@ -271,7 +271,7 @@ TEST_F(LoadBytesTest, ReadsTheFileOnceThroughTheFileSystem) {
   const Bytes png = EncodeImage(ImageFormat::kPng, kCorners);
   ASSERT_FALSE(png.empty());
   files.readBudget = static_cast<std::int64_t>(png.size());  // a second read would find nothing
-  ASSERT_EQ(Load(png), kImageLoaded);
+  ASSERT_EQ(Load(png), ImageResult::kLoaded);
   EXPECT_EQ(image.pixels, (PixelWords{kBottomLeft, kBottomRight, kTopLeft, kTopRight}));
   EXPECT_EQ(files.readBudget, 0);
 }
@@ -319,10 +319,10 @@ class LongFileSystem final : public FileSystem {
 
 TEST_F(LoadBytesTest, RefusesAFileLongerThanAnyImageWithoutReadingIt) {
   LongFileSystem tooLong(kMaxImageFileBytes + 1);
-  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), kImageUnreadable);
+  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), ImageResult::kUnreadable);
   EXPECT_EQ(tooLong.bytesAsked, 0);
   LongFileSystem shortFile(64);
-  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), kImageUnreadable);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), ImageResult::kUnreadable);
   EXPECT_EQ(shortFile.bytesAsked, 64) << "a file of a sensible length is read";
 }
 
@@ -334,12 +334,12 @@ Bytes Gif(unsigned screenWidth, unsigned screenHeight) {
 }
 
 TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
-  ASSERT_EQ(Load(Gif(64, 64)), kImageLoaded);
+  ASSERT_EQ(Load(Gif(64, 64)), ImageResult::kLoaded);
   EXPECT_EQ(image.width, 2);
   // The image library would decode the small image and never set the screen
   // aside; the claim alone is refused.
-  EXPECT_EQ(Load(Gif(16384, 16384)), kImageUnreadable);
-  EXPECT_EQ(Load(Gif(8193, 8192)), kImageUnreadable);
+  EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kUnreadable);
+  EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kUnreadable);
   EXPECT_TRUE(image.pixels.empty());
 }
 
@@ -374,11 +374,11 @@ TEST_F(LoadBytesTest, RefusesRunLengthCodedFilesThatEndBeforeTheirLastPixel) {
   } cases[] = {{"TGA", RunLengthTarga()}, {"PCX", RunLengthPcx()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Load(c.whole), kImageLoaded);
+    ASSERT_EQ(Load(c.whole), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, (PixelWords{kBlue, kGreen, kRed, kRed}));
     // The library would leave the missing pixels to whatever memory held.
-    EXPECT_EQ(Load(Cut(c.whole, 1)), kImageUnreadable);
-    EXPECT_EQ(Load(Cut(c.whole, 4)), kImageUnreadable);
+    EXPECT_EQ(Load(Cut(c.whole, 1)), ImageResult::kUnreadable);
+    EXPECT_EQ(Load(Cut(c.whole, 4)), ImageResult::kUnreadable);
   }
 }
 
@@ -395,7 +395,7 @@ TEST_F(LoadBytesTest, ConvertsSixteenBitGreyByTheHighByteOfEachValue) {
   FreeImage_CloseMemory(memory);
   FreeImage_Unload(grey);
 
-  ASSERT_EQ(Load(png), kImageLoaded);
+  ASSERT_EQ(Load(png), ImageResult::kLoaded);
   EXPECT_EQ(image.pixels, (PixelWords{0xFF000000, 0xFF121212, 0xFF808080, 0xFFFFFFFF}));
 }
 
@@ -444,13 +444,13 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Load(c.file), kImageLoaded);
+    ASSERT_EQ(Load(c.file), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, c.pixels);
   }
   // A header that runs past where the pixels are said to begin is left to the library.
   Bytes overlapping = LongHeaderBitmap(124, 32, kBitFields, {}, corners);
   overlapping[10] = 100;
-  EXPECT_EQ(Load(overlapping), kImageUnreadable);
+  EXPECT_EQ(Load(overlapping), ImageResult::kUnreadable);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   ProgramState state;
   RegisterOptions(state);
   TestConsole console;
-  ASSERT_EQ(ParseCommandLine(state, console, {"morvex", "-F", dir.path() + " my textures / \xC3\xA9 "}, 0), 0);
+  ASSERT_TRUE(ParseCommandLine(state, console, {"morvex", "-F", dir.path() + " my textures / \xC3\xA9 "}, false));
   const std::string normalized = dir.path() + folder + "/";
   ASSERT_EQ(state.runOptions.folderPath, normalized);
 

@@ -58,7 +58,7 @@ class WalWriterTest : public ::testing::Test {
                                   std::int32_t threshold = 0) {
     WalTexture texture;
     result = PrepareWal(files, image, path, palette, threshold, texture);
-    if (result == kWalWritten) result = StoreWal(console, files, texture);
+    if (result == WalResult::kWritten) result = StoreWal(console, files, texture);
     writtenPath = texture.path;
     const auto* node = files.Get(writtenPath);
     return node ? node->bytes : std::vector<std::uint8_t>{};
@@ -71,7 +71,7 @@ class WalWriterTest : public ::testing::Test {
   TestConsole console;
   MemoryFileSystem files;
   Palette palette = RedRamp();
-  int result = -1;
+  WalResult result = WalResult::kNotWritten;
   std::string writtenPath;
 };
 
@@ -91,7 +91,7 @@ TEST_F(WalWriterTest, LaysOutTheHeaderAndTheFourLevels) {
     console.text.clear();
     const auto bytes = Write(Loaded(MakePicture(c.width, c.height, [](int, int) { return Red(7); })),
                              "/q/textures/walls/+0a.wal");
-    EXPECT_EQ(result, kWalWritten);
+    EXPECT_EQ(result, WalResult::kWritten);
     ASSERT_EQ(bytes.size(), c.fileSize);
     EXPECT_EQ(TextAt(bytes, wal_layout::kNameOffset, 32), std::string("walls/+0a").append(23, '\0'));
     EXPECT_EQ(WordAt(bytes, wal_layout::kWidthOffset), static_cast<std::uint32_t>(c.width));
@@ -239,7 +239,7 @@ TEST_F(WalWriterTest, WritesAnOddSizedPictureExactlyAsDescribed) {
     return alpha << 24 | (ux * 13) << 16 | (ux * uy * 7 % 256) << 8 | uy * 15;
   });
   const auto bytes = Write(Loaded(picture), "/q/textures/test/odd.wal", 100);
-  EXPECT_EQ(result, kWalWritten);
+  EXPECT_EQ(result, WalResult::kWritten);
   const auto expected = ExpectedWal(picture, "test/odd", palette, 100);
   ASSERT_EQ(bytes.size(), 100u + 323 + 72 + 16 + 4);
   ASSERT_EQ(expected.size(), bytes.size());
@@ -263,13 +263,13 @@ TEST_F(WalWriterTest, FillsTheNameFieldWith32CharactersAndRefusesALongerName) {
   const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
   const std::string name32 = "abcdefghij/abcdefghij/abcdefghij";
   auto bytes = Write(image, "/q/textures/" + name32 + ".wal");
-  EXPECT_EQ(result, kWalWritten);
+  EXPECT_EQ(result, WalResult::kWritten);
   EXPECT_EQ(TextAt(bytes, wal_layout::kNameOffset, 32), name32);
   EXPECT_EQ(WordAt(bytes, wal_layout::kWidthOffset), 16u);
 
   console.text.clear();
   bytes = Write(image, "/q/textures/" + name32 + "k.wal");
-  EXPECT_EQ(result, kWalNameTooLong);
+  EXPECT_EQ(result, WalResult::kNameTooLong);
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(console.text, "");
 }
@@ -294,8 +294,8 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
     console.text.clear();
     c.fault(faulty);
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(faulty, image, path, palette, 0, texture), kWalWritten);
-    EXPECT_EQ(StoreWal(console, faulty, texture), kWalNotWritten);
+    ASSERT_EQ(PrepareWal(faulty, image, path, palette, 0, texture), WalResult::kWritten);
+    EXPECT_EQ(StoreWal(console, faulty, texture), WalResult::kNotWritten);
     EXPECT_TRUE(faulty.Paths().empty());
     EXPECT_EQ(console.text, c.printed);
   }
