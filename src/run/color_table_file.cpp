@@ -7,6 +7,7 @@
 #include "color/color_table_build.h"
 #include "color/palette.h"
 #include "color/table_check.h"
+#include "color/table_keys.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -18,6 +19,9 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
   if (palette.count() == 0) return TableResult::kNoPalette;
   if (!files.HandleAvailable()) return TableResult::kNoHandle;
 
+  // The check of a loaded table builds the palette's own, which serves again
+  // when the file does not match and its keys are the ones asked for.
+  ColorTable built;
   const auto entry = files.Find(lookupPath);
   if (entry && IsPresentFile(*entry)) {
     std::unique_ptr<File> file;
@@ -39,14 +43,13 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
         palette.table = ColorTable();
         return TableResult::kIoError;
       }
-      // A table read in part would give wrong colours without a word: keep none,
-      // and let the search serve the run.
+      // A table read in part, or one that cannot be checked, would give wrong
+      // colours without a word: keep none, and let the search serve the run.
       const bool complete = file->ReadAt(0, palette.table) == palette.table.size();
-      if (!complete) {
-        palette.table = ColorTable();
-        return TableResult::kIoError;
-      }
-      if (TableMatchesPalette(palette)) return TableResult::kReady;
+      const TableCheck check = complete ? CheckTable(palette, palette.table, threads, built) : TableCheck::kNoMemory;
+      if (check == TableCheck::kMatches) return TableResult::kReady;
+      palette.table = ColorTable();
+      if (check == TableCheck::kNoMemory) return TableResult::kIoError;
       // Rebuilt like a file of another size, the guard deciding whether it is replaced.
       console.WriteLine("Conversion table does not match the palette");
     }
@@ -54,15 +57,18 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
 
   console.WriteLine("Initializing conversion table...");
   const bool sixteenBit = (switchWord & SwitchSet16) != 0;
-  if (!BuildColorTableIfMemory(palette, sixteenBit, palette.table, threads)) return TableResult::kIoError;
+  if (built.size() != (sixteenBit ? kTable16Size : kTable24Size) &&
+      !BuildColorTableIfMemory(palette, sixteenBit, built, threads)) {
+    return TableResult::kIoError;
+  }
+  palette.table = std::move(built);
+  if (!ConfirmOverwrite(console, files, lookupPath, switchWord, SwitchReplace, SwitchSkip)) return TableResult::kReady;
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory
   // serves this run either way.
-  if (ConfirmOverwrite(console, files, lookupPath, switchWord, SwitchReplace, SwitchSkip) &&
-      !WriteFileAtomically(files, lookupPath, palette.table)) {
-    return TableResult::kIoError;
-  }
+  if (!WriteFileAtomically(files, lookupPath, palette.table)) return TableResult::kIoError;
   return TableResult::kReady;
 }
+
 }  // namespace morvex

@@ -26,6 +26,8 @@ using testing::MemoryFileSystem;
 using testing::TestConsole;
 
 constexpr char kLoading[] = "Loading conversion table...\n";
+constexpr char kInitializing[] = "Initializing conversion table...\n";
+constexpr char kWriting[] = "Writing conversion table...\n";
 constexpr char kBuilding[] = "Initializing conversion table...\nWriting conversion table...\n";
 constexpr char kQuestion[] = "\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]";
 
@@ -125,6 +127,21 @@ TEST(PrepareColorLookup, RebuildsATableMadeForAnotherPalette) {
     bytes[sixteenBit ? Key16(1, 2, 3) : Key24(1, 2, 3)] = 0;
     return bytes;
   };
+  // Right for every palette colour and every colour of a coarse lattice; wrong
+  // at one key between them.
+  const auto wrongBetweenProbes = [] {
+    const auto table = BuiltTable(KeyFactPalette(), false);
+    std::vector<std::uint8_t> bytes(table.begin(), table.end());
+    bytes[Key24(200, 3, 77)] ^= 1;
+    return bytes;
+  };
+  // The table of a palette whose one colour differs by one step in one channel.
+  const auto oneStepOff = [] {
+    std::vector<std::uint32_t> colors = KeyFactPalette();
+    colors[2] += 1;
+    const auto table = BuiltTable(colors, false);
+    return std::vector<std::uint8_t>(table.begin(), table.end());
+  };
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -135,6 +152,8 @@ TEST(PrepareColorLookup, RebuildsATableMadeForAnotherPalette) {
       {"16-bit table of another palette, rebuilt with 24-bit keys", otherTable(true), 0},
       {"24-bit table wrong for one colour", oneWrongEntry(false), 0},
       {"16-bit table wrong for one colour", oneWrongEntry(true), SwitchSet16},
+      {"24-bit table wrong at one key off every probe", wrongBetweenProbes(), 0},
+      {"24-bit table of a palette one step off", oneStepOff(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +161,7 @@ TEST(PrepareColorLookup, RebuildsATableMadeForAnotherPalette) {
     f.switches = c.switches;
     f.files.AddFile("q2.dat", c.file);
     EXPECT_EQ(f.Prepare(), TableResult::kReady);
-    EXPECT_EQ(f.console.text, std::string(kLoading) + "Conversion table does not match the palette\n" + kBuilding +
+    EXPECT_EQ(f.console.text, std::string(kLoading) + "Conversion table does not match the palette\n" + kInitializing +
                                   kQuestion + "\n");
     EXPECT_TRUE(f.palette.table == BuiltTable(KeyFactPalette(), (c.switches & SwitchSet16) != 0));
     EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
@@ -184,7 +203,9 @@ TEST(PrepareColorLookup, AsksBeforeReplacingAFileOfAnotherSize) {
     f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
     EXPECT_EQ(f.Prepare(), TableResult::kReady);
     const bool asked = (c.switches & (SwitchReplace | SwitchSkip)) == 0;
-    EXPECT_EQ(f.console.text, std::string(kBuilding) + (asked ? std::string(kQuestion) + "\n" : ""));
+    // The table is written, and said to be, only when the answer lets it.
+    EXPECT_EQ(f.console.text, std::string(kInitializing) + (asked ? std::string(kQuestion) + "\n" : "") +
+                                  (c.replaced ? kWriting : ""));
     EXPECT_EQ(f.switches, c.switchesAfter);
     EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.replaced ? 16777216u : 1000u);
     EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});
@@ -199,7 +220,7 @@ TEST(PrepareColorLookup, WipesTheQuestionOnATerminal) {
   f.console.PressKeys("n");
   f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
   EXPECT_EQ(f.Prepare(), TableResult::kReady);
-  EXPECT_EQ(f.console.text, std::string(kBuilding) + kQuestion);
+  EXPECT_EQ(f.console.text, std::string(kInitializing) + kQuestion);
   const int asked = static_cast<int>(std::string(kQuestion).size());
   EXPECT_EQ(f.console.erased, (std::vector<std::pair<int, int>>{{0, asked}}));
   EXPECT_EQ(f.console.Column(), 0);

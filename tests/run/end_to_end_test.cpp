@@ -198,8 +198,9 @@ TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
   const auto other = testing::RunBinary({"-PAL", "reversed", "-F", "textures", "-LU", "q2"}, dir.path());
   EXPECT_EQ(other.status, 0);
   EXPECT_NE(other.output.find("Loading conversion table...\nConversion table does not match the palette\n"
-                              "Initializing conversion table...\nWriting conversion table...\n"
-                              "\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]\n"),
+                              "Initializing conversion table...\n"
+                              "\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]\n"
+                              "Writing textures/a.wal...\n"),
             std::string::npos)
       << other.output;
   EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/a.wal").at(100)), 255u - 32u);
