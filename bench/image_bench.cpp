@@ -32,7 +32,9 @@ enum class Picture { kTexture, kGradient };
 void ConvertImage(Console& console, FileSystem& files, const PixelImage& image, const std::string& path,
                   const Palette& palette) {
   WalTexture texture;
-  if (PrepareWal(files, image, path, palette, 0, texture) == WalResult::kWritten) StoreWal(console, files, texture);
+  if (PrepareWal(files, image, path, palette, 0, texture) == WalResult::kWritten) {
+    static_cast<void>(StoreWal(console, files, texture));
+  }
 }
 
 void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, const std::string& folder) {
@@ -51,7 +53,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
   const int runs = side <= 256 ? 41 : 9;
 
   PixelImage image;
-  const Pair load = MedianPair(runs, [] {}, decode, [&] { LoadImage(files, image, source); });
+  const Pair load = MedianPair(runs, [] {}, decode, [&] { static_cast<void>(LoadImage(files, image, source)); });
   const std::string size = std::to_string(side) + "x" + std::to_string(side);
   const std::string kind = picture == Picture::kTexture ? "texture" : "smooth gradient";
   PrintHeading(size + " PNG, " + kind + " (" + std::to_string(std::filesystem::file_size(source) / 1024) + " KiB)",
@@ -81,7 +83,7 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
 
     const Pair whole = MedianPair(runs, removeOutput, decode, [&] {
       PixelImage loaded;
-      LoadImage(files, loaded, source);
+      static_cast<void>(LoadImage(files, loaded, source));
       ConvertImage(console, files, loaded, output, s.palette);
     });
     PrintRow(std::string("end to end ") + s.name + " (load + conversion)",

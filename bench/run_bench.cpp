@@ -380,7 +380,7 @@ void ThreadSection() {
   // build: each image's levels are that much faster with it than with the grid.
   NativeFileSystem files;
   PixelImage image;
-  LoadImage(files, image, settings[0].files[0]);
+  if (LoadImage(files, image, settings[0].files[0]) != ImageResult::kLoaded) return;
   PrintHeading("The table a run builds for itself (no -LookUp), 256x256 textures",
                {"build", "levels, grid", "levels, table", "pays from", "kTablePaysFrom"});
   for (const PaletteShape& shape : PaletteShapes()) {

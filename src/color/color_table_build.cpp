@@ -6,11 +6,9 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "platform/thread_signals.h"
+#include "platform/thread_starter.h"
 #include "color/color_candidates.h"
 #include "color/table_keys.h"
 
@@ -234,7 +232,7 @@ TableBuildPath FastestTableBuildPath() {
 }
 
 void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads,
-                     TableBuildPath path) {
+                     TableBuildPath path, ThreadStarter& starter) {
   const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
   table.clear();
   table.resize(sixteenBit ? kTable16Size : kTable24Size);
@@ -258,19 +256,14 @@ void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
       SubdivideCube(candidates, cube, grid.step, writer);
     }
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned t = 1; t < std::min<std::size_t>(threads, parts); ++t) {
-      helpers.emplace_back([&] {
-        LeaveSignalsToMainThread();
-        work();
-      });
-    }
-  } catch (const std::system_error&) {
-    // The system gives no more threads: those started share the parts.
+  // When the system gives fewer threads, those started share the parts.
+  const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), parts) - 1;
+  std::vector<std::jthread> helpers;
+  helpers.reserve(helping);
+  while (helpers.size() < helping && starter.Start(helpers, work)) {
   }
   work();
-  for (std::thread& helper : helpers) helper.join();
+  helpers.clear();  // joins them
   // Bit 15 of a 16-bit key is not part of the colour.
   if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "color/palette.h"
+#include "platform/thread_starter.h"
 
 namespace morvex {
 
@@ -21,9 +22,9 @@ TableBuildPath FastestTableBuildPath();
 // 65,536 bytes for Key16 keys, whose fields stand for channels field * 15 (0 to
 // 465) and whose upper half repeats the lower. An empty palette gives zeros.
 // Parts of the table are shared out between `threads` threads, the caller's
-// included.
+// included, the others from `starter`.
 void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads = 1,
-                     TableBuildPath path = FastestTableBuildPath());
+                     TableBuildPath path = FastestTableBuildPath(), ThreadStarter& starter = SystemThreads());
 
 // BuildColorTable where the system may not grant the table's memory: false, with
 // `table` left empty, when it does not.

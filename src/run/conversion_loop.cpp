@@ -119,8 +119,8 @@ void ConvertImages(Console& console, FileSystem& files, const SourceList& source
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
-  RunInOrder(
-      sources.size(), threads,
+  OrderedWork(threads).Run(
+      sources.size(),
       [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
       [&](std::size_t i, const PreparedEntry& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
 }

@@ -29,7 +29,7 @@ std::string WalPathFor(std::string_view imagePath);
 // search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace or
 // SwitchSkip in `options.switches`; those answers hold for the later entries.
 // With 2 `threads` or more, that many workers load and convert the images
-// ahead (RunInOrder), and the lines, questions and files are the same as with 1.
+// ahead (OrderedWork), and the lines, questions and files are the same as with 1.
 void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
                    RunOptions& options, unsigned threads = 1);
 

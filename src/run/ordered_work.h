@@ -5,12 +5,10 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/thread_signals.h"
+#include "platform/thread_starter.h"
 
 namespace morvex {
 
@@ -20,16 +18,33 @@ namespace morvex {
 // item times the threads, however long the caller waits (on a question, say).
 constexpr std::size_t LookAhead(unsigned threads) { return 2 * std::size_t{threads}; }
 
-// Calls prepare(i) for every i below `count` and finish(i, result) strictly in
-// the order of i on the calling thread. With 2 threads or more, that many
-// workers run `prepare`, never more than LookAhead(threads) items ahead of the
-// item being finished; with fewer, each item is prepared and finished in turn
-// on the calling thread. `prepare` must be safe to call concurrently. Whatever
-// `prepare` throws is thrown on the calling thread when its item's turn comes,
-// and whatever `finish` throws stops the workers first, so that an exception
-// ends the run exactly as it would on one thread.
+// Work on a list whose items may be prepared on any thread but must be finished
+// in list order on the calling thread.
+class OrderedWork {
+ public:
+  explicit OrderedWork(unsigned threads, ThreadStarter& starter = SystemThreads())
+      : threads_(threads), starter_(starter) {}
+
+  // Calls prepare(i) for every i below `count` and finish(i, result) strictly in
+  // the order of i on the calling thread. With 2 threads or more, that many
+  // workers run `prepare`, never more than LookAhead(threads) items ahead of the
+  // item being finished; with fewer, or when the system grants none, each item
+  // is prepared and finished in turn on the calling thread. `prepare` must be
+  // safe to call concurrently. Whatever `prepare` throws is thrown on the calling
+  // thread when its item's turn comes, and whatever `finish` throws stops the
+  // workers first, so that an exception ends the run exactly as it would on one
+  // thread.
+  template <typename Prepare, typename Finish>
+  void Run(std::size_t count, Prepare prepare, Finish finish) const;
+
+ private:
+  unsigned threads_;
+  ThreadStarter& starter_;
+};
+
 template <typename Prepare, typename Finish>
-void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish finish) {
+void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
+  const unsigned threads = threads_;
   using Result = decltype(prepare(std::size_t{0}));
   const auto inTurn = [&] {
     for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
@@ -65,7 +80,6 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
   };
 
   const auto work = [&] {
-    LeaveSignalsToMainThread();
     std::unique_lock lock(mutex);
     for (;;) {
       while (next < count && !room()) {
@@ -97,7 +111,7 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
       if (item == taken) resultReady.notify_one();
     }
   };
-  std::vector<std::thread> workers;
+  std::vector<std::jthread> workers;
   workers.reserve(threads);
   const auto stopWorkers = [&] {
     {
@@ -105,14 +119,12 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
       next = count;
     }
     roomFreed.notify_all();
-    for (std::thread& worker : workers) worker.join();
+    workers.clear();  // joins them
   };
-  try {
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // The system gives no more threads: those started do the work.
-    if (workers.empty()) return inTurn();
+  // When the system gives fewer threads, those started do the work.
+  while (workers.size() < threads && starter_.Start(workers, work)) {
   }
+  if (workers.empty()) return inTurn();
 
   try {
     for (std::size_t i = 0; i < count; ++i) {
@@ -134,7 +146,7 @@ void RunInOrder(std::size_t count, unsigned threads, Prepare prepare, Finish fin
     stopWorkers();
     throw;
   }
-  for (std::thread& worker : workers) worker.join();
+  workers.clear();  // joins them
 }
 
 }  // namespace morvex

@@ -7,6 +7,7 @@
 
 #include "color/reference_search.h"
 #include "color/sample_palettes.h"
+#include "support/limited_threads.h"
 
 namespace morvex {
 namespace {
@@ -84,15 +85,19 @@ TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA16BitTable) {
 }
 
 // Every version of the inner loop this processor runs, and the table shared
-// out between threads, against the portable loop on one thread.
+// out between threads, however many the system grants, against the portable
+// loop on one thread.
 TEST(BuildColorTable, GivesTheSameBytesOnEveryPathAndAnyNumberOfThreads) {
   struct Case {
     const char* name;
     TableBuildPath path;
     unsigned threads;
-  } cases[] = {{"portable, 5 threads", TableBuildPath::kPortable, 5},
-               {"AVX2", TableBuildPath::kAvx2, 1},
-               {"AVX-512, 3 threads", TableBuildPath::kAvx512, 3}};
+    unsigned granted;
+  } cases[] = {{"portable, 5 threads", TableBuildPath::kPortable, 5, 5},
+               {"portable, 5 threads asked, 2 granted", TableBuildPath::kPortable, 5, 2},
+               {"portable, 4 threads asked, none granted", TableBuildPath::kPortable, 4, 0},
+               {"AVX2", TableBuildPath::kAvx2, 1, 1},
+               {"AVX-512, 3 threads", TableBuildPath::kAvx512, 3, 3}};
   for (const NamedPalette& p : SamplePalettes()) {
     for (const bool sixteenBit : {false, true}) {
       ColorTable portable;
@@ -101,7 +106,9 @@ TEST(BuildColorTable, GivesTheSameBytesOnEveryPathAndAnyNumberOfThreads) {
         SCOPED_TRACE(std::string(p.name) + ", " + c.name + (sixteenBit ? ", 16-bit" : ", 24-bit"));
         if (!TableBuildPathSupported(c.path)) continue;
         ColorTable table;
-        BuildColorTable(PaletteOf(p.colors), sixteenBit, table, c.threads, c.path);
+        testing::LimitedThreads system(c.granted);
+        BuildColorTable(PaletteOf(p.colors), sixteenBit, table, c.threads, c.path, system);
+        EXPECT_EQ(system.started, std::min(c.granted, c.threads - 1));
         ASSERT_EQ(table.size(), portable.size());
         EXPECT_TRUE(std::equal(table.begin(), table.end(), portable.begin()));
       }

@@ -18,12 +18,12 @@ bool HoldsStopAndContinue() {
 
 // A stop or continue taken by a worker would never wake the main thread's wait
 // for a key, nor an interrupt remove the file the main thread is writing.
-TEST(RunInOrder, LeavesSignalsToTheCallingThread) {
+TEST(OrderedWork, LeavesSignalsToTheCallingThread) {
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> onWorkers = 0, holding = 0;
   std::vector<std::size_t> finished;
-  RunInOrder(
-      20, 3,
+  OrderedWork(3).Run(
+      20,
       [&](std::size_t i) {
         if (std::this_thread::get_id() != caller) {
           ++onWorkers;

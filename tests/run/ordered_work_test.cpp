@@ -6,17 +6,20 @@
 #include <chrono>
 #include <new>
 #include <thread>
+#include <string>
 #include <vector>
+
+#include "support/limited_threads.h"
 
 namespace morvex {
 namespace {
 
 // What a preparation throws reaches the caller at its item's turn, after every
 // earlier item was finished, and the workers are stopped.
-TEST(RunInOrder, ThrowsAPreparationsExceptionInOrder) {
+TEST(OrderedWork, ThrowsAPreparationsExceptionInOrder) {
   std::vector<std::size_t> finished;
-  EXPECT_THROW(RunInOrder(
-                   50, 4,
+  EXPECT_THROW(OrderedWork(4).Run(
+                   50,
                    [](std::size_t i) {
                      if (i == 7) throw std::bad_alloc();
                      return i;
@@ -29,7 +32,7 @@ TEST(RunInOrder, ThrowsAPreparationsExceptionInOrder) {
 // Every item is finished once, in order, with its own result, and never more
 // than the look-ahead beyond the one being finished is started, whether the
 // workers or the caller are the slower side, or each in turn.
-TEST(RunInOrder, FinishesEveryItemInOrderWithinTheLookAhead) {
+TEST(OrderedWork, FinishesEveryItemInOrderWithinTheLookAhead) {
   enum class Slow { kNeither, kWorkers, kCaller, kAlternately };
   struct Case {
     std::size_t count;
@@ -45,8 +48,8 @@ TEST(RunInOrder, FinishesEveryItemInOrderWithinTheLookAhead) {
     std::atomic<std::size_t> highestStarted{0};
     std::vector<std::size_t> finished;
     bool withinLookAhead = true;
-    RunInOrder(
-        c.count, c.threads,
+    OrderedWork(c.threads).Run(
+        c.count,
         [&](std::size_t i) {
           std::size_t seen = highestStarted.load();
           while (seen < i && !highestStarted.compare_exchange_weak(seen, i)) {
@@ -65,6 +68,30 @@ TEST(RunInOrder, FinishesEveryItemInOrderWithinTheLookAhead) {
     for (std::size_t i = 0; i < c.count; ++i) expected[i] = i * 3 + 1;
     EXPECT_EQ(finished, expected);
     EXPECT_TRUE(withinLookAhead);
+  }
+}
+
+// A system that grants fewer threads than asked, or none, still gets every item
+// prepared and finished once, in order; with none, all on the calling thread.
+TEST(OrderedWork, FinishesEveryItemWithTheThreadsTheSystemGrants) {
+  for (const unsigned granted : {0U, 1U, 3U}) {
+    SCOPED_TRACE(std::to_string(granted) + " threads granted of 8");
+    testing::LimitedThreads system(granted);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<std::size_t> preparedByCaller{0};
+    std::vector<std::size_t> finished;
+    OrderedWork(8, system).Run(
+        200,
+        [&](std::size_t i) {
+          if (std::this_thread::get_id() == caller) ++preparedByCaller;
+          return i;
+        },
+        [&](std::size_t, std::size_t result) { finished.push_back(result); });
+    std::vector<std::size_t> expected(200);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    EXPECT_EQ(finished, expected);
+    EXPECT_EQ(system.started, granted);
+    EXPECT_EQ(preparedByCaller.load(), granted == 0 ? 200U : 0U);
   }
 }
 
