@@ -42,6 +42,16 @@ void PrintQuoted(Console& console, std::string_view lead, std::string_view argum
   console.WriteLine("\"");
 }
 
+// Writes the entry's syntax between double quotes and ends the line, leaving the
+// console at light grey.
+void PrintOptionSyntax(Console& console, const OptionSpec& entry) {
+  console.SetColor(kColorLightGrey);
+  console.Write("\"");
+  WriteOptionSyntax(console, entry);
+  console.SetColor(kColorLightGrey);
+  console.WriteLine("\"");
+}
+
 }  // namespace
 
 bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
@@ -129,14 +139,6 @@ bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& 
     state.runStatus = 1;
   }
   return outcome;
-}
-
-void PrintOptionSyntax(Console& console, const OptionSpec& entry) {
-  console.SetColor(kColorLightGrey);
-  console.Write("\"");
-  WriteOptionSyntax(console, entry);
-  console.SetColor(kColorLightGrey);
-  console.WriteLine("\"");
 }
 
 }  // namespace morvex

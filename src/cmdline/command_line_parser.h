@@ -23,8 +23,4 @@ struct ProgramState;
 [[nodiscard]] bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
                                      const std::vector<std::string>& values, std::vector<std::string>& validated);
 
-// Writes the entry's syntax between double quotes and ends the line, leaving the
-// console at light grey.
-void PrintOptionSyntax(Console& console, const OptionSpec& entry);
-
 }  // namespace morvex

@@ -37,7 +37,7 @@ void HandlePalette(ProgramState& state, Console&, const std::vector<std::string>
 void HandleFolder(ProgramState& state, Console&, const std::vector<std::string>& values) {
   if (values.empty()) return;
   std::string folder = values.front();
-  NormalizePath(folder, 0);
+  NormalizePath(folder);
   state.runOptions.folderPath = folder;
 }
 

@@ -11,7 +11,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-void NormalizePath(std::string& path, std::uint32_t options, std::string_view currentDirectory) {
+void NormalizePath(std::string& path) {
   if (path.find_first_not_of(' ') == std::string::npos) {
     path.clear();
     return;
@@ -53,22 +53,6 @@ void NormalizePath(std::string& path, std::uint32_t options, std::string_view cu
     if (component.empty()) continue;
     result.append(component);
     result += '/';
-  }
-  if ((options & PathNoTrailingSlash) != 0 && result != "/" && !result.empty()) result.pop_back();
-
-  // A rooted result is absolute already; only a relative one without a drive goes
-  // below the current directory.
-  if ((options & PathPrefixCurrentDir) != 0 && !rooted && !(result.size() >= 2 && result[1] == ':')) {
-    std::string prefixed(currentDirectory);
-    for (char& c : prefixed) {
-      if (c == '\\') c = '/';
-    }
-    if (prefixed.empty() || prefixed.back() != '/') prefixed += '/';
-    prefixed.append(result);
-    // An empty result stands for the current directory itself, which then loses
-    // its final "/" as well; a second pass would remove it otherwise.
-    if ((options & PathNoTrailingSlash) != 0 && result.empty() && prefixed != "/") prefixed.pop_back();
-    result = prefixed;
   }
   path = result;
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -26,6 +27,12 @@ namespace {
 static_assert(std::endian::native == std::endian::little && FI_RGBA_BLUE == 0 &&
                   FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2 && FI_RGBA_ALPHA == 3,
               "32-bit pixels must read as 0xAARRGGBB words");
+
+// A bitmap the library loaded or converted, unloaded on every way out.
+struct BitmapUnloader {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
 constexpr unsigned kRedMask = 0xFF0000;
 constexpr unsigned kGreenMask = 0xFF00;
@@ -76,14 +83,14 @@ bool PassesChecks(ImageKind kind, std::span<const std::uint8_t> bytes) {
 
 // Identifies and decodes the bytes; none for an unlisted format or a file that
 // fails the checks. A BMP's long info header is rewritten in place first.
-FIBITMAP* DecodeBytes(std::span<std::uint8_t> bytes) {
+Bitmap DecodeBytes(std::span<std::uint8_t> bytes) {
   FreeImageIO io = ImageByteStreamIO();
   ImageByteStream whole{bytes};
   const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &whole, 0);
   const std::optional<ImageKind> kind = ListedKind(format);
   if (!kind || !PassesChecks(*kind, bytes)) return nullptr;
   ImageByteStream file{bytes.subspan(*kind == ImageKind::kBitmap ? RewriteAsInfoHeaderBitmap(bytes) : 0)};
-  return FreeImage_LoadFromHandle(format, &io, &file, 0);
+  return Bitmap(FreeImage_LoadFromHandle(format, &io, &file, 0));
 }
 
 // Sizes the pixel array for the bitmap, leaving it to be filled; false when it
@@ -153,28 +160,25 @@ void CopyRows(FIBITMAP* bitmap, PixelImage& image) {
 // Any other bitmap through the library's own conversion. The loaded bitmap goes
 // before the record's array is made, so that no more than two copies of the
 // picture are held at once.
-bool ConvertPixels(FIBITMAP* loaded, PixelImage& image) {
-  const unsigned width = FreeImage_GetWidth(loaded);
-  const unsigned height = FreeImage_GetHeight(loaded);
-  if (FreeImage_GetImageType(loaded) == FIT_UINT16) {
+bool ConvertPixels(Bitmap loaded, PixelImage& image) {
+  const unsigned width = FreeImage_GetWidth(loaded.get());
+  const unsigned height = FreeImage_GetHeight(loaded.get());
+  if (FreeImage_GetImageType(loaded.get()) == FIT_UINT16) {
     // 16-bit grey has no 32-bit conversion of its own; the 8-bit one keeps the
     // high byte of each value, as the 32-bit conversion does for 16-bit colour.
-    FIBITMAP* grey = FreeImage_ConvertTo8Bits(loaded);
-    FreeImage_Unload(loaded);
-    if (grey == nullptr) return false;
-    loaded = grey;
+    loaded = Bitmap(FreeImage_ConvertTo8Bits(loaded.get()));
+    if (loaded == nullptr) return false;
   }
-  FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);
-  FreeImage_Unload(loaded);
+  const Bitmap converted(FreeImage_ConvertTo32Bits(loaded.get()));
+  loaded.reset();
   if (converted == nullptr) return false;
   // The array has no gap between rows, so only a bitmap whose rows are exactly
   // that long can be copied into it.
-  const bool copied = FreeImage_GetPitch(converted) == width * 4 && AllocatePixels(image, width, height);
+  const bool copied = FreeImage_GetPitch(converted.get()) == width * 4 && AllocatePixels(image, width, height);
   if (copied) {
-    FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(image.pixels.data()), converted, static_cast<int>(width * 4),
-                               32, kRedMask, kGreenMask, kBlueMask, FALSE);
+    FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(image.pixels.data()), converted.get(),
+                               static_cast<int>(width * 4), 32, kRedMask, kGreenMask, kBlueMask, FALSE);
   }
-  FreeImage_Unload(converted);
   return copied;
 }
 
@@ -190,7 +194,7 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
   ReleaseImage(image);
   // A path with a NUL in it would name another file to the system.
   if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
-  FIBITMAP* loaded = nullptr;
+  Bitmap loaded;
   {
     std::vector<std::uint8_t> bytes;
     if (!ReadImageFile(files, path, bytes)) return ImageResult::kUnreadable;
@@ -199,12 +203,11 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
   if (loaded == nullptr) return ImageResult::kUnreadable;
 
   bool filled = false;
-  if (HoldsWordBytes(loaded)) {
-    filled = AllocatePixels(image, FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded));
-    if (filled) CopyRows(loaded, image);
-    FreeImage_Unload(loaded);
+  if (HoldsWordBytes(loaded.get())) {
+    filled = AllocatePixels(image, FreeImage_GetWidth(loaded.get()), FreeImage_GetHeight(loaded.get()));
+    if (filled) CopyRows(loaded.get(), image);
   } else {
-    filled = ConvertPixels(loaded, image);
+    filled = ConvertPixels(std::move(loaded), image);
   }
   if (!filled) {
     ReleaseImage(image);

@@ -69,12 +69,10 @@ void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, So
     std::string line = "Couldn't load ";
     line.append(PrintableName(options.bspPath)).append(" (error ").append(std::to_string(static_cast<int>(result))).append(")");
     console.WriteLine(line);
-    ReleaseMapFile(map);
     return;
   }
   AddTextureNames(console, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
   options.switches |= FromBsp;
-  ReleaseMapFile(map);
 }
 
 }  // namespace morvex

@@ -51,11 +51,12 @@ void WriteName(ByteWriter& writer, std::string_view name) {
 
 std::string_view Unpadded(std::string_view name) { return name.substr(0, name.find('\0')); }
 
-}  // namespace
-
+// Appends ".wal" unless the path ends in it already, in any letter case.
 void AppendWalExtension(std::string& path) {
   if (!EndsWithCaseBlind(path, kWalExtension)) path.append(kWalExtension);
 }
+
+}  // namespace
 
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes) {

@@ -41,9 +41,6 @@ struct WalTexture {
   std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
 };
 
-// Appends ".wal" unless the path ends in it already, in any letter case.
-void AppendWalExtension(std::string& path);
-
 // The whole WAL file: the header with the two 32-byte names as given, then four
 // mip levels, every level top row first. Level L pixel (x, y) averages the
 // (L+1) x (L+1) pixels at the top left of its 2^L cell; an average alpha below
