@@ -75,7 +75,7 @@ bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::ui
 // damaged TGA and PCX files, which they would read on past the end of.
 bool PassesChecks(ImageKind kind, std::span<const std::uint8_t> bytes) {
   ImageSize size;
-  if (!ReadImageHeaderSize(kind, bytes, size) || size.Pixels() > kMaxPixels) return false;
+  if (!ReadImageHeaderSize(kind, bytes, size) || !IsWithinPixelLimit(size.width, size.height)) return false;
   if (kind == ImageKind::kTarga) return TargaFileIsWhole(bytes);
   if (kind == ImageKind::kPcx) return PcxFileIsWhole(bytes);
   return true;
@@ -97,8 +97,8 @@ Bitmap DecodeBytes(std::span<std::uint8_t> bytes) {
 // cannot be held.
 bool AllocatePixels(PixelImage& image, unsigned width, unsigned height) {
   if (width > INT32_MAX / 4 || height > INT32_MAX) return false;
+  if (!IsWithinPixelLimit(width, height)) return false;
   const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
-  if (count > kMaxPixels) return false;
   try {
     image.pixels.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {

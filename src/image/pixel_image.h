@@ -27,6 +27,11 @@ struct PixelImage {
 // before it gives up.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
+// Whether an image of `width` x `height` is within the limit.
+[[nodiscard]] constexpr bool IsWithinPixelLimit(std::uint64_t width, std::uint64_t height) {
+  return width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
 // The most bytes an image file may hold: every pixel at 8 bytes, the widest any
 // listed format stores (16-bit RGBA PNG, even uncompressed), and a mebibyte for
 // headers, palettes and metadata. Run-length coding at its worst (5 bytes a pixel

@@ -2,8 +2,9 @@
 
 namespace morvex {
 
-// Arithmetic of a console window that the systems' consoles share; kept apart
-// from them so that it is tested without a real console.
+// Arithmetic of a Windows console window: its buffer cells and its character
+// attributes. Kept out of the Windows console itself, with nothing of the
+// system in it, so that it is tested on every system without a real console.
 
 // A character cell of the window's buffer, counted from 0.
 struct CellPosition {

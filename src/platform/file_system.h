@@ -11,13 +11,14 @@
 
 namespace morvex {
 
-// Directory-entry attributes as the listings report them.
+// Directory-entry attributes as the listings report them. On Windows they are
+// the file's own attribute bits; on POSIX they are derived as noted.
 enum FileAttribute : unsigned {
-  kAttributeReadOnly = 1,    // no write permission bit at all
-  kAttributeHidden = 2,      // a name beginning with "." (not "." or "..")
-  kAttributeSystem = 4,      // neither a regular file nor a directory
+  kAttributeReadOnly = 1,    // POSIX: no write permission bit at all
+  kAttributeHidden = 2,      // POSIX: a name beginning with "." (not "." or "..")
+  kAttributeSystem = 4,      // POSIX: neither a regular file nor a directory
   kAttributeDirectory = 16,
-  kAttributeArchive = 32,    // never set here; kept so the listing rules read whole
+  kAttributeArchive = 32,    // POSIX: never set
 };
 
 struct DirectoryEntry {

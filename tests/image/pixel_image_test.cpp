@@ -341,6 +341,23 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
   EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kUnreadable);
   EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kUnreadable);
   EXPECT_TRUE(image.pixels.empty());
+  // A claim of exactly the limit is no reason to refuse.
+  EXPECT_EQ(Load(Gif(8192, 8192)), ImageResult::kLoaded);
+}
+
+TEST(IsWithinPixelLimit, TakesUpTo8192By8192PixelsOfAnyShape) {
+  struct Case {
+    std::uint64_t width, height;
+    bool within;
+  } cases[] = {
+      {8192, 8192, true},          {8192, 8193, false},       {65536, 1024, true}, {65536, 1025, false},
+      {1, std::uint64_t{1} << 26, true}, {1, (std::uint64_t{1} << 26) + 1, false},
+      {std::uint64_t{1} << 32, 0, false},  // no product may wrap round to a small one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(IsWithinPixelLimit(c.width, c.height), c.within);
+  }
 }
 
 constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;

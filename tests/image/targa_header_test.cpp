@@ -58,6 +58,8 @@ TEST(TargaFileIsWhole, NeedsRoomForTheIdTheColourMapAndEveryPixel) {
       {"one repeated pixel for all four", File(rle, 26, {0x83}), true},
       {"a repeat packet without its pixel", File(rle, 21, {0x83}), false},
       {"too few bytes a line for the library's cache", File(rle, 22, {0x83}), false},
+      {"the library's cache holding exactly one pixel a line", File(rle, 24, {0x83}), false},
+      {"the library's cache holding one pixel and a byte a line", File(rle, 26, {0x83}), true},
       {"one raw packet of four pixels", File(rle, 31, {0x03}), true},
       {"a raw packet a byte short", File(rle, 30, {0x03}), false},
       {"a repeat and a raw packet", File(rle, 29, {0x81, 1, 2, 3, 0x01}), true},
