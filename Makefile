@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build demo test sanitize tsan fuzz fuzz-long bench example package tidy windows windows-test clean
+.PHONY: setup configure build demo test sanitize tsan coverage format format-check fuzz fuzz-long bench example package tidy windows windows-test clean
 
 setup:
 	@bash scripts/setup.sh
@@ -41,6 +41,19 @@ tsan:
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -R 'OrderedWork|ThreadEquivalence|ConvertImages|EndToEnd|EveryPathAndAnyNumberOfThreads'
 	MORVEX_THREADS=4 bash scripts/demo.sh $(BUILD)-tsan/morvex
 
+# Line coverage of src/ by the whole suite, forked test children included:
+# a summary per file, and $(BUILD)-coverage/coverage.html. The tests run one at
+# a time: processes that merge their counts into the same files at once can
+# spoil them.
+coverage:
+	@bash scripts/setup.sh gcovr
+	cmake -S . -B $(BUILD)-coverage -DCMAKE_BUILD_TYPE=Debug -DMORVEX_COVERAGE=ON
+	cmake --build $(BUILD)-coverage -j $(JOBS)
+	find $(BUILD)-coverage -name '*.gcda' -delete
+	ctest --test-dir $(BUILD)-coverage --output-on-failure
+	gcovr -r . --filter src/ --object-directory $(BUILD)-coverage --print-summary --html-details $(BUILD)-coverage/coverage.html -o /dev/null
+	gcovr -r . --filter src/ --object-directory $(BUILD)-coverage
+
 # Figures next to their references, measured side by side in one run; they are
 # for reading (BENCHMARKS.md), not for judging: nothing fails on a slow machine.
 bench: build
@@ -55,6 +68,17 @@ example: build
 package:
 	@bash scripts/setup.sh dpkg-dev file lintian
 	bash scripts/package.sh build-package
+
+# The committed .clang-format over every C++ source; format-check changes nothing
+# and fails on any file the formatter would change.
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+format:
+	@bash scripts/setup.sh clang-format-16
+	clang-format-16 -i $(FORMAT_SOURCES)
+
+format-check:
+	@bash scripts/setup.sh clang-format-16
+	clang-format-16 --dry-run -Werror $(FORMAT_SOURCES)
 
 # clang-tidy over src/ with the committed .clang-tidy; any finding fails.
 tidy:

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "support/child_exit.h"
 #include "support/temp_dir.h"
 
 namespace morvex {
@@ -25,7 +26,7 @@ std::ptrdiff_t EntryCount(const TempDir& dir) {
 template <typename Body>
 int InChild(Body body) {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
+  if (child == 0) testing::ExitChild(body());
   int status = 0;
   ::waitpid(child, &status, 0);
   return status;

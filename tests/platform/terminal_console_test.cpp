@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/choice_prompt.h"
+#include "support/child_exit.h"
 
 namespace morvex {
 namespace {
@@ -41,7 +42,7 @@ int RunAsJob(const Body& body) {
     ::setpgid(0, 0);
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     ::signal(SIGTTOU, SIG_DFL);
-    ::_exit(RunBody(body));
+    testing::ExitChild(RunBody(body));
   }
   ::setpgid(job, job);
   for (;;) {
@@ -77,7 +78,7 @@ class PseudoTerminal {
         }
       }
       ::setlocale(LC_ALL, "");
-      ::_exit(asJob ? RunAsJob(body) : RunBody(body));
+      testing::ExitChild(asJob ? RunAsJob(body) : RunBody(body));
     }
   }
   ~PseudoTerminal() {
