@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cmdline/program_state.h"
@@ -10,6 +9,7 @@
 #include "platform/locale.h"
 #include "platform/memory_reuse.h"
 #include "platform/platform.h"
+#include "platform/processors.h"
 #include "platform/native_file_system.h"
 #include "platform/terminal_console.h"
 #include "run/program.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     morvex::MonotonicClock clock;
     const char* threads = std::getenv("MORVEX_THREADS");
     morvex::Platform platform{console, files, clock,
-                              morvex::ThreadCount(threads ? threads : "", std::thread::hardware_concurrency())};
+                              morvex::ThreadCount(threads ? threads : "", morvex::UsableProcessors())};
     morvex::ProgramState state;
     const std::vector<std::string> arguments = morvex::CommandLineArguments(argc, argv);
     return morvex::RunProgram(platform, state, arguments);

@@ -5,11 +5,11 @@
 
 namespace morvex {
 
-unsigned ThreadCount(std::string_view setting, unsigned hardwareThreads) {
+unsigned ThreadCount(std::string_view setting, unsigned usableProcessors) {
   unsigned count = 0;
   const char* end = setting.data() + setting.size();
   const auto [stop, error] = std::from_chars(setting.data(), end, count);
-  if (setting.empty() || error != std::errc() || stop != end || count == 0) count = hardwareThreads;
+  if (setting.empty() || error != std::errc() || stop != end || count == 0) count = usableProcessors;
   return std::clamp(count, 1u, kMaxThreads);
 }
 

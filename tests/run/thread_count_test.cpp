@@ -5,7 +5,7 @@
 namespace morvex {
 namespace {
 
-TEST(ThreadCount, TakesAWholeNumberAndOtherwiseOnePerHardwareThreadUpTo16) {
+TEST(ThreadCount, TakesAWholeNumberAndOtherwiseOnePerUsableProcessorUpTo16) {
   struct Case {
     const char* setting;
     unsigned hardware;
