@@ -87,7 +87,9 @@ class FileSystem {
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;
 
-  // The current folder, "/"-separated on every system.
+  // The current folder, "/"-separated on every system: as the shell reached it,
+  // links kept, where the system passes that on and it still leads here; else
+  // the folder's own path.
   virtual std::string CurrentDirectory() = 0;
 };
 
