@@ -123,6 +123,15 @@ class PosixFile final : public File {
     return true;
   }
 
+  // The data and the size, which a new file needs to be read back; not the
+  // times, which nothing here needs.
+  bool Flush() override {
+    for (;;) {
+      if (::fdatasync(fd_) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
   bool Close() override {
     if (fd_ < 0) return true;
     const int result = ::close(fd_);
@@ -256,6 +265,15 @@ bool NativeFileSystem::Delete(std::string_view path) {
   if (::unlink(Text(path).c_str()) != 0) return false;
   ForgetTemporaryFile(path);
   return true;
+}
+
+void NativeFileSystem::FlushFolder(std::string_view folder) {
+  const int fd = ::open(Text(folder.empty() ? "." : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems take no flush of a folder (EINVAL); their files are in place all the same.
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
 }
 
 std::string NativeFileSystem::CurrentDirectory() {
