@@ -12,5 +12,6 @@ void SearchSection();
 void ImageSection();
 void RunSection();
 void ThreadSection();
+void DurableSection();
 
 }  // namespace morvex::bench

@@ -1,5 +1,6 @@
 #include "files/overwrite_guard.h"
 
+#include <memory>
 #include <string>
 
 #include "files/choice_prompt.h"
@@ -11,6 +12,13 @@ namespace {
 
 enum Answer { kYes = 1, kNo = 2, kAlways = 3, kSkipAll = 4 };
 
+// What a power cut can leave of a file written just before it: an empty file is
+// no texture and no table, and holds nothing to keep.
+bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
+  std::unique_ptr<File> file;
+  return files.OpenRead(fileName, file) == OpenStatus::kOpened && file->Length() == 0;
+}
+
 }  // namespace
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
@@ -18,7 +26,7 @@ bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view file
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   const auto entry = files.Find(fileName);
-  if (!entry || !IsPresentFile(*entry)) return true;
+  if (!entry || !IsPresentFile(*entry) || IsEmptyFile(files, fileName)) return true;
 
   if (skipBit != 0 && (switchWord & skipBit) != 0) return false;
   if (replaceBit != 0 && (switchWord & replaceBit) != 0) return true;

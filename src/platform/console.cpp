@@ -4,18 +4,72 @@
 #include <string>
 
 namespace morvex {
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `text`, 0 when
+// it starts with no such character (a lone continuation byte, an overlong form,
+// a surrogate, a cut sequence). Overlong forms count as broken, since a lenient
+// terminal would read C0 80 or E0 82 9B as the control they spell.
+std::size_t CharacterLength(std::string_view text) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = at(0);
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+void AppendEscaped(std::string& shown, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+  }
+}
+
+}  // namespace
 
 std::string PrintableName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   shown.reserve(name.size());
-  for (const char c : name) {
-    const unsigned byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
-      shown += c;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const unsigned byte = static_cast<unsigned char>(name[i]);
+    std::size_t length = 1;
+    bool control = false;
+    if (byte < 0x80) {
+      control = byte < 32 || byte == 127;
+    } else if (const std::size_t character = CharacterLength(name.substr(i)); character != 0) {
+      length = character;
+      // U+0080 to U+009F, C2 80 to C2 9F, are the C1 controls.
+      control = byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
     } else {
-      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+      // A byte of no character: 0x80 to 0x9F is a C1 control to a terminal that reads bytes.
+      control = byte <= 0x9F;
     }
+    const std::string_view part = name.substr(i, length);
+    if (control) {
+      AppendEscaped(shown, part);
+    } else {
+      shown.append(part);
+    }
+    i += length;
   }
   return shown;
 }

@@ -16,8 +16,10 @@ constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
 constexpr int kKeyResumed = -2;     // the program was stopped and continued: show the prompt again
 
 // A name or path as the console shows it, on a terminal and in a log alike: each
-// control byte (below 32, and 127) becomes \xHH, so that no name read from a map
-// or a folder can move the cursor, retitle the window or split a line.
+// control byte becomes \xHH, so that no name read from a map or a folder can move
+// the cursor, retitle the window or split a line. The controls are the bytes
+// below 32 and 127, the C1 controls U+0080 to U+009F as UTF-8 (C2 80 to C2 9F),
+// and the bytes 0x80 to 0x9F that are part of no well-formed UTF-8 character.
 std::string PrintableName(std::string_view name);
 
 // Whether the user asks every program for text without colours: NO_COLOR set

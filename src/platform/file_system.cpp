@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/console.h"
+
 namespace morvex {
 namespace {
 
@@ -48,16 +50,57 @@ bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
   return file.ReadAt(0, bytes) == bytes.size();
 }
 
-bool WriteFileAtomically(FileSystem& files, std::string_view path,
-                         std::span<const std::uint8_t> data) {
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                         std::string& leftBehind) {
+  leftBehind.clear();
   std::string temporary;
   std::unique_ptr<File> file;
   if (files.CreateTemporary(path, temporary, file) != OpenStatus::kOpened) return false;
-  const bool written = file->Write(data);
+  // Over an existing file the data reaches the disk before the new name does,
+  // so that a power cut after the rename finds the new file whole, not an empty
+  // one where the old stood. A new name puts nothing at risk (an empty file is
+  // written again without a question) and waits for the folder's flush.
+  const bool replacing = files.Find(path).has_value();
+  const bool written = file->Write(data) && (!replacing || file->Flush());
   const bool closed = file->Close();
-  if (written && closed && files.Replace(temporary, path)) return true;
-  files.Delete(temporary);
+  if (written && closed && files.Replace(temporary, path)) {
+    files.NoteChangedFolder(path);
+    return true;
+  }
+  if (!files.Delete(temporary) && files.Find(temporary)) leftBehind = temporary;
   return false;
+}
+
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data) {
+  std::string leftBehind;
+  return WriteFileAtomically(files, path, data, leftBehind);
+}
+
+std::string LeftBehindLine(std::string_view temporary) {
+  std::string line = PrintableName(temporary);
+  line.append(": unable to remove temporary file!");
+  return line;
+}
+
+void FileSystem::NoteChangedFolder(std::string_view path) {
+  const std::string_view folder = path.substr(0, path.rfind('/') + 1);
+  const std::lock_guard<std::mutex> hold(changedLock_);
+  // Most files follow one in the same folder, spelled the same way.
+  if (!changed_.empty() && changed_.back().path == folder) return;
+  const std::optional<FolderId> id = Identify(folder);
+  for (const ChangedFolder& known : changed_) {
+    if (known.path == folder || (id && known.id == id)) return;
+  }
+  changed_.push_back({std::string(folder), id});
+}
+
+void FileSystem::FlushChangedFolders() {
+  std::vector<ChangedFolder> folders;
+  {
+    const std::lock_guard<std::mutex> hold(changedLock_);
+    folders.swap(changed_);
+  }
+  for (const ChangedFolder& folder : folders) FlushFolder(folder.path);
 }
 
 }  // namespace morvex

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,9 @@ class File {
   virtual std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) = 0;
   // Appends every byte or reports failure.
   virtual bool Write(std::span<const std::uint8_t> data) = 0;
+  // Puts the data written so far on the disk, so that it outlasts a power cut;
+  // false when it may not have reached it.
+  virtual bool Flush() = 0;
   // Ends the file; false when data may not have reached it.
   virtual bool Close() = 0;
 };
@@ -86,9 +90,29 @@ class FileSystem {
   virtual bool Replace(std::string_view from, std::string_view to) = 0;
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;
+  // Puts the folder's names (the files moved into it) on the disk. As far as the
+  // system allows: the files are in place whether or not it can.
+  virtual void FlushFolder(std::string_view folder) = 0;
 
-  // The current folder, "/"-separated on every system.
+  // The current folder, "/"-separated on every system: as the shell reached it,
+  // links kept, where the system passes that on and it still leads here; else
+  // the folder's own path.
   virtual std::string CurrentDirectory() = 0;
+
+  // Flushes, once each, the folders that WriteFileAtomically moved a file into
+  // since the last call: at the end of a run, one flush a folder rather than
+  // one a file.
+  void FlushChangedFolders();
+  // Notes the folder of the file `path` for FlushChangedFolders.
+  void NoteChangedFolder(std::string_view path);
+
+ private:
+  struct ChangedFolder {
+    std::string path;            // as the first file noted in it spelled it
+    std::optional<FolderId> id;  // none when it could not be identified
+  };
+  std::mutex changedLock_;
+  std::vector<ChangedFolder> changed_;
 };
 
 // The first bytes of the file name `name` that leave room for a temporary
@@ -100,8 +124,16 @@ std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, st
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);
 
 // Writes `data` as the complete new content of `path` through a temporary file,
-// so that `path` never holds a partial file. False, and nothing left behind, on failure.
-bool WriteFileAtomically(FileSystem& files, std::string_view path,
-                         std::span<const std::uint8_t> data);
+// so that `path` never holds a partial file, and notes its folder as changed.
+// An existing file is replaced only once the new data is on the disk. False on
+// failure, the temporary file removed; one that cannot be removed is named in
+// `leftBehind`, which is otherwise left empty.
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                         std::string& leftBehind);
+// The same, for a caller with no one to tell of a temporary file left behind.
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data);
+
+// The console line that names a temporary file a failed write left behind.
+std::string LeftBehindLine(std::string_view temporary);
 
 }  // namespace morvex

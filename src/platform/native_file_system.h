@@ -25,6 +25,7 @@ class NativeFileSystem final : public FileSystem {
                              std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
+  void FlushFolder(std::string_view folder) override;
   std::string CurrentDirectory() override;
 
  private:

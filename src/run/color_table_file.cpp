@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "cmdline/run_options.h"
 #include "color/color_table_build.h"
@@ -67,7 +68,11 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory
   // serves this run either way.
-  if (!WriteFileAtomically(files, lookupPath, palette.table)) return TableResult::kIoError;
+  std::string leftBehind;
+  if (!WriteFileAtomically(files, lookupPath, palette.table, leftBehind)) {
+    if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
+    return TableResult::kIoError;
+  }
   return TableResult::kReady;
 }
 

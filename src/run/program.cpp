@@ -97,12 +97,15 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     }
   }
   if (sourceList.empty()) {
+    platform.files.FlushChangedFolders();
     console.WriteLine("No image found");
     state.runStatus = kNoImageFoundStatus;
     return state.runStatus;
   }
 
   ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
+  // Before the report, so that a run that says it is done has its files' names on the disk.
+  platform.files.FlushChangedFolders();
   std::string report = "Converted ";
   report.append(std::to_string(sourceList.size()))
       .append(" file(s) in ")

@@ -112,7 +112,10 @@ WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& textur
     console.WriteLine(line);
   }
   if (texture.bytes.empty()) return WalResult::kNotWritten;
-  return WriteFileAtomically(files, texture.path, texture.bytes) ? WalResult::kWritten : WalResult::kNotWritten;
+  std::string leftBehind;
+  if (WriteFileAtomically(files, texture.path, texture.bytes, leftBehind)) return WalResult::kWritten;
+  if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
+  return WalResult::kNotWritten;
 }
 
 }  // namespace morvex

@@ -58,7 +58,8 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
                std::int32_t alphaThreshold, WalTexture& texture);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
-// appears whole or not at all: it is written beside the target and renamed into place.
+// appears whole or not at all: it is written beside the target and renamed into
+// place. A failed write prints a line for a temporary file it could not remove.
 WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
 
 }  // namespace morvex

@@ -128,6 +128,31 @@ TEST(ConfirmOverwrite, PassesOverEntriesThatAreNotPlainFiles) {
   }
 }
 
+// An empty file is what a power cut leaves of a file written just before it:
+// damaged, not a texture, so it is written over without a question, whatever
+// the switches; one byte makes it a file like any other.
+TEST(ConfirmOverwrite, WritesOverAnEmptyFileWithoutAQuestion) {
+  struct Case {
+    std::size_t size;
+    std::uint32_t switches;
+    const char* keys;
+    Outcome expected;
+  } cases[] = {
+      {0, 0, "", {true, true, 0, false}},
+      {0, SwitchSkip, "", {true, true, SwitchSkip, false}},
+      {0, SwitchReplace | SwitchSkip, "", {true, true, SwitchReplace | SwitchSkip, false}},
+      {1, 0, "", {false, true, 0, true}},
+      {1, SwitchSkip, "", {false, true, SwitchSkip, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, switches " + std::to_string(c.switches));
+    MemoryFileSystem files;
+    files.AddFile(kPath, std::vector<std::uint8_t>(c.size));
+    ExpectOutcome(Confirm(files, c.switches, c.keys), c.expected);
+    EXPECT_EQ(files.deletes, 0);
+  }
+}
+
 TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   MemoryFileSystem files;
   files.AddFile(kPath, "old");

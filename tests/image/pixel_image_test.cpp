@@ -296,6 +296,7 @@ class LongFileSystem final : public FileSystem {
   }
   bool Replace(std::string_view, std::string_view) override { return false; }
   bool Delete(std::string_view) override { return false; }
+  void FlushFolder(std::string_view) override {}
   std::string CurrentDirectory() override { return "/"; }
 
  private:
@@ -308,6 +309,7 @@ class LongFileSystem final : public FileSystem {
       return 0;
     }
     bool Write(std::span<const std::uint8_t>) override { return false; }
+    bool Flush() override { return false; }
     bool Close() override { return true; }
 
    private:

@@ -24,6 +24,24 @@ TEST(PrintableName, EscapesControlBytesOnly) {
       // Space, a backslash, the last printable ASCII byte and UTF-8 stay as they are.
       {" \\~ caf\xc3\xa9", " \\~ caf\xc3\xa9"},
       {"", ""},
+      // C1 controls: CSI 2 J as UTF-8 and as a raw byte, the ends of the range.
+      {"a\xc2\x9b" "2Jb", "a\\xc2\\x9b2Jb"},
+      {"a\x9b" "2Jb", "a\\x9b2Jb"},
+      {"\xc2\x80\xc2\x9f\x80\x9f", "\\xc2\\x80\\xc2\\x9f\\x80\\x9f"},
+      // Just outside the range: U+00A0, U+00BF, a lone 0xA0 byte (Latin-1).
+      {"\xc2\xa0\xc2\xbf\xa0", "\xc2\xa0\xc2\xbf\xa0"},
+      // Continuation bytes 0x80 to 0x9F inside characters stay: U+0100, the euro
+      // sign, U+26DB, U+1F600.
+      {"\xc4\x80 \xe2\x82\xac \xe2\x9b\x9b \xf0\x9f\x98\x80", "\xc4\x80 \xe2\x82\xac \xe2\x9b\x9b \xf0\x9f\x98\x80"},
+      // In broken characters the bytes 0x80 to 0x9F are escaped and the rest kept:
+      // a cut sequence, overlong forms of NUL and of U+009B, a surrogate, a form
+      // below U+10000, a lead byte at the end.
+      {"\xe2\x9b" "2J", "\xe2\\x9b2J"},
+      {"\xc0\x80", "\xc0\\x80"},
+      {"\xe0\x82\x9b", "\xe0\\x82\\x9b"},
+      {"\xed\xa0\x80", "\xed\xa0\\x80"},
+      {"\xf0\x8f\x80\x80", "\xf0\\x8f\\x80\\x80"},
+      {"end\xc2", "end\xc2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -143,5 +143,52 @@ TEST(NativeFileSystem, IdentifiesAFolderReachedThroughALink) {
   EXPECT_FALSE(files.Identify(dir / "absent").has_value());
 }
 
+// The current folder as the shell spells it (PWD) when that leads to it, links
+// kept; the folder's own path otherwise. Run in a child, which may move.
+TEST(NativeFileSystem, TakesTheShellsSpellingOfTheCurrentFolderWhileItLeadsThere) {
+  TempDir dir;
+  dir.MakeFolder("real");
+  dir.MakeFolder("real/e1u1");
+  dir.MakeFolder("base");
+  ASSERT_EQ(::symlink("../real", (dir / "base/textures").c_str()), 0);
+  const std::string physical = std::filesystem::canonical(dir / "real/e1u1").string();
+  const std::string logical = dir / "base/textures/e1u1";
+  struct Case {
+    const char* what;
+    std::string pwd;  // empty: unset
+    std::string expected;
+  } cases[] = {
+      {"through the link", logical, logical},
+      {"the same folder, spelled physically", physical, physical},
+      {"unset", "", physical},
+      {"another folder", dir / "base", physical},
+      {"relative", "base/textures/e1u1", physical},
+      {"with ..", dir / "base/textures/../textures/e1u1", physical},
+      {"with .", dir / "base/./textures/e1u1", physical},
+      {"absent", dir / "base/absent", physical},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int status = InChild([&] {
+      ::close(pipeEnds[0]);
+      if (::chdir(logical.c_str()) != 0) return 2;
+      if (c.pwd.empty() ? ::unsetenv("PWD") != 0 : ::setenv("PWD", c.pwd.c_str(), 1) != 0) return 3;
+      NativeFileSystem files;
+      const std::string current = files.CurrentDirectory();
+      return ::write(pipeEnds[1], current.data(), current.size()) == static_cast<ssize_t>(current.size()) ? 0 : 4;
+    });
+    ::close(pipeEnds[1]);
+    std::string current;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) current.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(current, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace morvex

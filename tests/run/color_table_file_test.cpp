@@ -322,6 +322,15 @@ TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
   }
 }
 
+TEST(PrepareColorLookup, NamesATemporaryFileThatCouldNotBeRemoved) {
+  Fixture f;
+  f.files.writeBudget = 4096;
+  f.files.deletesFail = true;
+  EXPECT_EQ(f.Prepare(), TableResult::kIoError);
+  EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat.tmp1"});
+  EXPECT_EQ(f.console.text, std::string(kBuilding) + "q2.dat.tmp1: unable to remove temporary file!\n");
+}
+
 TEST(PrepareColorLookup, BuildsWhenAFolderHasTheTableFileName) {
   Fixture f;
   f.files.AddFolder("q2.dat");

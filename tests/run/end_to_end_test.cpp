@@ -165,6 +165,25 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
   EXPECT_EQ(Field(dir.Read("textures/e1u1/wall.wal"), 0), "e1u1/wall");
 }
 
+#if !defined(_WIN32)
+// Started inside a textures folder that a link leads to, as the shell names the
+// folder (PWD): the texture keeps the folder below it in its name.
+TEST(EndToEnd, NamesTexturesBelowATexturesFolderReachedThroughALink) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  std::filesystem::create_directories(dir.File("art/e1u1"));
+  dir.MakeFolder("baseq2");
+  ASSERT_EQ(::symlink("../art", dir.File("baseq2/textures").c_str()), 0);
+  ASSERT_TRUE(SaveImage(dir.File("art/e1u1/floor.png"), ImageFormat::kPng,
+                        MakePicture(16, 16, [](int, int) { return 0xFF808080u; })));
+  const std::string inside = dir.File("baseq2/textures/e1u1");
+  const auto run = testing::RunBinary({"-PAL", dir.File("grey.act")}, inside, "", {"PWD=" + inside});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Field(dir.Read("art/e1u1/floor.wal"), 0), "e1u1/floor");
+}
+#endif
+
 TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
   const ImageLibrary library;
   const TempDir dir;

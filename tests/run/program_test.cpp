@@ -5,6 +5,7 @@
 #include "cmdline/program_state.h"
 #include "platform/platform.h"
 #include "support/fake_clock.h"
+#include "support/image_files.h"
 #include "support/memory_file_system.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -71,6 +72,32 @@ TEST(RunProgram, EndsEachEarlyRunWithItsMessageAndStatus) {
     EXPECT_EQ(run.text, header + c.text);
     EXPECT_EQ(run.status, c.status);
   }
+}
+
+// The folders that gained or replaced a file are flushed once each, after the
+// last file is in place: the textures' folders, and the table's when the run
+// ends without images.
+TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
+  const auto png = testing::EncodeImage(testing::ImageFormat::kPng,
+                                        testing::MakePicture(16, 16, [](int, int) { return 0xFF808080u; }));
+  MemoryFileSystem files;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  for (const char* path : {"textures/a/one.png", "textures/a/two.png", "textures/b/three.png"}) files.AddFile(path, png);
+  files.AddFile("textures/a/two.wal", "old");
+  files.AddFolder("empty");
+  const InMemoryRun textures = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-SubFolders", "-Replace"});
+  EXPECT_EQ(textures.status, 0) << textures.text;
+  EXPECT_EQ(files.durability,
+            (std::vector<std::string>{"replace textures/a/one.wal.tmp1 textures/a/one.wal",
+                                      "flush textures/a/two.wal.tmp2",
+                                      "replace textures/a/two.wal.tmp2 textures/a/two.wal",
+                                      "replace textures/b/three.wal.tmp3 textures/b/three.wal",
+                                      "flush folder textures/a", "flush folder textures/b"}));
+
+  files.durability.clear();
+  const InMemoryRun table = RunInMemory(files, {"-PAL", "q2", "-F", "empty", "-LU", "q2.dat"});
+  EXPECT_EQ(table.status, 5) << table.text;
+  EXPECT_EQ(files.durability, (std::vector<std::string>{"replace q2.dat.tmp4 q2.dat", "flush folder "}));
 }
 
 TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {

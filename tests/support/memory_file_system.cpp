@@ -35,6 +35,11 @@ class MemoryFile final : public File {
     if (owner_.writeBudget >= 0) owner_.writeBudget -= static_cast<std::int64_t>(n);
     return n == data.size();
   }
+  bool Flush() override {
+    const auto lock = owner_.Lock();
+    owner_.durability.push_back("flush " + path_);
+    return writing_ && !owner_.flushesFail;
+  }
   bool Close() override { return true; }
 
  private:
@@ -207,6 +212,7 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   Node* source = Get(from);
   const Node* target = Get(to);
   if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) return false;
+  durability.push_back("replace " + Canonical(from) + " " + Canonical(to));
   Node moved = std::move(*source);
   nodes_.erase(Canonical(from));
   nodes_[Canonical(to)] = std::move(moved);
@@ -217,9 +223,14 @@ bool MemoryFileSystem::Delete(std::string_view path) {
   const auto lock = Lock();
   ++deletes;
   const Node* node = Get(path);
-  if (node == nullptr || node->directory || node->readOnly) return false;
+  if (deletesFail || node == nullptr || node->directory || node->readOnly) return false;
   nodes_.erase(Canonical(path));
   return true;
+}
+
+void MemoryFileSystem::FlushFolder(std::string_view folder) {
+  const auto lock = Lock();
+  durability.push_back("flush folder " + Canonical(folder));
 }
 
 }  // namespace morvex::testing

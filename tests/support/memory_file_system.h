@@ -43,7 +43,12 @@ class MemoryFileSystem final : public FileSystem {
   std::set<std::string> unlistable;        // canonical folders that cannot be read
   std::int64_t writeBudget = -1;           // bytes that writes may still store; -1 unlimited
   std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
+  bool flushesFail = false;                // File::Flush reports failure
+  bool deletesFail = false;                // Delete refuses every file
   int deletes = 0;
+  // Every flush of a file or a folder and every replacement, in order:
+  // "flush PATH", "replace FROM TO" and "flush folder PATH", paths canonical.
+  std::vector<std::string> durability;
 
   std::string currentDirectory = "/work";
 
@@ -57,6 +62,7 @@ class MemoryFileSystem final : public FileSystem {
                              std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
+  void FlushFolder(std::string_view folder) override;
   std::string CurrentDirectory() override { return currentDirectory; }
 
  private:

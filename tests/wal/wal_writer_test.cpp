@@ -301,6 +301,22 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
   }
 }
 
+// A folder made read-only mid-run keeps the temporary file; the run names it.
+TEST_F(WalWriterTest, NamesATemporaryFileThatCouldNotBeRemoved) {
+  const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
+  MemoryFileSystem faulty;
+  faulty.writeBudget = 150;
+  faulty.deletesFail = true;
+  WalTexture texture;
+  ASSERT_EQ(PrepareWal(faulty, image, "/q/textures/test/t.wal", palette, 0, texture), WalResult::kWritten);
+  console.text.clear();
+  EXPECT_EQ(StoreWal(console, faulty, texture), WalResult::kNotWritten);
+  EXPECT_EQ(faulty.Paths(), std::vector<std::string>{"q/textures/test/t.wal.tmp1"});
+  EXPECT_EQ(console.text,
+            "Writing /q/textures/test/t.wal...\n"
+            "/q/textures/test/t.wal.tmp1: unable to remove temporary file!\n");
+}
+
 TEST(BuildWal, RefusesARecordWhosePixelsDoNotMatchItsSize) {
   const Palette palette = RedRamp();
   std::vector<std::uint8_t> bytes;

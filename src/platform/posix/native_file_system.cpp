@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 
@@ -62,6 +63,26 @@ bool IsReadOnlyFile(std::string_view path) {
   return ::stat(Text(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
+// An absolute path with no "." or ".." among its parts, as a shell's PWD is:
+// read as text, it then means what the system takes it to mean.
+bool IsPlainAbsolute(std::string_view path) {
+  if (!path.starts_with('/')) return false;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool SameFolder(std::string_view a, std::string_view b) {
+  struct stat first {}, second {};
+  return ::stat(Text(a).c_str(), &first) == 0 && ::stat(Text(b).c_str(), &second) == 0 &&
+         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 OpenStatus FailureOf(int error) {
   return error == EMFILE || error == ENFILE ? OpenStatus::kNoHandle : OpenStatus::kFailed;
 }
@@ -100,6 +121,15 @@ class PosixFile final : public File {
       done += static_cast<std::size_t>(n);
     }
     return true;
+  }
+
+  // The data and the size, which a new file needs to be read back; not the
+  // times, which nothing here needs.
+  bool Flush() override {
+    for (;;) {
+      if (::fdatasync(fd_) == 0) return true;
+      if (errno != EINTR) return false;
+    }
   }
 
   bool Close() override {
@@ -237,11 +267,25 @@ bool NativeFileSystem::Delete(std::string_view path) {
   return true;
 }
 
+void NativeFileSystem::FlushFolder(std::string_view folder) {
+  const int fd = ::open(Text(folder.empty() ? "." : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems take no flush of a folder (EINVAL); their files are in place all the same.
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
 std::string NativeFileSystem::CurrentDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  return buffer;
+  std::string physical(PATH_MAX, '\0');
+  if (::getcwd(physical.data(), physical.size()) == nullptr) return {};
+  physical.resize(std::char_traits<char>::length(physical.c_str()));
+  // The shell's own spelling keeps the links the user went through, so that a
+  // textures folder reached by a link still names the folders below it; it is
+  // taken only while it leads to this very folder.
+  const char* logical = std::getenv("PWD");
+  if (logical != nullptr && IsPlainAbsolute(logical) && SameFolder(logical, physical)) return logical;
+  return physical;
 }
 
 }  // namespace morvex

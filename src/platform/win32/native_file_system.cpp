@@ -166,6 +166,8 @@ class Win32File final : public File {
     return true;
   }
 
+  bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
+
   bool Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return true;
     const bool closed = ::CloseHandle(handle_) != 0;
@@ -318,6 +320,16 @@ bool NativeFileSystem::Delete(std::string_view path) {
   if (::DeleteFileW(target.c_str()) == 0) return false;
   Forget(target);
   return true;
+}
+
+void NativeFileSystem::FlushFolder(std::string_view folder) {
+  // A folder takes a flush through a handle that may write, where the volume allows it.
+  const HANDLE handle = ::CreateFileW(SystemPath(folder.empty() ? "." : folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  ::FlushFileBuffers(handle);
+  ::CloseHandle(handle);
 }
 
 std::string NativeFileSystem::CurrentDirectory() {
