@@ -31,6 +31,12 @@ struct Palette {
 constexpr std::size_t kActFileSize = 768;
 constexpr int kPaletteColors = 256;
 
+// Index 255 is the game's transparent index: its renderers draw nothing there,
+// whatever colour the palette gives it. It is written only for pixels below the
+// alpha threshold; every other pixel takes the nearest of the colours before it.
+constexpr std::uint8_t kTransparentIndex = 255;
+constexpr std::size_t kOpaqueColors = kTransparentIndex;
+
 // How loading a palette ended.
 enum class [[nodiscard]] PaletteResult { kLoaded, kNotFound, kNoHandle, kIoError, kNotAct };
 
