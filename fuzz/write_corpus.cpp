@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/bsp_writer.h"
+#include "support/game_files.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using morvex::testing::BspDirectory;
 using morvex::testing::BspFile;
 using morvex::testing::BspHeader;
 using morvex::testing::BspWithTexInfo;
+using morvex::testing::MakePak;
+using morvex::testing::MakePalettePcx;
 using morvex::testing::TexInfoRecord;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -117,6 +120,24 @@ void WriteCommandLines(CorpusWriter& corpus) {
 
 }  // namespace
 
+// Palette pictures and archives: a whole one, and one stopping at each check.
+void WritePakPalettes(CorpusWriter& corpus) {
+  Bytes colors(768);
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes pcx = MakePalettePcx(colors);
+  corpus.Write("pak_palette", "colormap.pcx", pcx);
+  corpus.Write("pak_palette", "pak0.pak", MakePak({{"pics/other.pcx", FromText("x")}, {"pics/colormap.pcx", pcx}}));
+  corpus.Write("pak_palette", "no_colormap.pak", MakePak({{"pics/colormap.pcy", pcx}}));
+  corpus.Write("pak_palette", "no_palette.pak", MakePak({{"pics/colormap.pcx", colors}}));
+  Bytes outside = MakePak({{"pics/colormap.pcx", pcx}});
+  outside[outside.size() - 1] = 0x10;  // the entry's length
+  corpus.Write("pak_palette", "entry_outside.pak", outside);
+  Bytes directoryOutside = MakePak({{"pics/colormap.pcx", pcx}});
+  directoryOutside[4] = 0xFF;
+  corpus.Write("pak_palette", "directory_outside.pak", directoryOutside);
+  corpus.Write("pak_palette", "header_only.pak", FromText("PACK"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: write_corpus <corpus folder>\n", stderr);
@@ -127,5 +148,6 @@ int main(int argc, char** argv) {
   WriteNumberTexts(corpus);
   WritePaths(corpus);
   WriteCommandLines(corpus);
+  WritePakPalettes(corpus);
   return corpus.failed() ? 1 : 0;
 }

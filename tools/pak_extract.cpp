@@ -2,8 +2,8 @@
 //   pak_extract baseq2/pak0.pak                      lists the names
 //   pak_extract baseq2/pak0.pak pics/colormap.pcx    writes pics/colormap.pcx here
 //   pak_extract baseq2/pak0.pak pics/colormap.pcx colormap.pcx
-// The game's palette is the last 768 bytes of pics/colormap.pcx:
-//   tail -c 768 colormap.pcx > q2.act
+// The program itself reads the game's palette from either file
+// (-PALette baseq2/pak0.pak or -PALette colormap.pcx).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pak_file.h"
+#include "files/pak_file.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<morvex::PakEntry> entries;
-  if (const int result = morvex::ReadPakDirectory(pak, entries); result != morvex::kPakRead) {
-    std::fprintf(stderr, "pak_extract: %s is not a whole .pak archive (error %d)\n", argv[1], result);
+  if (const morvex::PakResult result = morvex::ReadPakDirectory(std::span<const std::uint8_t>(pak), entries);
+      result != morvex::PakResult::kRead) {
+    std::fprintf(stderr, "pak_extract: %s is not a whole .pak archive (error %d)\n", argv[1], static_cast<int>(result));
     return 1;
   }
   if (argc == 2) {

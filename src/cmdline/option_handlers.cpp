@@ -31,7 +31,10 @@ void HandleLookUp(ProgramState& state, Console&, const std::vector<std::string>&
 
 void HandlePalette(ProgramState& state, Console&, const std::vector<std::string>& values) {
   if (values.empty()) return;
-  state.runOptions.palettePath = WithExtension(values.front(), ".act");
+  const std::string& path = values.front();
+  // The game's own files are named as they are.
+  const bool gameFile = EndsWithCaseBlind(path, ".pcx") || EndsWithCaseBlind(path, ".pak");
+  state.runOptions.palettePath = gameFile ? path : WithExtension(path, ".act");
 }
 
 void HandleFolder(ProgramState& state, Console&, const std::vector<std::string>& values) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "color/palette.h"
+
 namespace morvex {
 namespace {
 
-constexpr std::size_t kMaxCandidates = 256;
 // Lists longer than this are first thinned by the winners at a few points of the
 // box; shorter ones are tested pair by pair, which finds everything those would.
 constexpr std::size_t kPairwiseLimit = 6;
@@ -63,7 +64,7 @@ std::size_t Kept(bool keep) { return keep ? 1u : 0u; }
 }  // namespace
 
 ColorCandidates::ColorCandidates(std::span<const std::uint32_t> colors) {
-  const std::size_t count = std::min(colors.size(), kMaxCandidates);
+  const std::size_t count = std::min(colors.size(), kOpaqueColors);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t rgb = colors[i] & 0xFFFFFFu;
     const bool seen = std::any_of(colors.begin(), colors.begin() + static_cast<std::ptrdiff_t>(i),

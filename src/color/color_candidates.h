@@ -34,8 +34,9 @@ inline std::int32_t TaggedDistance(const CandidateColor& color, std::int32_t red
   return kDistanceScale * (dr * dr + dg * dg + db * db) + color.index;
 }
 
-// The distinct colours of a palette, each with the lowest index it has there: a
-// later copy of a colour can never be the nearest one.
+// The distinct opaque colours of a palette (indices below kTransparentIndex),
+// each with the lowest index it has there: a later copy of a colour can never
+// be the nearest one.
 class ColorCandidates {
  public:
   // Lists are numbers into the candidates, so there are never more than 256.

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-
 namespace morvex {
 
 // The palette searched colour by colour, for palettes without a search grid, for
 // channels beyond 255 and for checking a table against the palette. Past the
 // packed loop, unsigned squares stay exact for any channel below 2^31.
 std::uint8_t SearchPalette(const Palette& palette, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-  const std::size_t count = std::min<std::size_t>(palette.colors.size(), 256);
+  const std::size_t count = std::min(palette.colors.size(), kOpaqueColors);
   if (red < 2048 && green < 2048 && blue < 2048) {
     // The distance above the index in one word: the least word is the nearest
     // colour and, of equals, the first, and the loop needs no branch. Exact

@@ -34,7 +34,7 @@ struct ColorSearchGrid {
 
 void BuildColorSearchGrid(std::span<const std::uint32_t> colors, ColorSearchGrid& grid);
 
-// The palette index nearest to a colour of channels 0 to 255, equal distances
+// The opaque palette index nearest to a colour of channels 0 to 255, equal distances
 // going to the lowest index. The grid must be built.
 inline std::uint8_t SearchColorGrid(const ColorSearchGrid& grid, std::uint32_t red, std::uint32_t green,
                                     std::uint32_t blue) {

@@ -3,15 +3,87 @@
 #include <memory>
 
 #include "bytes/little_endian.h"
+#include "files/name_suffix.h"
+#include "files/pak_file.h"
 #include "platform/file_system.h"
 
 namespace morvex {
+namespace {
+
+// The few PCX header fields that tell a picture with a 256-colour palette.
+constexpr std::size_t kPcxHeaderBytes = 128;
+constexpr std::size_t kPcxBitsOffset = 3;
+constexpr std::size_t kPcxPlanesOffset = 65;
+constexpr std::uint8_t kPcxMaker = 10;
+constexpr std::uint8_t kPcxPaletteMark = 12;
+
+// Colour words from 768 bytes of red, green and blue.
+std::vector<std::uint32_t> ColorsOf(std::span<const std::uint8_t> bytes) {
+  ByteReader reader(bytes);
+  std::vector<std::uint32_t> colors(kPaletteColors);
+  for (std::uint32_t& color : colors) {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    if (!reader.ReadU8(red) || !reader.ReadU8(green) || !reader.ReadU8(blue)) return {};
+    color = 0xFF000000u | static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | blue;
+  }
+  return colors;
+}
+
+PaletteResult ReadAct(File& file, std::vector<std::uint32_t>& colors) {
+  const std::int64_t length = file.Length();
+  if (length != static_cast<std::int64_t>(kActFileSize) && length != static_cast<std::int64_t>(kActWithCountSize)) {
+    return PaletteResult::kNotAct;
+  }
+  std::vector<std::uint8_t> bytes(kActFileSize);
+  // The length is right, so a short read is an I/O failure, not a short palette.
+  if (file.ReadAt(0, bytes) != bytes.size()) return PaletteResult::kIoError;
+  colors = ColorsOf(bytes);
+  return PaletteResult::kLoaded;
+}
+
+PaletteResult ReadPcx(File& file, std::vector<std::uint32_t>& colors) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(file, bytes)) return PaletteResult::kIoError;
+  return ReadPcxPalette(bytes, colors);
+}
+
+PaletteResult ReadPak(File& file, std::vector<std::uint32_t>& colors) {
+  std::vector<PakEntry> entries;
+  switch (ReadPakDirectory(file, entries)) {
+    case PakResult::kRead: break;
+    case PakResult::kNoHeader:
+    case PakResult::kBadMagic: return PaletteResult::kNotPak;
+    case PakResult::kBadDirectory:
+    case PakResult::kBadEntry: return PaletteResult::kBadPak;
+    case PakResult::kIoError: return PaletteResult::kIoError;
+  }
+  const PakEntry* picture = FindPakEntry(entries, kPakPalettePicture);
+  if (picture == nullptr) return PaletteResult::kNoColormap;
+  // The directory was checked against the file: the entry's bytes are in it.
+  std::vector<std::uint8_t> bytes(picture->length);
+  if (file.ReadAt(picture->offset, bytes) != bytes.size()) return PaletteResult::kIoError;
+  return ReadPcxPalette(bytes, colors);
+}
+
+}  // namespace
 
 void ReleasePalette(Palette& palette) {
   // Assigning fresh vectors frees them; "= {}" would only empty them.
   palette.colors = std::vector<std::uint32_t>();
   palette.table = ColorTable();
   palette.search = {};
+}
+
+PaletteResult ReadPcxPalette(std::span<const std::uint8_t> pcx, std::vector<std::uint32_t>& colors) {
+  colors.clear();
+  if (pcx.size() < kPcxHeaderBytes + 1 + kActFileSize) return PaletteResult::kNoPcxPalette;
+  if (pcx[0] != kPcxMaker || pcx[kPcxBitsOffset] != 8 || pcx[kPcxPlanesOffset] != 1) {
+    return PaletteResult::kNoPcxPalette;
+  }
+  const std::span<const std::uint8_t> tail = pcx.last(kActFileSize + 1);
+  if (tail[0] != kPcxPaletteMark) return PaletteResult::kNoPcxPalette;
+  colors = ColorsOf(tail.subspan(1));
+  return PaletteResult::kLoaded;
 }
 
 PaletteResult LoadPalette(FileSystem& files, Palette& palette, std::string_view path) {
@@ -28,22 +100,12 @@ PaletteResult LoadPalette(FileSystem& files, Palette& palette, std::string_view 
     case OpenStatus::kNoHandle: return PaletteResult::kNoHandle;
     case OpenStatus::kFailed: return PaletteResult::kIoError;
   }
-  if (file->Length() != static_cast<std::int64_t>(kActFileSize)) return PaletteResult::kNotAct;
-
-  std::vector<std::uint8_t> bytes;
-  // The length is right, so a short read is an I/O failure, not a short palette.
-  if (!ReadWholeFile(*file, bytes)) return PaletteResult::kIoError;
-
-  ByteReader reader(bytes);
-  std::vector<std::uint32_t> colors(kPaletteColors);
-  for (std::uint32_t& color : colors) {
-    std::uint8_t red = 0, green = 0, blue = 0;
-    if (!reader.ReadU8(red) || !reader.ReadU8(green) || !reader.ReadU8(blue)) return PaletteResult::kNotAct;
-    color = 0xFF000000u | static_cast<std::uint32_t>(red) << 16 |
-            static_cast<std::uint32_t>(green) << 8 | blue;
-  }
-  palette.colors = std::move(colors);
-  return PaletteResult::kLoaded;
+  std::vector<std::uint32_t> colors;
+  const PaletteResult result = EndsWithCaseBlind(path, ".pcx")   ? ReadPcx(*file, colors)
+                               : EndsWithCaseBlind(path, ".pak") ? ReadPak(*file, colors)
+                                                                 : ReadAct(*file, colors);
+  if (result == PaletteResult::kLoaded) palette.colors = std::move(colors);
+  return result;
 }
 
 }  // namespace morvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,12 +32,41 @@ struct Palette {
 constexpr std::size_t kActFileSize = 768;
 constexpr int kPaletteColors = 256;
 
-// How loading a palette ended.
-enum class [[nodiscard]] PaletteResult { kLoaded, kNotFound, kNoHandle, kIoError, kNotAct };
+// Index 255 is the game's transparent index: its renderers draw nothing there,
+// whatever colour the palette gives it. It is written only for pixels below the
+// alpha threshold; every other pixel takes the nearest of the colours before it.
+constexpr std::uint8_t kTransparentIndex = 255;
+constexpr std::size_t kOpaqueColors = kTransparentIndex;
 
-// Reads a 768-byte .ACT file. Whatever the record held is released first, so a
-// failed load leaves it empty.
+// An .ACT file as image editors save it: the colours, then a 16-bit colour
+// count and a 16-bit transparent index, which the game has no use for.
+constexpr std::size_t kActWithCountSize = kActFileSize + 4;
+
+// The picture in a game's .pak archive whose palette is the game's.
+constexpr std::string_view kPakPalettePicture = "pics/colormap.pcx";
+
+// How loading a palette ended.
+enum class [[nodiscard]] PaletteResult {
+  kLoaded,
+  kNotFound,
+  kNoHandle,
+  kIoError,
+  kNotAct,        // an .ACT file of another size
+  kNoPcxPalette,  // a .pcx without a 256-colour palette at its end
+  kNotPak,        // a .pak without an archive's header
+  kNoColormap,    // a .pak archive without pics/colormap.pcx
+  kBadPak,        // a .pak archive whose directory points outside the file
+};
+
+// Reads a palette: by the name's extension in any letter case, the palette at
+// the end of a 256-colour .pcx picture, that of pics/colormap.pcx in a .pak
+// archive, or else an .ACT file of 768 bytes (or 772, its first 768 read).
+// Whatever the record held is released first, so a failed load leaves it empty.
 PaletteResult LoadPalette(FileSystem& files, Palette& palette, std::string_view path);
+
+// The colours of a whole .pcx file: its last 768 bytes, which follow the byte
+// 12, in an 8-bit picture of one plane. kNoPcxPalette for any other file.
+PaletteResult ReadPcxPalette(std::span<const std::uint8_t> pcx, std::vector<std::uint32_t>& colors);
 void ReleasePalette(Palette& palette);
 
 }  // namespace morvex

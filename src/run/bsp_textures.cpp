@@ -12,6 +12,7 @@
 #include "files/map_file.h"
 #include "files/space_trim.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace morvex {
 namespace {
@@ -42,7 +43,22 @@ bool IsUnsafeName(std::string_view name) {
   }
 }
 
-void AddTextureNames(Console& console, std::string_view folderPath,
+// The texture's .tga, or when there is none its picture in another of the
+// image formats, looked up as the folder listing matches names (exactly on
+// Linux, in any letter case on Windows). With no picture at all, the .tga is
+// kept so that the run reports it.
+std::string TexturePicture(FileSystem& files, std::string_view folderPath, std::string_view name) {
+  std::string stem(folderPath);
+  stem.append(name);
+  for (const std::string_view extension : {".tga", ".png", ".jpg", ".jpeg", ".bmp", ".pcx", ".gif"}) {
+    std::string path = stem + std::string(extension);
+    const auto entry = files.Find(path);
+    if (entry && IsPresentFile(*entry)) return path;
+  }
+  return stem.append(".tga");
+}
+
+void AddTextureNames(Console& console, FileSystem& files, std::string_view folderPath,
                      std::span<const std::uint8_t> lump, SourceList& sourceList) {
   std::unordered_set<std::string> listed(sourceList.begin(), sourceList.end());
   const std::size_t records = lump.size() / kTexInfoRecordSize;
@@ -54,8 +70,7 @@ void AddTextureNames(Console& console, std::string_view folderPath,
       console.WriteLine(line);
       continue;
     }
-    std::string path(folderPath);
-    path.append(name).append(".tga");
+    std::string path = TexturePicture(files, folderPath, name);
     if (listed.insert(path).second) sourceList.push_back(std::move(path));
   }
 }
@@ -71,7 +86,7 @@ void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, So
     console.WriteLine(line);
     return;
   }
-  AddTextureNames(console, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
+  AddTextureNames(console, files, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
   options.switches |= FromBsp;
 }
 

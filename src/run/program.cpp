@@ -25,6 +25,10 @@ const char* PaletteMessage(PaletteResult result) {
     case PaletteResult::kNotFound: return "Palette file not found or unspecified";
     case PaletteResult::kNoHandle: return "No handle available";
     case PaletteResult::kIoError: return "I/O error";
+    case PaletteResult::kNoPcxPalette: return "Specified palette is a .PCX file without a 256-colour palette";
+    case PaletteResult::kNotPak: return "Specified palette is not a .PAK archive";
+    case PaletteResult::kNoColormap: return "Specified .PAK archive holds no pics/colormap.pcx";
+    case PaletteResult::kBadPak: return "Specified .PAK archive's directory points outside the file";
     case PaletteResult::kLoaded:
     case PaletteResult::kNotAct: break;
   }
@@ -39,7 +43,11 @@ int ExitStatus(PaletteResult result) {
     case PaletteResult::kNotFound: return 1;
     case PaletteResult::kNoHandle: return 2;
     case PaletteResult::kIoError: return 3;
-    case PaletteResult::kNotAct: return 4;
+    case PaletteResult::kNotAct:
+    case PaletteResult::kNoPcxPalette:
+    case PaletteResult::kNotPak:
+    case PaletteResult::kNoColormap:
+    case PaletteResult::kBadPak: return 4;
   }
   return 4;
 }

@@ -1,7 +1,6 @@
 #include "wal/mip_levels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
 #include "color/color_lookup.h"
@@ -15,33 +14,27 @@ namespace {
 // each in a 16-bit field, where sums of up to 257 pixels cannot overflow.
 constexpr std::uint32_t kEvenChannels = 0x00FF00FF;
 
-// The packed 0xAARRGGBB word of the truncated channel means over the
-// (level+1) x (level+1) samples whose top left pixel is `cell`; the rows below
-// it in the picture are the ones stored before it.
+// The packed 0xAARRGGBB word of the truncated channel means over the 2^level x
+// 2^level pixels whose top left pixel is `cell`; the rows below it in the
+// picture are the ones stored before it. The count is a power of two (64 at
+// most), so both fields of a word divide in one shift.
 template <unsigned kLevel>
 std::uint32_t CellAverage(const std::uint32_t* cell, std::size_t width) {
   if constexpr (kLevel == 0) {
     return *cell;
   } else {
-    constexpr std::size_t kSamples = kLevel + 1;
-    constexpr std::uint32_t kCount = kSamples * kSamples;
+    constexpr std::size_t kSide = std::size_t{1} << kLevel;
+    constexpr unsigned kShift = 2 * kLevel;
     std::uint32_t redBlue = 0, alphaGreen = 0;
-    for (std::size_t i = 0; i < kSamples; ++i) {
+    for (std::size_t i = 0; i < kSide; ++i) {
       const std::uint32_t* row = cell - i * width;
-      for (std::size_t j = 0; j < kSamples; ++j) {
+      for (std::size_t j = 0; j < kSide; ++j) {
         redBlue += row[j] & kEvenChannels;
         alphaGreen += row[j] >> 8 & kEvenChannels;
       }
     }
-    if constexpr (std::has_single_bit(kCount)) {
-      // Both fields of a word divide in one shift; the mask drops what the
-      // upper field shifts into the lower one.
-      constexpr int kShift = std::countr_zero(kCount);
-      return (alphaGreen >> kShift & kEvenChannels) << 8 | (redBlue >> kShift & kEvenChannels);
-    } else {
-      return (alphaGreen >> 16) / kCount << 24 | (redBlue >> 16) / kCount << 16 |
-             (alphaGreen & 0xFFFF) / kCount << 8 | (redBlue & 0xFFFF) / kCount;
-    }
+    // The mask drops what the upper field shifts into the lower one.
+    return (alphaGreen >> kShift & kEvenChannels) << 8 | (redBlue >> kShift & kEvenChannels);
   }
 }
 

@@ -43,8 +43,8 @@ struct WalTexture {
 
 // The whole WAL file: the header with the two 32-byte names as given, then four
 // mip levels, every level top row first. Level L pixel (x, y) averages the
-// (L+1) x (L+1) pixels at the top left of its 2^L cell; an average alpha below
-// `alphaThreshold` gives kTransparentIndex, any other the nearest palette colour.
+// 2^L x 2^L pixels of its cell; an average alpha below `alphaThreshold` gives
+// kTransparentIndex, any other the nearest opaque palette colour.
 // False when the record is inconsistent or the file would pass 4 GiB.
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes);

@@ -31,6 +31,12 @@ TEST(OptionHandlers, StorePathsWithTheirExtensions) {
       {HandlePalette, {"Q2.ACT"}, "", &RunOptions::palettePath, "Q2.ACT"},
       {HandlePalette, {"colors.pal"}, "", &RunOptions::palettePath, "colors.pal.act"},
       {HandlePalette, {"act"}, "", &RunOptions::palettePath, "act.act"},
+      // The game's own files take no .act.
+      {HandlePalette, {"pics/colormap.pcx"}, "", &RunOptions::palettePath, "pics/colormap.pcx"},
+      {HandlePalette, {"baseq2/PAK0.PAK"}, "", &RunOptions::palettePath, "baseq2/PAK0.PAK"},
+      {HandlePalette, {"Colormap.Pcx"}, "", &RunOptions::palettePath, "Colormap.Pcx"},
+      {HandlePalette, {"pak"}, "", &RunOptions::palettePath, "pak.act"},
+      {HandlePalette, {"q2.pcx.bak"}, "", &RunOptions::palettePath, "q2.pcx.bak.act"},
       {HandleLookUp, {"table"}, "", &RunOptions::lookupPath, "table.dat"},
       {HandleLookUp, {"conv.DAT"}, "", &RunOptions::lookupPath, "conv.DAT"},
       {HandleFolder, {"textures\\base1"}, "", &RunOptions::folderPath, "textures/base1/"},

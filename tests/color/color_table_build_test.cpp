@@ -7,6 +7,7 @@
 
 #include "color/reference_search.h"
 #include "color/sample_palettes.h"
+#include "color/table_keys.h"
 #include "support/limited_threads.h"
 
 namespace morvex {
@@ -145,12 +146,23 @@ TEST(BuildColorTable, GivesEqualColoursTheLowestIndex) {
   EXPECT_EQ(table[21], 2);
 }
 
-TEST(BuildColorTable, StoresColour255WhereItAloneIsNearest) {
-  const auto colors = samples::LoneLastColor();
-  ColorTable table;
-  BuildColorTable(PaletteOf(colors), false, table);
-  EXPECT_EQ(table[0xFFFFFF], 255);
-  EXPECT_EQ(table[0xE0E0E0], 255);
+// Index 255 is the transparent one: an opaque colour takes the nearest of the
+// others even where colour 255 is the colour itself, in every version of the
+// build and in both sizes.
+TEST(BuildColorTable, NeverStoresTheTransparentIndex) {
+  const auto colors = samples::LoneLastColor();  // colour 255, white, is far from all the others
+  for (const bool sixteenBit : {false, true}) {
+    for (const TableBuildPath path : {TableBuildPath::kPortable, TableBuildPath::kAvx2, TableBuildPath::kAvx512}) {
+      if (!TableBuildPathSupported(path)) continue;
+      SCOPED_TRACE(std::string(sixteenBit ? "16-bit" : "24-bit") + ", path " + std::to_string(static_cast<int>(path)));
+      ColorTable table;
+      BuildColorTable(PaletteOf(colors), sixteenBit, table, 2, path);
+      EXPECT_EQ(std::count(table.begin(), table.end(), kTransparentIndex), 0);
+      const std::uint32_t white = sixteenBit ? Key16(255, 255, 255) : Key24(255, 255, 255);
+      EXPECT_EQ(table[white], IntegerNearest(colors, 255, 255, 255));
+      EXPECT_NE(table[white], kTransparentIndex);
+    }
+  }
 }
 
 TEST(BuildColorTable, HandlesShortAndEmptyPalettes) {

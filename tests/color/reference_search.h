@@ -1,18 +1,28 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "color/palette.h"
+
 // The nearest-colour search in its plain forms, which the fast code must match
-// byte for byte: tests and the benchmark compare against them.
+// byte for byte: tests and the benchmark compare against them. Like every
+// search of the program they choose among the opaque colours only, the indices
+// below kTransparentIndex.
 namespace morvex::reference {
+
+inline std::span<const std::uint32_t> OpaqueColors(std::span<const std::uint32_t> colors) {
+  return colors.first(std::min(colors.size(), kOpaqueColors));
+}
 
 // Square roots in double precision, starting from 32767.0; only a strictly
 // smaller distance replaces the chosen colour.
-inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> colors, std::int32_t red,
+inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> palette, std::int32_t red,
                                    std::int32_t green, std::int32_t blue) {
+  const std::span<const std::uint32_t> colors = OpaqueColors(palette);
   double best = 32767.0;
   std::uint8_t chosen = 0;
   for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -29,8 +39,9 @@ inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> colors, std::i
 }
 
 // The same choice from integer squared distances.
-inline std::uint8_t IntegerNearest(std::span<const std::uint32_t> colors, std::int32_t red,
+inline std::uint8_t IntegerNearest(std::span<const std::uint32_t> palette, std::int32_t red,
                                    std::int32_t green, std::int32_t blue) {
+  const std::span<const std::uint32_t> colors = OpaqueColors(palette);
   std::int32_t best = INT32_MAX;
   std::uint8_t chosen = 0;
   for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -62,7 +73,8 @@ inline KeyColor ColorOfKey(bool sixteenBit, std::uint32_t key) {
 
 // A whole table by the integer search, key by key, with each colour's red and
 // green part of the distance worked out once per row of blue values.
-inline std::vector<std::uint8_t> ReferenceTable(std::span<const std::uint32_t> colors, bool sixteenBit) {
+inline std::vector<std::uint8_t> ReferenceTable(std::span<const std::uint32_t> palette, bool sixteenBit) {
+  const std::span<const std::uint32_t> colors = OpaqueColors(palette);
   std::vector<std::uint8_t> table(sixteenBit ? 65536u : 16777216u);
   const std::uint32_t rows = sixteenBit ? 2048u : 65536u;
   const std::uint32_t width = sixteenBit ? 32u : 256u;

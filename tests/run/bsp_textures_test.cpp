@@ -61,6 +61,37 @@ TEST(AddBspTextures, ListsEachNameOnceInTheOrderItFirstOccurs) {
   EXPECT_EQ(run.console.text, "Loading \"maps/x.bsp\"...\n");
 }
 
+// A map made for pictures of other formats: a texture without a .tga takes the
+// first picture beside it in the formats' order.
+TEST(AddBspTextures, TakesAPictureOfAnotherFormatWhereTheTgaIsMissing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> present;  // below tex/e1u1/
+    std::string listed;
+  } cases[] = {
+      {"only a .tga", {"a.tga"}, "tex/e1u1/a.tga"},
+      {"a .tga before all others", {"a.tga", "a.png", "a.jpg"}, "tex/e1u1/a.tga"},
+      {"a .png", {"a.png"}, "tex/e1u1/a.png"},
+      {"a .png before a .jpg", {"a.jpg", "a.png"}, "tex/e1u1/a.png"},
+      {"a .jpg before a .jpeg", {"a.jpeg", "a.jpg"}, "tex/e1u1/a.jpg"},
+      {"a .jpeg before a .bmp", {"a.bmp", "a.jpeg"}, "tex/e1u1/a.jpeg"},
+      {"a .bmp before a .pcx", {"a.pcx", "a.bmp", "a.gif"}, "tex/e1u1/a.bmp"},
+      {"a .pcx before a .gif", {"a.gif", "a.pcx"}, "tex/e1u1/a.pcx"},
+      {"a .gif", {"a.gif"}, "tex/e1u1/a.gif"},
+      {"another name's picture only", {"ab.png", "b.png"}, "tex/e1u1/a.tga"},
+      {"nothing", {}, "tex/e1u1/a.tga"},
+      {"a folder named as a picture", {"a.png/x"}, "tex/e1u1/a.tga"},
+      {"a .wal only", {"a.wal"}, "tex/e1u1/a.tga"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapRun run(Records({"e1u1/a", "e1u1/a"}));
+    for (const std::string& name : c.present) run.files.AddFile("tex/e1u1/" + name);
+    run.Run();
+    EXPECT_EQ(run.list, SourceList{c.listed});
+  }
+}
+
 TEST(AddBspTextures, TrimsTheNameField) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "support/bsp_writer.h"
+#include "support/game_files.h"
 #include "support/image_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,8 @@ namespace morvex {
 namespace {
 
 using testing::ImageFormat;
+using testing::MakePak;
+using testing::MakePalettePcx;
 using testing::MakePicture;
 using testing::SaveImage;
 using testing::TempDir;
@@ -296,6 +299,158 @@ TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
   EXPECT_EQ(WalFiles(dir.File("in")), (std::vector<std::string>{"fresh.wal", "kept.wal", "locked.wal"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("in")), {}), 6)
       << "no temporary file is left behind";
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// pak0.pak and pics/colormap.pcx give the very palette that their last 768
+// bytes give as an .act file: the same textures and the same table file.
+TEST(EndToEnd, ReadsTheGamesPaletteFromItsPictureAndItsArchive) {
+  const ImageLibrary library;
+  const TempDir dir;
+  std::vector<std::uint8_t> act;
+  for (int i = 0; i < 256; ++i) {
+    for (const int channel : {i, 255 - i, i * 3 % 256}) act.push_back(static_cast<std::uint8_t>(channel));
+  }
+  const std::string pcx = Text(MakePalettePcx(act));
+  dir.Write("colormap.pcx", pcx);
+  dir.Write("q2.act", pcx.substr(pcx.size() - 768));  // what `tail -c 768` gives
+  dir.Write("pak0.pak", Text(MakePak({{"pics/other.pcx", MakePalettePcx(std::vector<std::uint8_t>(768, 7))},
+                                      {"pics/colormap.pcx", MakePalettePcx(act)}})));
+  dir.MakeFolder("textures");
+  ASSERT_TRUE(SaveImage(dir.File("textures/a.png"), ImageFormat::kPng, MakePicture(16, 16, [](int x, int y) {
+                          return 0xFF000000u | static_cast<std::uint32_t>(x * 16) << 16 | static_cast<std::uint32_t>(y * 16) << 8;
+                        })));
+
+  std::vector<std::string> tables, textures;
+  for (const char* palette : {"q2.act", "colormap.pcx", "pak0.pak"}) {
+    SCOPED_TRACE(palette);
+    const std::string table = std::string(palette) + ".dat";
+    const auto run = testing::RunBinary({"-PAL", palette, "-F", "textures", "-LU", table, "-R"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    tables.push_back(dir.Read(table));
+    textures.push_back(dir.Read("textures/a.wal"));
+  }
+  ASSERT_EQ(tables[0].size(), 16777216u);
+  EXPECT_TRUE(tables[1] == tables[0]);
+  EXPECT_TRUE(tables[2] == tables[0]);
+  EXPECT_EQ(textures[1], textures[0]);
+  EXPECT_EQ(textures[2], textures[0]);
+}
+
+TEST(EndToEnd, SaysWhyAGameFileGivesNoPalette) {
+  const TempDir dir;
+  const std::string pcx = Text(MakePalettePcx(std::vector<std::uint8_t>(768, 9)));
+  std::string outside = Text(MakePak({{"pics/colormap.pcx", MakePalettePcx(std::vector<std::uint8_t>(768, 9))}}));
+  outside[4] = '\xFF';  // the directory's offset
+  dir.Write("truecolour.pcx", pcx.substr(0, 65) + '\x03' + pcx.substr(66));
+  dir.Write("other.pak", Text(MakePak({{"pics/colormap.png", {}}})));
+  dir.Write("outside.pak", outside);
+  dir.Write("text.pak", "not an archive");
+  const struct {
+    const char* palette;
+    const char* line;
+  } cases[] = {
+      {"truecolour.pcx", "Specified palette is a .PCX file without a 256-colour palette\n"},
+      {"other.pak", "Specified .PAK archive holds no pics/colormap.pcx\n"},
+      {"outside.pak", "Specified .PAK archive's directory points outside the file\n"},
+      {"text.pak", "Specified palette is not a .PAK archive\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.palette);
+    const auto run = testing::RunBinary({"-PAL", c.palette}, dir.path());
+    EXPECT_EQ(run.status, 4);
+    EXPECT_TRUE(run.output.ends_with(c.line)) << run.output;
+  }
+}
+
+// In the game index 255 is a hole whatever its colour: here it is the very
+// colour of the picture, which still takes another index wherever it is opaque.
+TEST(EndToEnd, WritesIndex255OnlyForTransparentPixels) {
+  const ImageLibrary library;
+  const TempDir dir;
+  std::string palette;
+  for (int i = 0; i < 255; ++i) palette.append(3, static_cast<char>(i));
+  palette += "\x9F\x5B\x53";  // 159, 91, 83
+  dir.Write("brick.act", palette);
+  dir.MakeFolder("textures");
+  // Opaque (159, 91, 83) and (160, 90, 84) on the left, transparent on the right.
+  ASSERT_TRUE(SaveImage(dir.File("textures/brick.png"), ImageFormat::kPng, MakePicture(16, 16, [](int x, int y) {
+                          if (x >= 8) return 0x00000000u;
+                          return (x + y) % 2 == 0 ? 0xFF9F5B53u : 0xFFA05A54u;
+                        })));
+  for (const std::vector<std::string>& table : {std::vector<std::string>{}, {"-LU", "brick24"}, {"-LU", "brick16", "-S16"}}) {
+    std::vector<std::string> arguments = {"-PAL", "brick", "-F", "textures", "-SA", "128", "-R"};
+    arguments.insert(arguments.end(), table.begin(), table.end());
+    SCOPED_TRACE(table.empty() ? "no table" : table[1]);
+    const auto run = testing::RunBinary(arguments, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string wal = dir.Read("textures/brick.wal");
+    ASSERT_EQ(wal.size(), 440u);
+    for (std::size_t i = 0; i < 256; ++i) {
+      const bool transparent = i % 16 >= 8;
+      ASSERT_EQ(static_cast<unsigned char>(wal[100 + i]) == 255, transparent) << "level 0 byte " << i;
+    }
+  }
+}
+
+// Every pixel of a cell counts in the smaller levels: here only the last row and
+// column of each 8 x 8 cell are lit.
+TEST(EndToEnd, AveragesWholeCellsInTheSmallerLevels) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  dir.MakeFolder("textures");
+  ASSERT_TRUE(SaveImage(dir.File("textures/grid.png"), ImageFormat::kPng, MakePicture(16, 16, [](int x, int y) {
+                          return x % 8 == 7 || y % 8 == 7 ? 0xFFC8C8C8u : 0xFF000000u;
+                        })));
+  const auto run = testing::RunBinary({"-PAL", "grey", "-F", "textures"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string wal = dir.Read("textures/grid.wal");
+  ASSERT_EQ(wal.size(), 440u);
+  // Level 2's first row: 4 x 4 cells of 0, then 4 of 16 lit, then again.
+  EXPECT_EQ(wal.substr(420, 4), std::string({0, 200 * 4 / 16, 0, 200 * 4 / 16}));
+  // Level 3: 15 of each cell's 64 pixels lit.
+  EXPECT_EQ(wal.substr(436, 4), std::string(4, static_cast<char>(200 * 15 / 64)));
+}
+
+// A map whose textures are not all TGA: each takes its picture in another
+// format, looked up by name as the folder listing matches names.
+TEST(EndToEnd, ConvertsAMapsTexturesInOtherFormats) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  dir.MakeFolder("textures/e1u1");
+  const auto grey = [](std::uint32_t level) {
+    return MakePicture(16, 16, [level](int, int) { return 0xFF000000u | level << 16 | level << 8 | level; });
+  };
+  ASSERT_TRUE(SaveImage(dir.File("textures/e1u1/floor.png"), ImageFormat::kPng, grey(10)));
+  ASSERT_TRUE(SaveImage(dir.File("textures/e1u1/wall.bmp"), ImageFormat::kBitmap, grey(30)));
+  ASSERT_TRUE(SaveImage(dir.File("textures/e1u1/wall.png"), ImageFormat::kPng, grey(128)));
+  ASSERT_TRUE(SaveImage(dir.File("textures/e1u1/crate.bmp"), ImageFormat::kBitmap, grey(40)));
+  std::vector<std::uint8_t> texInfo;
+  for (const char* name : {"e1u1/floor", "e1u1/wall", "e1u1/Crate", "e1u1/missing"}) {
+    const auto record = testing::TexInfoRecord(name);
+    texInfo.insert(texInfo.end(), record.begin(), record.end());
+  }
+  dir.MakeFolder("maps");
+  dir.Write("maps/demo.bsp", testing::BspWithTexInfo(texInfo));
+
+  const auto run = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-S", "maps/demo.bsp"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+#if defined(_WIN32)
+  const char* crate = "Writing textures/e1u1/Crate.wal...\n";
+#else
+  const char* crate = "textures/e1u1/Crate.tga: unable to read!\n";
+#endif
+  EXPECT_NE(run.output.find(std::string("Writing textures/e1u1/floor.wal...\n"
+                                        "Writing textures/e1u1/wall.wal...\n") +
+                            crate + "textures/e1u1/missing.tga: unable to read!\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/e1u1/floor.wal").at(100)), 10u);
+  // The PNG comes before the bitmap.
+  EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/e1u1/wall.wal").at(100)), 128u);
 }
 
 }  // namespace

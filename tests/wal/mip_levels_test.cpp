@@ -36,11 +36,11 @@ PixelImage OddPicture() {
   return image;
 }
 
-// The level worked out pixel by pixel from the picture as one sees it, each
-// colour through NearestColor.
+// The level worked out pixel by pixel from the picture as one sees it, every
+// pixel of each cell averaged, each colour through NearestColor.
 std::vector<std::uint8_t> ExpectedLevel(const PixelImage& image, unsigned level, const Palette& palette,
                                         std::uint32_t threshold) {
-  const int cell = 1 << level, samples = static_cast<int>(level) + 1;
+  const int cell = 1 << level;
   const auto atFromTop = [&](int x, int y) {
     return image.pixels[static_cast<std::size_t>((image.height - 1 - y) * image.width + x)];
   };
@@ -48,13 +48,13 @@ std::vector<std::uint8_t> ExpectedLevel(const PixelImage& image, unsigned level,
   for (int y = 0; y < image.height / cell; ++y) {
     for (int x = 0; x < image.width / cell; ++x) {
       std::uint32_t sum[4] = {};  // alpha, red, green, blue
-      for (int i = 0; i < samples; ++i) {
-        for (int j = 0; j < samples; ++j) {
+      for (int i = 0; i < cell; ++i) {
+        for (int j = 0; j < cell; ++j) {
           const std::uint32_t p = atFromTop(x * cell + j, y * cell + i);
           for (int k = 0; k < 4; ++k) sum[k] += p >> (24 - 8 * k) & 255;
         }
       }
-      for (std::uint32_t& s : sum) s /= static_cast<std::uint32_t>(samples * samples);
+      for (std::uint32_t& s : sum) s /= static_cast<std::uint32_t>(cell * cell);
       bytes.push_back(sum[0] < threshold ? kTransparentIndex : NearestColor(palette, sum[1], sum[2], sum[3]));
     }
   }

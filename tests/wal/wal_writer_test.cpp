@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "bytes/little_endian.h"
 #include "support/image_files.h"
@@ -113,7 +115,11 @@ TEST_F(WalWriterTest, WritesEveryLevelTopRowFirst) {
     return Red(static_cast<std::uint32_t>(y * 16 + x));
   })));
   ASSERT_EQ(bytes.size(), 440u);
-  for (std::size_t i = 0; i < 256; ++i) ASSERT_EQ(LevelByte(bytes, 0, i), i) << "level 0 byte " << i;
+  // The last pixel's red 255 is colour 255, the transparent index: being
+  // opaque, it takes the nearest of the others, 254.
+  for (std::size_t i = 0; i < 256; ++i) {
+    ASSERT_EQ(LevelByte(bytes, 0, i), std::min<std::size_t>(i, 254)) << "level 0 byte " << i;
+  }
   // A 2 x 2 cell at (2x, 2y) averages 32y + 2x + (0 + 1 + 16 + 17) / 4.
   for (std::size_t y = 0; y < 8; ++y) {
     for (std::size_t x = 0; x < 8; ++x) {
@@ -122,7 +128,7 @@ TEST_F(WalWriterTest, WritesEveryLevelTopRowFirst) {
   }
 }
 
-TEST_F(WalWriterTest, AveragesTheTopLeftSamplesOfEachCellTruncating) {
+TEST_F(WalWriterTest, AveragesEveryPixelOfEachCellTruncating) {
   struct Case {
     const char* what;
     std::function<std::uint32_t(int, int)> red;
@@ -131,15 +137,39 @@ TEST_F(WalWriterTest, AveragesTheTopLeftSamplesOfEachCellTruncating) {
   } cases[] = {
       {"level 1: 1, 2, 2, 2 gives 7 div 4", [](int x, int y) { return x == 0 && y == 0 ? 1u : 2u; }, 1, 1},
       // In the top left 4 x 4 cell, column 3 and row 3 hold 250 and the rest 40.
-      {"level 2 leaves row and column 3 of its cell out",
-       [](int x, int y) { return x == 3 || y == 3 ? 250u : 40u; }, 2, 40},
-      {"level 3 takes 4 x 4 of its 8 x 8 cell", [](int x, int y) {
-         return x == 3 || y == 3 ? 250u : x < 4 && y < 4 ? 40u : 0u;
-       }, 3, (9 * 40 + 7 * 250) / 16},
+      {"level 2 takes row and column 3 of its cell in",
+       [](int x, int y) { return x == 3 || y == 3 ? 250u : 40u; }, 2, (9 * 40 + 7 * 250) / 16},
+      // Only the last row and column of the 8 x 8 cell are lit.
+      {"level 3 takes all 64 pixels of its cell", [](int x, int y) { return x == 7 || y == 7 ? 200u : 0u; }, 3,
+       15 * 200 / 64},
+      {"level 3 of a cell of 254 keeps 254", [](int, int) { return 254u; }, 3, 254},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto bytes = Write(Loaded(MakePicture(16, 16, [&](int x, int y) { return Red(c.red(x, y)); })));
+    EXPECT_EQ(LevelByte(bytes, c.level, 0), c.expected);
+  }
+}
+
+TEST_F(WalWriterTest, AveragesTheAlphaOfTheWholeCell) {
+  // The top rows of the top left cell are opaque, the rows below transparent.
+  struct Case {
+    unsigned level;
+    int opaqueRows;
+    std::uint8_t expected;
+  } cases[] = {
+      {2, 2, kTransparentIndex},  // 8 of 16 pixels: 2040 div 16 = 127
+      {2, 3, 10},
+      {3, 4, kTransparentIndex},  // 32 of 64 pixels: 127
+      {3, 5, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.opaqueRows) + " opaque rows");
+    const int cell = 1 << c.level;
+    const auto bytes = Write(Loaded(MakePicture(16, 16, [&](int x, int y) {
+                               return Red(10, x < cell && y < cell && y >= c.opaqueRows ? 0 : 255);
+                             })),
+                             "/q/textures/test/t.wal", 128);
     EXPECT_EQ(LevelByte(bytes, c.level, 0), c.expected);
   }
 }
@@ -191,7 +221,7 @@ std::vector<std::uint8_t> ExpectedWal(const TestPicture& picture, const std::str
   file.insert(file.end(), 12, 0);
 
   for (int level = 0; level < 4; ++level) {
-    const int c = 1 << level, n = level + 1;
+    const int c = 1 << level, n = c;
     for (int y = 0; y < picture.height / c; ++y) {
       for (int x = 0; x < picture.width / c; ++x) {
         std::array<std::uint32_t, 4> sum{};  // alpha, red, green, blue
@@ -208,7 +238,8 @@ std::vector<std::uint8_t> ExpectedWal(const TestPicture& picture, const std::str
         }
         int best = 0;
         long bestDistance = -1;
-        for (int i = 0; i < 256; ++i) {
+        // Colour 255 is the transparent index, never an opaque pixel's.
+        for (int i = 0; i < 255; ++i) {
           const std::uint32_t color = palette.colors[static_cast<std::size_t>(i)];
           long distance = 0;
           for (int k = 1; k < 4; ++k) {
