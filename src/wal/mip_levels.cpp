@@ -1,7 +1,7 @@
 #include "wal/mip_levels.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "color/color_lookup.h"
 #include "color/palette.h"
@@ -14,28 +14,26 @@ namespace {
 // each in a 16-bit field, where sums of up to 257 pixels cannot overflow.
 constexpr std::uint32_t kEvenChannels = 0x00FF00FF;
 
-// The packed 0xAARRGGBB word of the truncated channel means over the 2^level x
-// 2^level pixels whose top left pixel is `cell`; the rows below it in the
-// picture are the ones stored before it. The count is a power of two (64 at
-// most), so both fields of a word divide in one shift.
-template <unsigned kLevel>
-std::uint32_t CellAverage(const std::uint32_t* cell, std::size_t width) {
-  if constexpr (kLevel == 0) {
-    return *cell;
-  } else {
-    constexpr std::size_t kSide = std::size_t{1} << kLevel;
-    constexpr unsigned kShift = 2 * kLevel;
-    std::uint32_t redBlue = 0, alphaGreen = 0;
-    for (std::size_t i = 0; i < kSide; ++i) {
-      const std::uint32_t* row = cell - i * width;
-      for (std::size_t j = 0; j < kSide; ++j) {
-        redBlue += row[j] & kEvenChannels;
-        alphaGreen += row[j] >> 8 & kEvenChannels;
-      }
-    }
-    // The mask drops what the upper field shifts into the lower one.
-    return (alphaGreen >> kShift & kEvenChannels) << 8 | (redBlue >> kShift & kEvenChannels);
+// The channel sums of a cell of the picture, two channels to a word.
+struct CellSum {
+  std::uint32_t redBlue = 0;
+  std::uint32_t alphaGreen = 0;
+
+  CellSum& operator+=(const CellSum& other) {
+    redBlue += other.redBlue;
+    alphaGreen += other.alphaGreen;
+    return *this;
   }
+};
+
+CellSum SumOfPixel(std::uint32_t pixel) { return {pixel & kEvenChannels, pixel >> 8 & kEvenChannels}; }
+
+// The packed 0xAARRGGBB word of the truncated means of a cell of 4^level
+// pixels: a power of two, so both fields of a word divide in one shift. The
+// mask drops what the upper field shifts into the lower one.
+std::uint32_t Average(const CellSum& sum, unsigned level) {
+  const unsigned shift = 2 * level;
+  return (sum.alphaGreen >> shift & kEvenChannels) << 8 | (sum.redBlue >> shift & kEvenChannels);
 }
 
 // The colour lookups, one kind per ColorMatch, chosen once per level.
@@ -73,15 +71,12 @@ struct PaletteLookup {
   std::uint8_t operator()(std::uint32_t c) const { return NearestColor(palette, c >> 16 & 255, c >> 8 & 255, c & 255); }
 };
 
-// Level pixels are averaged a run at a time before their colours are looked up:
-// the lookups, table reads scattered over 16 MiB, then follow each other
-// closely enough for the processor to overlap their cache misses.
-constexpr std::size_t kRun = 64;
-
+// The levels' rows are averaged whole before their colours are looked up: the
+// lookups, table reads scattered over 16 MiB, then follow each other closely
+// enough for the processor to overlap their cache misses.
 template <bool kTransparency, typename Lookup>
-void LookUpRun(const std::uint32_t* colors, std::size_t count, std::uint32_t threshold, Lookup& lookup,
-               std::uint8_t* out) {
-  for (std::size_t k = 0; k < count; ++k) {
+void LookUpRow(const std::vector<std::uint32_t>& colors, std::uint32_t threshold, Lookup& lookup, std::uint8_t* out) {
+  for (std::size_t k = 0; k < colors.size(); ++k) {
     if constexpr (kTransparency) {
       out[k] = colors[k] >> 24 < threshold ? kTransparentIndex : lookup(colors[k]);
     } else {
@@ -90,62 +85,83 @@ void LookUpRun(const std::uint32_t* colors, std::size_t count, std::uint32_t thr
   }
 }
 
-template <unsigned kLevel, bool kTransparency, typename Lookup>
-void ConvertLevel(const PixelImage& image, std::uint32_t threshold, Lookup lookup, std::uint8_t* out) {
-  constexpr std::size_t kCell = std::size_t{1} << kLevel;
+// A level's cell is the four cells of the level above it, so each level's sums
+// are made from the one above, two of its rows at a time: the picture is read
+// once for levels 1 to 3, whatever their cells' sizes, and the sums are exact.
+template <bool kTransparency, typename Lookup>
+void ConvertLevels(const PixelImage& image, std::uint32_t threshold, Lookup lookup,
+                   const std::array<std::uint8_t*, kMipLevelCount>& levels) {
   const auto width = static_cast<std::size_t>(image.width);
   const auto height = static_cast<std::size_t>(image.height);
-  const std::size_t levelWidth = width / kCell;
-  std::uint32_t averages[kRun];
-  for (std::size_t y = 0; y < height / kCell; ++y) {
-    // Level rows run from the top of the picture, which the image stores last.
-    const std::uint32_t* top = image.pixels.data() + (height - 1 - y * kCell) * width;
-    if constexpr (kLevel == 0) {
-      LookUpRun<kTransparency>(top, levelWidth, threshold, lookup, out);
-      out += levelWidth;
-      continue;
-    }
-    for (std::size_t x = 0; x < levelWidth; x += kRun) {
-      const std::size_t count = std::min(kRun, levelWidth - x);
-      for (std::size_t k = 0; k < count; ++k) averages[k] = CellAverage<kLevel>(top + (x + k) * kCell, width);
-      LookUpRun<kTransparency>(averages, count, threshold, lookup, out);
-      out += count;
-    }
-  }
-}
+  std::array<std::uint8_t*, kMipLevelCount> out = levels;
+  std::vector<std::uint32_t> colors;
 
-template <unsigned kLevel, typename Lookup>
-void ConvertLevelWith(const PixelImage& image, std::uint32_t threshold, Lookup lookup, std::uint8_t* out) {
-  // A threshold of 0 makes no pixel transparent: the test is left out.
-  if (threshold == 0) {
-    ConvertLevel<kLevel, false>(image, threshold, lookup, out);
-  } else {
-    ConvertLevel<kLevel, true>(image, threshold, lookup, out);
+  // Level 0, a row at a time; level rows run from the top of the picture, which
+  // the image stores last.
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint32_t* row = image.pixels.data() + (height - 1 - y) * width;
+    colors.assign(row, row + width);
+    LookUpRow<kTransparency>(colors, threshold, lookup, out[0]);
+    out[0] += width;
   }
-}
 
-template <typename Lookup>
-void ConvertLevelAt(const PixelImage& image, unsigned level, std::uint32_t threshold, Lookup lookup,
-                    std::uint8_t* out) {
-  switch (level) {
-    case 0: return ConvertLevelWith<0>(image, threshold, lookup, out);
-    case 1: return ConvertLevelWith<1>(image, threshold, lookup, out);
-    case 2: return ConvertLevelWith<2>(image, threshold, lookup, out);
-    default: return ConvertLevelWith<3>(image, threshold, lookup, out);
+  // sums[L]: the two rows of level L's sums being paired into a row of level L + 1.
+  std::array<std::vector<CellSum>[2], kMipLevelCount> sums;
+  const auto emit = [&](unsigned level, const std::vector<CellSum>& row) {
+    colors.resize(row.size());
+    for (std::size_t x = 0; x < row.size(); ++x) colors[x] = Average(row[x], level);
+    LookUpRow<kTransparency>(colors, threshold, lookup, out[level]);
+    out[level] += row.size();
+  };
+  // Row `y` of level `level` is complete: it is converted, and with its pair
+  // above it makes the next level's row.
+  const auto rowDone = [&](unsigned level, std::size_t y, auto& self) -> void {
+    const std::vector<CellSum>& row = sums[level][y % 2];
+    emit(level, row);
+    if (level + 1 == kMipLevelCount || y % 2 == 0 || y / 2 >= height >> (level + 1)) return;
+    const std::vector<CellSum>& upper = sums[level][0];
+    std::vector<CellSum>& next = sums[level + 1][y / 2 % 2];
+    next.assign(width >> (level + 1), CellSum{});
+    for (std::size_t x = 0; x < next.size(); ++x) {
+      next[x] = upper[2 * x];
+      next[x] += upper[2 * x + 1];
+      next[x] += row[2 * x];
+      next[x] += row[2 * x + 1];
+    }
+    self(level + 1, y / 2, self);
+  };
+  for (std::size_t y = 0; y < height / 2; ++y) {
+    const std::uint32_t* top = image.pixels.data() + (height - 1 - 2 * y) * width;
+    const std::uint32_t* below = top - width;
+    std::vector<CellSum>& row = sums[1][y % 2];
+    row.assign(width / 2, CellSum{});
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      row[x] = SumOfPixel(top[2 * x]);
+      row[x] += SumOfPixel(top[2 * x + 1]);
+      row[x] += SumOfPixel(below[2 * x]);
+      row[x] += SumOfPixel(below[2 * x + 1]);
+    }
+    rowDone(1, y, rowDone);
   }
 }
 
 }  // namespace
 
-void ConvertMipLevel(const PixelImage& image, unsigned level, const Palette& palette, std::uint32_t alphaThreshold,
-                     std::uint8_t* out) {
+void ConvertMipLevels(const PixelImage& image, const Palette& palette, std::uint32_t alphaThreshold,
+                      const std::array<std::uint8_t*, kMipLevelCount>& levels) {
+  const auto convert = [&](auto lookup) {
+    // A threshold of 0 makes no pixel transparent: the test is left out.
+    if (alphaThreshold == 0) {
+      ConvertLevels<false>(image, alphaThreshold, lookup, levels);
+    } else {
+      ConvertLevels<true>(image, alphaThreshold, lookup, levels);
+    }
+  };
   switch (ColorMatchOf(palette)) {
-    case ColorMatch::kTable24:
-      return ConvertLevelAt(image, level, alphaThreshold, Table24Lookup{palette.table.data()}, out);
-    case ColorMatch::kTable16:
-      return ConvertLevelAt(image, level, alphaThreshold, Table16Lookup{palette.table.data()}, out);
-    case ColorMatch::kGrid: return ConvertLevelAt(image, level, alphaThreshold, GridLookup(palette.search), out);
-    case ColorMatch::kPalette: return ConvertLevelAt(image, level, alphaThreshold, PaletteLookup{palette}, out);
+    case ColorMatch::kTable24: return convert(Table24Lookup{palette.table.data()});
+    case ColorMatch::kTable16: return convert(Table16Lookup{palette.table.data()});
+    case ColorMatch::kGrid: return convert(GridLookup(palette.search));
+    case ColorMatch::kPalette: return convert(PaletteLookup{palette});
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "color/palette.h"
@@ -8,13 +9,15 @@ namespace morvex {
 
 struct PixelImage;
 
-// Writes mip level `level` (0 to 3) of a WAL texture to `out`, which has room
-// for (width >> level) * (height >> level) bytes, top row first. Pixel (x, y)
-// of the level averages all 2^level x 2^level pixels of its cell, each channel,
-// alpha included, truncated; an average alpha below `alphaThreshold` (0 to 256)
-// gives kTransparentIndex, any other what NearestColor gives for the average
-// colour. The image must hold width * height pixels.
-void ConvertMipLevel(const PixelImage& image, unsigned level, const Palette& palette, std::uint32_t alphaThreshold,
-                     std::uint8_t* out);
+constexpr unsigned kMipLevelCount = 4;
+
+// Writes the four mip levels of a WAL texture, level L to levels[L], which has
+// room for (width >> L) * (height >> L) bytes, top row first. Pixel (x, y) of
+// level L averages all 2^L x 2^L pixels of its cell, each channel, alpha
+// included, truncated; an average alpha below `alphaThreshold` (0 to 256) gives
+// kTransparentIndex, any other what NearestColor gives for the average colour.
+// The image must hold width * height pixels.
+void ConvertMipLevels(const PixelImage& image, const Palette& palette, std::uint32_t alphaThreshold,
+                      const std::array<std::uint8_t*, kMipLevelCount>& levels);
 
 }  // namespace morvex

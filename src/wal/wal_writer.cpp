@@ -82,9 +82,9 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
 
   const std::uint32_t threshold = static_cast<std::uint32_t>(std::clamp(alphaThreshold, 0, 256));
   std::uint8_t* data = bytes.data();
-  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
-    ConvertMipLevel(image, level, palette, threshold, data + layout.offsets[level]);
-  }
+  std::array<std::uint8_t*, wal_layout::kMipLevels> levels{};
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) levels[level] = data + layout.offsets[level];
+  ConvertMipLevels(image, palette, threshold, levels);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wal/mip_levels.h"
+
 namespace morvex {
 
 class Console;
@@ -24,7 +26,7 @@ constexpr std::size_t kFlagsOffset = 88;
 constexpr std::size_t kContentsOffset = 92;
 constexpr std::size_t kValueOffset = 96;
 constexpr std::size_t kHeaderSize = 100;
-constexpr unsigned kMipLevels = 4;
+constexpr unsigned kMipLevels = kMipLevelCount;
 }  // namespace wal_layout
 
 // PrepareWal and StoreWal results.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -61,7 +62,7 @@ std::vector<std::uint8_t> ExpectedLevel(const PixelImage& image, unsigned level,
   return bytes;
 }
 
-TEST(ConvertMipLevel, GivesWhatNearestColorGivesForEveryKindOfLookup) {
+TEST(ConvertMipLevels, GiveWhatNearestColorGivesForEveryKindOfLookup) {
   const auto colors = samples::RandomPalette(8);
   Palette plain;
   plain.colors = colors;
@@ -79,27 +80,32 @@ TEST(ConvertMipLevel, GivesWhatNearestColorGivesForEveryKindOfLookup) {
   const PixelImage image = OddPicture();
   for (const auto& lookup : lookups) {
     for (const std::uint32_t threshold : {0u, 128u, 256u}) {
-      for (unsigned level = 0; level < 4; ++level) {
+      std::array<std::vector<std::uint8_t>, kMipLevelCount> expected, bytes;
+      std::array<std::uint8_t*, kMipLevelCount> levels{};
+      for (unsigned level = 0; level < kMipLevelCount; ++level) {
+        expected[level] = ExpectedLevel(image, level, lookup.palette, threshold);
+        bytes[level].assign(expected[level].size(), 77);
+        levels[level] = bytes[level].data();
+      }
+      ConvertMipLevels(image, lookup.palette, threshold, levels);
+      for (unsigned level = 0; level < kMipLevelCount; ++level) {
         SCOPED_TRACE(std::string(lookup.name) + ", threshold " + std::to_string(threshold) + ", level " +
                      std::to_string(level));
-        const std::vector<std::uint8_t> expected = ExpectedLevel(image, level, lookup.palette, threshold);
-        std::vector<std::uint8_t> bytes(expected.size(), 77);
-        ConvertMipLevel(image, level, lookup.palette, threshold, bytes.data());
-        EXPECT_EQ(bytes, expected);
+        EXPECT_EQ(bytes[level], expected[level]);
       }
     }
   }
 }
 
-TEST(ConvertMipLevel, MapsEveryPixelOfAFlatPictureAlike) {
+TEST(ConvertMipLevels, MapEveryPixelOfAFlatPictureAlike) {
   // Runs of one colour take the search's last answer again.
   Palette palette;
   palette.colors = samples::GameLikePalette();
   BuildColorSearchGrid(palette.colors, palette.search);
   PixelImage image{150, 16, PixelWords(150 * 16, 0xFF405060)};
   image.pixels[5] = 0xFF000000;
-  std::vector<std::uint8_t> bytes(150 * 16);
-  ConvertMipLevel(image, 0, palette, 0, bytes.data());
+  std::vector<std::uint8_t> bytes(150 * 16), level1(75 * 8), level2(37 * 4), level3(18 * 2);
+  ConvertMipLevels(image, palette, 0, {bytes.data(), level1.data(), level2.data(), level3.data()});
   const std::uint8_t flat = NearestColor(palette, 0x40, 0x50, 0x60);
   ASSERT_NE(flat, NearestColor(palette, 0, 0, 0));
   for (std::size_t i = 0; i < bytes.size(); ++i) {
