@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include "platform/console.h"
+#include "platform/write_problem.h"
 
 namespace morvex {
 namespace {
@@ -53,6 +54,7 @@ bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
                          std::string& leftBehind) {
   leftBehind.clear();
+  NoteWriteProblem(WriteProblem::kUnknown);
   std::string temporary;
   std::unique_ptr<File> file;
   if (files.CreateTemporary(path, temporary, file) != OpenStatus::kOpened) return false;

@@ -12,6 +12,7 @@
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/write_problem.h"
 
 namespace morvex {
 
@@ -70,6 +71,7 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
   // serves this run either way.
   std::string leftBehind;
   if (!WriteFileAtomically(files, lookupPath, palette.table, leftBehind)) {
+    console.WriteLine(std::string("Conversion table not written: ") + WriteProblemText(LastWriteProblem()));
     if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
     return TableResult::kIoError;
   }

@@ -283,34 +283,42 @@ TEST(PrepareColorLookup, KeepsNoTableWhenATableFileReadsShort) {
   EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
 }
 
+// Each failure says why in one line, and the table in memory serves the run.
 TEST(PrepareColorLookup, LeavesNoPartialFileWhenTheWriteFails) {
   struct Case {
     const char* name;
     void (*setUp)(Fixture&);
     std::size_t sizeLeft;  // 0: no file at the path
+    const char* output;
   } cases[] = {
-      {"write stops part-way", [](Fixture& f) { f.files.writeBudget = 4096; }, 0},
-      {"file cannot be created", [](Fixture& f) { f.files.failOpen.insert("q2.dat"); }, 0},
+      {"write stops part-way", [](Fixture& f) { f.files.writeBudget = 4096; }, 0,
+       "Initializing conversion table...\nWriting conversion table...\nConversion table not written: disk full\n"},
+      {"file cannot be created", [](Fixture& f) { f.files.failOpen.insert("q2.dat"); }, 0,
+       "Initializing conversion table...\nWriting conversion table...\nConversion table not written: read-only\n"},
       {"old file kept when the write stops part-way",
        [](Fixture& f) {
          f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
          f.switches = SwitchReplace;
          f.files.writeBudget = 4096;
        },
-       1000},
+       1000,
+       "Initializing conversion table...\nWriting conversion table...\nConversion table not written: disk full\n"},
       {"read-only file kept after Yes",
        [](Fixture& f) {
          f.files.AddFile("q2.dat", std::vector<std::uint8_t>(1000, 9));
          f.files.Get("q2.dat")->readOnly = true;
          f.console.PressKeys("y");
        },
-       1000},
+       1000,
+       "Initializing conversion table...\n\"q2.dat\" already exists, replace? [Yes/No/Always/Skip all]\n"
+       "Writing conversion table...\nConversion table not written: read-only\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     c.setUp(f);
     EXPECT_EQ(f.Prepare(), TableResult::kIoError);
+    EXPECT_EQ(f.console.text, c.output);
     EXPECT_EQ(f.palette.tableSize(), kTable24Size);
     EXPECT_EQ(NearestColor(f.palette, 1, 2, 3), 7);
     const auto paths = f.files.Paths();
@@ -328,14 +336,16 @@ TEST(PrepareColorLookup, NamesATemporaryFileThatCouldNotBeRemoved) {
   f.files.deletesFail = true;
   EXPECT_EQ(f.Prepare(), TableResult::kIoError);
   EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat.tmp1"});
-  EXPECT_EQ(f.console.text, std::string(kBuilding) + "q2.dat.tmp1: unable to remove temporary file!\n");
+  EXPECT_EQ(f.console.text, std::string(kBuilding) +
+                                "Conversion table not written: disk full\n"
+                                "q2.dat.tmp1: unable to remove temporary file!\n");
 }
 
 TEST(PrepareColorLookup, BuildsWhenAFolderHasTheTableFileName) {
   Fixture f;
   f.files.AddFolder("q2.dat");
   EXPECT_EQ(f.Prepare(), TableResult::kIoError);
-  EXPECT_EQ(f.console.text, kBuilding);
+  EXPECT_EQ(f.console.text, std::string(kBuilding) + "Conversion table not written: not a file\n");
   EXPECT_EQ(f.palette.tableSize(), kTable24Size);
   EXPECT_TRUE(f.files.Paths().empty());
 }

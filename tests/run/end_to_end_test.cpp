@@ -232,8 +232,8 @@ TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
   const auto unwritable =
       testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "absent/q2", "-R"}, dir.path());
   EXPECT_EQ(unwritable.status, 3);
-  EXPECT_NE(unwritable.output.find("Writing conversion table...\nWriting textures/a.wal...\n"
-                                   "Converted 1 file(s) in "),
+  EXPECT_NE(unwritable.output.find("Writing conversion table...\nConversion table not written: no such folder\n"
+                                   "Writing textures/a.wal...\nConverted 1 file(s) in "),
             std::string::npos)
       << unwritable.output;
 }

@@ -56,7 +56,8 @@ TEST(HostileInput, BuildsButNeverWritesATableOverAFifo) {
   dir.MakeFolder("empty");
   ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
   const BinaryRun run = RunBinary({"-PAL", "q2", "-LU", "pipe", "-S16", "-F", "empty"}, dir.path());
-  EXPECT_TRUE(run.output.ends_with("Initializing conversion table...\nWriting conversion table...\nNo image found\n"))
+  EXPECT_TRUE(run.output.ends_with("Initializing conversion table...\nWriting conversion table...\n"
+                                   "Conversion table not written: not a file\nNo image found\n"))
       << run.output;
   EXPECT_EQ(run.status, 5);
   struct stat st {};

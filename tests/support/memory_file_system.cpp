@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/write_problem.h"
+
 namespace morvex::testing {
 namespace {
 
@@ -33,6 +35,7 @@ class MemoryFile final : public File {
     if (owner_.writeBudget >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(owner_.writeBudget));
     node->bytes.insert(node->bytes.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
     if (owner_.writeBudget >= 0) owner_.writeBudget -= static_cast<std::int64_t>(n);
+    if (n != data.size()) NoteWriteProblem(WriteProblem::kDiskFull);
     return n == data.size();
   }
   bool Flush() override {
@@ -200,7 +203,10 @@ OpenStatus MemoryFileSystem::Create(std::string_view path, std::unique_ptr<File>
 OpenStatus MemoryFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
                                              std::unique_ptr<File>& file) {
   const auto lock = Lock();
-  if (failOpen.count(Canonical(target)) != 0) return OpenStatus::kFailed;
+  if (failOpen.count(Canonical(target)) != 0) {
+    NoteWriteProblem(WriteProblem::kReadOnly);
+    return OpenStatus::kFailed;
+  }
   const std::string candidate = std::string(target) + ".tmp" + std::to_string(++temporaryCount_);
   const OpenStatus status = Create(candidate, file);
   if (status == OpenStatus::kOpened) temporaryPath = candidate;
@@ -211,7 +217,12 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   const auto lock = Lock();
   Node* source = Get(from);
   const Node* target = Get(to);
-  if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) return false;
+  if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) {
+    NoteWriteProblem(target == nullptr ? WriteProblem::kUnknown
+                     : target->readOnly ? WriteProblem::kReadOnly
+                                        : WriteProblem::kNotAFile);
+    return false;
+  }
   durability.push_back("replace " + Canonical(from) + " " + Canonical(to));
   Node moved = std::move(*source);
   nodes_.erase(Canonical(from));

@@ -39,9 +39,9 @@ class MemoryFileSystem final : public FileSystem {
 
   // Faults.
   bool handlesAvailable = true;
-  std::set<std::string> failOpen;          // canonical paths whose open fails
+  std::set<std::string> failOpen;          // canonical paths whose open fails (their folder is read-only)
   std::set<std::string> unlistable;        // canonical folders that cannot be read
-  std::int64_t writeBudget = -1;           // bytes that writes may still store; -1 unlimited
+  std::int64_t writeBudget = -1;           // bytes that writes may still store, then the disk is full; -1 unlimited
   std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
   bool flushesFail = false;                // File::Flush reports failure
   bool deletesFail = false;                // Delete refuses every file

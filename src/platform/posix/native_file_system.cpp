@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/posix/termination_signals.h"
+#include "platform/write_problem.h"
 
 namespace morvex {
 namespace {
@@ -87,6 +88,22 @@ OpenStatus FailureOf(int error) {
   return error == EMFILE || error == ENFILE ? OpenStatus::kNoHandle : OpenStatus::kFailed;
 }
 
+// What a failed write, create or rename tells the user.
+void NoteProblemOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return NoteWriteProblem(WriteProblem::kDiskFull);
+    case EROFS:
+    case EACCES:
+    case EPERM: return NoteWriteProblem(WriteProblem::kReadOnly);
+    case EFBIG: return NoteWriteProblem(WriteProblem::kTooLarge);
+    case ENOENT:
+    case ENOTDIR: return NoteWriteProblem(WriteProblem::kNoFolder);
+    case EISDIR: return NoteWriteProblem(WriteProblem::kNotAFile);
+    default: return NoteWriteProblem(WriteProblem::kUnknown);
+  }
+}
+
 // Counted against the pool by Adopt before it is made.
 class PosixFile final : public File {
  public:
@@ -117,7 +134,11 @@ class PosixFile final : public File {
     while (done < data.size()) {
       const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) {
+        // A write that takes nothing is a full disk.
+        NoteProblemOf(n == 0 ? ENOSPC : errno);
+        return false;
+      }
       done += static_cast<std::size_t>(n);
     }
     return true;
@@ -128,13 +149,17 @@ class PosixFile final : public File {
   bool Flush() override {
     for (;;) {
       if (::fdatasync(fd_) == 0) return true;
-      if (errno != EINTR) return false;
+      if (errno != EINTR) {
+        NoteProblemOf(errno);
+        return false;
+      }
     }
   }
 
   bool Close() override {
     if (fd_ < 0) return true;
     const int result = ::close(fd_);
+    if (result != 0) NoteProblemOf(errno);
     fd_ = -1;
     openFiles_.fetch_sub(1);
     return result == 0;
@@ -235,6 +260,7 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
     const std::string candidate = stem + suffix;
     const int fd = CreateTemporaryFile(candidate.c_str());
     if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) NoteProblemOf(errno);
     const OpenStatus status = Adopt(fd, openFiles_, file);
     if (status == OpenStatus::kOpened) {
       temporaryPath = candidate;
@@ -248,12 +274,21 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
 }
 
 bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
-  if (IsReadOnlyFile(to)) return false;
+  if (IsReadOnlyFile(to)) {
+    NoteWriteProblem(WriteProblem::kReadOnly);
+    return false;
+  }
   // Only a file takes the new content's place: a FIFO, device or socket of that
   // name is left as it is.
   struct stat st {};
-  if (::lstat(Text(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
-  if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) return false;
+  if (::lstat(Text(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    NoteWriteProblem(WriteProblem::kNotAFile);
+    return false;
+  }
+  if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) {
+    NoteProblemOf(errno);
+    return false;
+  }
   ForgetTemporaryFile(from);
   return true;
 }
