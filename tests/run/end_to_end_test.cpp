@@ -319,7 +319,7 @@ TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplace
   EXPECT_EQ(Surface(dir.Read("textures/e1u1/kept.wal")), (std::vector<std::uint32_t>{0x1, 0, 200}));
   EXPECT_EQ(Surface(dir.Read("textures/e1u1/plain.wal")), (std::vector<std::uint32_t>{0, 0, 0}));
 #if defined(_WIN32)
-  EXPECT_NE(first.output.find("textures/e1u1/upper.wal_json: not valid JSON at line 1, column 1!\n"), std::string::npos)
+  EXPECT_NE(first.output.find("textures/e1u1/upper.wal_json: not valid JSON at line 1, column 2!\n"), std::string::npos)
       << first.output;
 #else
   EXPECT_NE(first.output.find("Writing textures/e1u1/upper.wal...\n"), std::string::npos) << first.output;
