@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts the bundled example into a scratch copy, so the checkout stays clean.
+# Converts the bundled example into a scratch copy, so the checkout stays clean,
+# then shows the surface words that each texture with a sidecar got from it.
 set -euo pipefail
 binary=$(realpath "${1:-build/morvex}")
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,4 +11,12 @@ cd "$work"
 status=0
 "$binary" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 < /dev/null || status=$?
 echo "(exit status $status)"
+for sidecar in textures/e1u1/*.wal_json; do
+  texture=${sidecar%.wal_json}.wal
+  [ -f "$texture" ] || continue
+  # The header's flags and contents (unsigned) and value (signed): 32-bit words from byte 88.
+  read -r flags contents < <(od -An -tu4 -j88 -N8 --endian=little "$texture")
+  read -r value < <(od -An -td4 -j96 -N4 --endian=little "$texture")
+  echo "$texture, from $sidecar: flags $flags, contents $contents, value $value"
+done
 exit "$status"

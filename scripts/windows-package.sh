@@ -30,6 +30,8 @@ done
 cp -r "$build/deps/share/licenses/." "$stage/licenses/"
 mkdir -p "$stage/licenses/mingw-w64"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64/"
+mkdir -p "$stage/licenses/nlohmann-json"
+cp /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licenses/nlohmann-json/"
 
 rm -f "$build"/morvex-*-win64.zip
 (cd "$stage" && zip -q -X -r "$build/$name.zip" .)

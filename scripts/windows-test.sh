@@ -58,7 +58,8 @@ done
 if head -n -1 "$build/demo-windows.txt" | grep -qv $'\r$'; then
   fail "a line of the Windows transcript does not end in CRLF: $build/demo-windows.txt"
 fi
-normalize() { tr -d '\r' < "$1" | sed 's/\xe2\x94\x80/-/g'; }
+# The run's own lines, up to the exit status; demo.sh's lines after it are its own.
+normalize() { tr -d '\r' < "$1" | sed 's/\xe2\x94\x80/-/g' | sed '/^(exit status /q'; }
 if ! diff -u <(normalize "$build/demo-linux.txt") <(normalize "$build/demo-windows.txt"); then
   fail "the example's transcripts differ: $build/demo-linux.txt and $build/demo-windows.txt"
 fi

@@ -8,4 +8,17 @@ bool EndsWithCaseBlind(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() && ToLower(name.substr(name.size() - suffix.size())) == ToLower(suffix);
 }
 
+std::string ReplaceExtension(std::string_view path, std::string_view extension) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  std::string result(path);
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    result.push_back('.');
+  } else {
+    result.resize(dot + 1);
+  }
+  result.append(extension);
+  return result;
+}
+
 }  // namespace morvex

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cmdline/run_options.h"
+#include "files/name_suffix.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "run/ordered_work.h"
@@ -11,6 +12,7 @@
 #include "color/color_table_build.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/surface_sidecar.h"
 #include "wal/texture_names.h"
 #include "wal/wal_writer.h"
 
@@ -28,11 +30,12 @@ void Report(Console& console, std::string_view entry, std::string_view suffix) {
 bool IsPowerOfTwo(std::int32_t side) { return side > 0 && std::has_single_bit(static_cast<std::uint32_t>(side)); }
 
 // What becomes of an entry, as far as its image and its path decide.
-enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kNameTooLong, kReady };
+enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kBadSidecar, kNameTooLong, kReady };
 
 struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
-  WalTexture texture;  // when ready
+  WalTexture texture;   // when ready
+  std::string sidecar;  // with a bad sidecar: its path, then what is wrong
 };
 
 // The settings the preparation reads, taken before the workers start: the
@@ -48,8 +51,9 @@ struct Preparation {
 // image of the list, and it writes the texture of an entry only after reading
 // that entry's image, whose name (the texture's with another extension) was
 // there before. So the next-frame lookup, which asks whether any file of a
-// frame's name exists, finds the same names whenever it runs. What an earlier
-// entry can change, whether the texture file exists, is for the finishing.
+// frame's name exists, finds the same names whenever it runs, and the sidecar
+// (never a texture's name) reads the same. What an earlier entry can change,
+// whether the texture file exists and what it holds, is for the finishing.
 PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
                            const Preparation& preparation) {
   PreparedEntry prepared;
@@ -57,10 +61,19 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   if (LoadImage(files, image, entry) != ImageResult::kLoaded) return prepared;
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
     prepared.verdict = Verdict::kTooSmall;
-  } else if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
+    return prepared;
+  }
+  if (preparation.checkSides && (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))) {
     prepared.verdict = Verdict::kNotPowerOfTwo;
-  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture) ==
-             WalResult::kNameTooLong) {
+    return prepared;
+  }
+  const std::string sidecarPath = SidecarPathFor(entry);
+  const SidecarParse sidecar = ReadSurfaceSidecar(files, sidecarPath);
+  if (sidecar.result != SidecarResult::kRead) {
+    prepared.verdict = Verdict::kBadSidecar;
+    prepared.sidecar = PrintableName(sidecarPath) + ": " + sidecar.problem;
+  } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture,
+                        sidecar.values) == WalResult::kNameTooLong) {
     // Refused before the guard runs, since the guard may ask about the file.
     prepared.verdict = Verdict::kNameTooLong;
   } else {
@@ -71,16 +84,19 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
 
 // Everything the user sees or the file system keeps, on the calling thread in
 // list order: the lines, the overwrite guard with its questions, the write.
-void FinishEntry(Console& console, FileSystem& files, std::string_view entry, const PreparedEntry& prepared,
+void FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
                  RunOptions& options) {
   switch (prepared.verdict) {
     case Verdict::kUnreadable: return Report(console, entry, ": unable to read!");
     case Verdict::kTooSmall: return Report(console, entry, ": image too small!");
     case Verdict::kNotPowerOfTwo: return Report(console, entry, ": image dimensions not a power of two!");
+    case Verdict::kBadSidecar: return console.WriteLine(prepared.sidecar);
     case Verdict::kNameTooLong: return Report(console, entry, ": texture name too long!");
     case Verdict::kReady: break;
   }
   if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
+  // Here, not on a worker: an earlier entry of the list may have written this very file.
+  KeepReplacedSurface(files, prepared.texture);
   if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) Report(console, entry, ": unable to write!");
 }
 
@@ -100,19 +116,7 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 
 }  // namespace
 
-std::string WalPathFor(std::string_view imagePath) {
-  const std::size_t slash = imagePath.rfind('/');
-  const std::size_t dot = imagePath.rfind('.');
-  std::string walPath(imagePath);
-  // A dot in a folder name is no extension: the texture still goes beside its image.
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    walPath.append(".wal");
-  } else {
-    walPath.resize(dot + 1);
-    walPath.append("wal");
-  }
-  return walPath;
-}
+std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
 
 void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
                    RunOptions& options, unsigned threads) {
@@ -122,7 +126,7 @@ void ConvertImages(Console& console, FileSystem& files, const SourceList& source
   OrderedWork(threads).Run(
       sources.size(),
       [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
-      [&](std::size_t i, const PreparedEntry& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
+      [&](std::size_t i, PreparedEntry&& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
 }
 
 }  // namespace morvex

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "bytes/little_endian.h"
 #include "files/name_suffix.h"
@@ -10,6 +12,7 @@
 #include "wal/mip_levels.h"
 #include "image/pixel_image.h"
 #include "wal/texture_names.h"
+#include "wal/wal_reader.h"
 
 namespace morvex {
 namespace {
@@ -59,7 +62,8 @@ void AppendWalExtension(std::string& path) {
 }  // namespace
 
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
-              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes) {
+              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes,
+              const SurfaceHeader& surface) {
   bytes.clear();
   if (image.width < 0 || image.height < 0) return false;
   const std::size_t width = static_cast<std::size_t>(image.width);
@@ -75,9 +79,9 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
   writer.WriteU32(static_cast<std::uint32_t>(height));
   for (std::size_t offset : layout.offsets) writer.WriteU32(static_cast<std::uint32_t>(offset));
   WriteName(writer, nextFrameName);
-  writer.WriteU32(0);  // surface flags
-  writer.WriteU32(0);  // contents
-  writer.WriteU32(0);  // value
+  writer.WriteU32(surface.flags);
+  writer.WriteU32(surface.contents);
+  writer.WriteU32(static_cast<std::uint32_t>(surface.value));
   bytes.resize(layout.fileSize);
 
   const std::uint32_t threshold = static_cast<std::uint32_t>(std::clamp(alphaThreshold, 0, 256));
@@ -88,17 +92,49 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
   return true;
 }
 
+void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& surface) {
+  if (bytes.size() < wal_layout::kHeaderSize) return;
+  std::vector<std::uint8_t> words;
+  ByteWriter writer(words);
+  writer.WriteU32(surface.flags);
+  writer.WriteU32(surface.contents);
+  writer.WriteU32(static_cast<std::uint32_t>(surface.value));
+  std::copy(words.begin(), words.end(), bytes.begin() + static_cast<std::ptrdiff_t>(wal_layout::kFlagsOffset));
+}
+
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-               std::int32_t alphaThreshold, WalTexture& texture) {
+               std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given) {
   texture = WalTexture();
   if (path.empty()) return WalResult::kNotWritten;
   AppendWalExtension(path);
   std::string textureName, nextFrameName;
   if (!MakeTextureNames(files, path, textureName, nextFrameName)) return WalResult::kNameTooLong;
-  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes)) texture.bytes.clear();
+  if (given.animation) {
+    nextFrameName = *given.animation;
+    nextFrameName.resize(kTextureNameSize, '\0');
+  }
+  const SurfaceHeader surface{given.flags.value_or(0), given.contents.value_or(0), given.value.value_or(0)};
+  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes, surface)) {
+    texture.bytes.clear();
+  }
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
+  texture.given = given;
   return WalResult::kWritten;
+}
+
+void KeepReplacedSurface(FileSystem& files, WalTexture& texture) {
+  const SurfaceValues& given = texture.given;
+  if (texture.bytes.empty() || (given.flags && given.contents && given.value)) return;
+  const std::optional<DirectoryEntry> entry = files.Find(texture.path);
+  std::unique_ptr<File> file;
+  if (!entry || !IsPresentFile(*entry) || files.OpenRead(texture.path, file) != OpenStatus::kOpened) return;
+  std::array<std::uint8_t, wal_layout::kHeaderSize> header{};
+  const std::size_t length = file->ReadAt(0, header);
+  WalContents old;
+  if (ReadWalHeader(std::span(header).first(length), old) != WalReadResult::kRead) return;
+  SetSurfaceHeader(texture.bytes, {given.flags.value_or(old.flags), given.contents.value_or(old.contents),
+                                   given.value.value_or(old.value)});
 }
 
 WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {

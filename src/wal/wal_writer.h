@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wal/mip_levels.h"
+#include "wal/surface_sidecar.h"
 
 namespace morvex {
 
@@ -36,28 +37,49 @@ enum class [[nodiscard]] WalResult {
   kNameTooLong,  // the texture name does not fit its header field
 };
 
+// The three surface words of a WAL header: the defaults that map editors and
+// compilers give every face using the texture.
+struct SurfaceHeader {
+  std::uint32_t flags = 0;
+  std::uint32_t contents = 0;
+  std::int32_t value = 0;
+};
+
 // A texture ready to be stored.
 struct WalTexture {
   std::string path;                 // ".wal" appended when it was missing
   std::string nextFrameName;        // without padding; empty when there is none
   std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
+  SurfaceValues given;              // the header values its sidecar gave
 };
 
 // The whole WAL file: the header with the two 32-byte names as given, then four
 // mip levels, every level top row first. Level L pixel (x, y) averages the
 // 2^L x 2^L pixels of its cell; an average alpha below `alphaThreshold` gives
 // kTransparentIndex, any other the nearest opaque palette colour.
-// False when the record is inconsistent or the file would pass 4 GiB.
+// The header's surface words are `surface`. False when the record is
+// inconsistent or the file would pass 4 GiB.
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
-              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes);
+              const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes,
+              const SurfaceHeader& surface = {});
 
-// Everything about the texture for `image` at `path` that the image and the
-// path decide: the final path, the two names (looking for the next frame's
-// files beside it) and the finished bytes. Prints and writes nothing, so that
-// it may run on any thread. WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten
-// for an empty path.
+// Rewrites the surface words of a built WAL file; nothing for a file shorter than its header.
+void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& surface);
+
+// Everything about the texture for `image` at `path` that the image, the path
+// and the sidecar's values decide: the final path, the two names (looking for
+// the next frame's files beside it, unless `given` names the next frame) and
+// the finished bytes, whose surface words are those `given`, 0 for the others.
+// Prints and writes nothing, so that it may run on any thread.
+// WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-               std::int32_t alphaThreshold, WalTexture& texture);
+               std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {});
+
+// For a texture about to replace the file at its path: each surface word that
+// its sidecar did not give is taken from that file's header, so that values set
+// with another tool survive a new conversion. A file shorter than a header, or
+// none, gives nothing. Reads the file now: call it once the write is decided.
+void KeepReplacedSurface(FileSystem& files, WalTexture& texture);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into

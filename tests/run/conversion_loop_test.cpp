@@ -13,8 +13,10 @@
 #include "support/temp_dir.h"
 #include "support/test_console.h"
 #include "image/image_library.h"
+#include "image/pixel_image.h"
 #include "color/palette.h"
 #include "wal/mip_levels.h"
+#include "wal/wal_reader.h"
 #include "wal/wal_writer.h"
 
 namespace morvex {
@@ -225,6 +227,78 @@ TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
             (std::vector<std::string>{dir.path() + "bad\\x1b[2J.png: unable to read!",
                                       "\"" + shown + ".wal\" already exists, replace? [Yes/No/Always/Skip all]",
                                       "Writing " + shown + ".wal..."}));
+}
+
+TEST_F(ConvertImagesTest, ReportsABadSidecarOnItsOwnLineAndWritesNoTextureForIt) {
+  const std::string unknown = AddImage("unknown.png", 16, 16);
+  files.AddFile(dir.File("unknown.wal_json"), R"({"flags": ["LIGHT", "GLOW"]})");
+  const std::string kept = AddImage("kept.png", 16, 16);
+  files.AddFile(dir.File("kept.wal_json"), "LIGHT");
+  files.AddFile(dir.File("kept.wal"), "old");
+  const std::string shown = AddImage("s\x1b[2J.png", 16, 16);
+  files.AddFile(dir.File("s\x1b[2J.wal_json"), "[]");
+  const std::string lit = AddImage("lit.png", 16, 16);
+  files.AddFile(dir.File("lit.wal_json"), "// glows\n{\"flags\": \"light\", \"value\": 300, \"contents\": 8}");
+  const std::vector<std::string> expected = {
+      dir.File("unknown.wal_json") + ": unknown name \"GLOW\" in \"flags\"!",
+      dir.File("kept.wal_json") + ": not valid JSON at line 1, column 1!",
+      dir.path() + "s\\x1b[2J.wal_json: not a JSON object!",
+      Writing(dir.File("lit.wal")),
+  };
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    console.text.clear();
+    Run({unknown, kept, shown, lit}, threads);
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(console.keysRead, 0) << "nothing asked about the texture that stays";
+    EXPECT_FALSE(Exists(dir.File("unknown.wal")));
+    EXPECT_FALSE(Exists(dir.File("s\x1b[2J.wal")));
+    EXPECT_EQ(Bytes(dir.File("kept.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    WalContents wal;
+    ASSERT_EQ(ReadWalHeader(Bytes(dir.File("lit.wal")), wal), WalReadResult::kRead);
+    EXPECT_EQ(wal.flags, 0x1u);
+    EXPECT_EQ(wal.contents, 0x8u);
+    EXPECT_EQ(wal.value, 300);
+    files.Delete(dir.File("lit.wal"));
+  }
+}
+
+TEST_F(ConvertImagesTest, KeepsTheSurfaceValuesOfTheTextureItReplaces) {
+  struct Case {
+    const char* what;
+    std::uint32_t switches;
+    const char* keys;
+    const char* sidecar;  // nullptr: none
+    std::uint32_t flags, contents;
+    std::int32_t value;
+  } cases[] = {
+      {"-Replace, no sidecar", SwitchReplace, "", nullptr, 0x1, 0x20, 300},
+      {"answer Yes, no sidecar", 0, "y", nullptr, 0x1, 0x20, 300},
+      {"-Replace, the sidecar's value", SwitchReplace, "", R"({"value": 0})", 0x1, 0x20, 0},
+      {"-Replace, the sidecar's flags and contents", SwitchReplace, "", R"({"flags": 8, "contents": []})", 0x8, 0, 300},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string stem = "set" + std::to_string(i);
+    const std::string entry = AddImage(stem + ".png", 16, 16);
+    if (c.sidecar != nullptr) files.AddFile(dir.File(stem + ".wal_json"), c.sidecar);
+    // Values a mapper set with another tool, in a texture of another size.
+    std::vector<std::uint8_t> old;
+    PixelImage other{32, 32, {}};
+    other.pixels.assign(32 * 32, 0xFF000000u);
+    ASSERT_TRUE(BuildWal(other, "set", "", palette, 0, old, {0x1, 0x20, 300}));
+    files.AddFile(dir.File(stem + ".wal"), old);
+    options.switches = c.switches;
+    console.PressKeys(c.keys);
+    Run({entry});
+    WalContents wal;
+    ASSERT_EQ(ReadWalHeader(Bytes(dir.File(stem + ".wal")), wal), WalReadResult::kRead);
+    EXPECT_EQ(wal.width, 16u);
+    EXPECT_EQ(wal.flags, c.flags);
+    EXPECT_EQ(wal.contents, c.contents);
+    EXPECT_EQ(wal.value, c.value);
+  }
 }
 
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {

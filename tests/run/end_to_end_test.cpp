@@ -453,5 +453,64 @@ TEST(EndToEnd, ConvertsAMapsTexturesInOtherFormats) {
   EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/e1u1/wall.wal").at(100)), 128u);
 }
 
+// The surface words of a texture file's header: flags, contents, value.
+std::vector<std::uint32_t> Surface(const std::string& wal) {
+  return {WordAt(wal, 88), WordAt(wal, 92), WordAt(wal, 96)};
+}
+
+TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplaces) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  dir.MakeFolder("textures/e1u1");
+  for (const char* name : {"lava", "bad", "kept", "plain", "upper"}) {
+    ASSERT_TRUE(SaveImage(dir.File("textures/e1u1/" + std::string(name) + ".png"), ImageFormat::kPng,
+                          MakePicture(16, 16, [](int, int) { return 0xFF202020u; })));
+  }
+  dir.Write("textures/e1u1/lava.wal_json",
+            "// glows, warps and hurts\n"
+            "{ \"flags\": [\"LIGHT\", \"warp\"], \"contents\": \"LAVA\", \"value\": 300,\n"
+            "  \"animation\": \"e1u1/lava2\", \"width\": 16 }\n");
+  dir.Write("textures/e1u1/bad.wal_json", R"({"value": "high"})");
+  dir.Write("textures/e1u1/bad.wal", "old bad");
+  dir.Write("textures/e1u1/kept.wal_json", R"({"flags": 1, "value": 200})");
+  // The sidecar's extension is matched as the system matches names.
+  dir.Write("textures/e1u1/upper.WAL_JSON", "not JSON");
+
+  const auto first = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
+  EXPECT_EQ(first.status, 0) << "a bad sidecar does not change the exit status";
+  EXPECT_NE(first.output.find("textures/e1u1/bad.wal_json: \"value\" must be a whole number!\n"
+                              "Writing textures/e1u1/kept.wal...\n"
+                              "Writing textures/e1u1/lava.wal...\n"
+                              "Next frame: e1u1/lava2\n"
+                              "Writing textures/e1u1/plain.wal...\n"),
+            std::string::npos)
+      << first.output;
+  EXPECT_TRUE(std::regex_search(first.output, std::regex("\nConverted 5 file\\(s\\) in [0-9]+s\n$"))) << first.output;
+  EXPECT_EQ(dir.Read("textures/e1u1/bad.wal"), "old bad");
+  const std::string lava = dir.Read("textures/e1u1/lava.wal");
+  EXPECT_EQ(Surface(lava), (std::vector<std::uint32_t>{0x9, 0x8, 300}));
+  EXPECT_EQ(Field(lava, 56), "e1u1/lava2");
+  EXPECT_EQ(Surface(dir.Read("textures/e1u1/kept.wal")), (std::vector<std::uint32_t>{0x1, 0, 200}));
+  EXPECT_EQ(Surface(dir.Read("textures/e1u1/plain.wal")), (std::vector<std::uint32_t>{0, 0, 0}));
+#if defined(_WIN32)
+  EXPECT_NE(first.output.find("textures/e1u1/upper.wal_json: not valid JSON at line 1, column 2!\n"), std::string::npos)
+      << first.output;
+#else
+  EXPECT_NE(first.output.find("Writing textures/e1u1/upper.wal...\n"), std::string::npos) << first.output;
+#endif
+
+  // Converted again without their sidecars, the textures keep what was set; a
+  // sidecar's value still wins over the old file's.
+  std::filesystem::remove(dir.File("textures/e1u1/kept.wal_json"));
+  dir.Write("textures/e1u1/lava.wal_json", R"({"value": 50})");
+  const auto again = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(Surface(dir.Read("textures/e1u1/kept.wal")), (std::vector<std::uint32_t>{0x1, 0, 200}));
+  const std::string lavaAgain = dir.Read("textures/e1u1/lava.wal");
+  EXPECT_EQ(Surface(lavaAgain), (std::vector<std::uint32_t>{0x9, 0x8, 50}));
+  EXPECT_EQ(Field(lavaAgain, 56), "") << "the next frame is the sidecar's or the one the names give";
+}
+
 }  // namespace
 }  // namespace morvex

@@ -14,6 +14,7 @@
 #include "support/test_console.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/wal_reader.h"
 
 namespace morvex {
 namespace {
@@ -76,6 +77,20 @@ class WalWriterTest : public ::testing::Test {
   WalResult result = WalResult::kNotWritten;
   std::string writtenPath;
 };
+
+// The three surface words of a WAL file's header.
+SurfaceHeader SurfaceOf(const std::vector<std::uint8_t>& bytes) {
+  WalContents wal;
+  EXPECT_EQ(ReadWalHeader(bytes, wal), WalReadResult::kRead);
+  return {wal.flags, wal.contents, wal.value};
+}
+
+void ExpectSurface(const std::vector<std::uint8_t>& bytes, SurfaceHeader expected) {
+  const SurfaceHeader surface = SurfaceOf(bytes);
+  EXPECT_EQ(surface.flags, expected.flags);
+  EXPECT_EQ(surface.contents, expected.contents);
+  EXPECT_EQ(surface.value, expected.value);
+}
 
 TEST_F(WalWriterTest, LaysOutTheHeaderAndTheFourLevels) {
   struct Case {
@@ -346,6 +361,93 @@ TEST_F(WalWriterTest, NamesATemporaryFileThatCouldNotBeRemoved) {
   EXPECT_EQ(console.text,
             "Writing /q/textures/test/t.wal...\n"
             "/q/textures/test/t.wal.tmp1: unable to remove temporary file!\n");
+}
+
+TEST_F(WalWriterTest, WritesTheSurfaceValuesGivenAndZeroForTheOthers) {
+  const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
+  struct Case {
+    const char* what;
+    SurfaceValues given;
+    SurfaceHeader written;
+  } cases[] = {
+      {"none", {}, {0, 0, 0}},
+      {"all three", {0x9, 0x8, 300, {}}, {0x9, 0x8, 300}},
+      {"the value alone", {{}, {}, -7, {}}, {0, 0, -7}},
+      {"the widest", {0xFFFFFFFF, 0x80000000, INT32_MIN, {}}, {0xFFFFFFFF, 0x80000000, INT32_MIN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalTexture texture;
+    ASSERT_EQ(PrepareWal(files, image, "/q/textures/test/t.wal", palette, 0, texture, c.given), WalResult::kWritten);
+    ExpectSurface(texture.bytes, c.written);
+    // The header's other fields stay where they were.
+    EXPECT_EQ(WordAt(texture.bytes, wal_layout::kMipOffsetsOffset), wal_layout::kHeaderSize);
+    EXPECT_EQ(texture.bytes.size(), 440u);
+  }
+}
+
+TEST_F(WalWriterTest, NamesTheNextFrameTheSidecarGivesInPlaceOfTheOneFound) {
+  const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
+  files.AddFile("/q/textures/e1u1/+0glow.png");
+  files.AddFile("/q/textures/e1u1/+1glow.png");
+  const std::string name32 = "abcdefghij/abcdefghij/abcdefghij";
+  struct Case {
+    std::optional<std::string> animation;
+    std::string nextFrame;  // without padding
+  } cases[] = {
+      {{}, "e1u1/+1glow"},
+      {"e1u1/lava", "e1u1/lava"},
+      {"", ""},
+      {name32, name32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animation.value_or("(none)"));
+    SurfaceValues given;
+    given.animation = c.animation;
+    WalTexture texture;
+    ASSERT_EQ(PrepareWal(files, image, "/q/textures/e1u1/+0glow.wal", palette, 0, texture, given),
+              WalResult::kWritten);
+    EXPECT_EQ(texture.nextFrameName, c.nextFrame);
+    std::string field = c.nextFrame;
+    field.resize(32, '\0');
+    EXPECT_EQ(TextAt(texture.bytes, wal_layout::kNextFrameOffset, 32), field);
+    EXPECT_EQ(WordAt(texture.bytes, wal_layout::kFlagsOffset), 0u);
+  }
+}
+
+TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone) {
+  const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
+  const std::string path = "/q/textures/test/t.wal";
+  // A texture written by another tool: (1, 2, 300), or a header alone.
+  std::vector<std::uint8_t> old;
+  ASSERT_TRUE(BuildWal(image, "test/t", "", palette, 0, old, {0x1, 0x2, 300}));
+  const std::vector<std::uint8_t> headerOnly(old.begin(), old.begin() + wal_layout::kHeaderSize);
+  const std::vector<std::uint8_t> tooShort(old.begin(), old.begin() + wal_layout::kHeaderSize - 1);
+  struct Case {
+    const char* what;
+    std::optional<std::vector<std::uint8_t>> existing;
+    SurfaceValues given;
+    SurfaceHeader written;
+  } cases[] = {
+      {"no sidecar", old, {}, {0x1, 0x2, 300}},
+      {"a sidecar's flags", old, {0x8, {}, {}, {}}, {0x8, 0x2, 300}},
+      {"a sidecar's zero value", old, {{}, {}, 0, {}}, {0x1, 0x2, 0}},
+      {"a sidecar giving all", old, {0x10, 0x20, 5, {}}, {0x10, 0x20, 5}},
+      {"a header alone", headerOnly, {}, {0x1, 0x2, 300}},
+      {"a file shorter than a header", tooShort, {{}, 0x20, {}, {}}, {0, 0x20, 0}},
+      {"no file", {}, {{}, {}, 9, {}}, {0, 0, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem disk;
+    if (c.existing) disk.AddFile(path, *c.existing);
+    WalTexture texture;
+    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kWritten);
+    const std::vector<std::uint8_t> levels(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end());
+    KeepReplacedSurface(disk, texture);
+    ExpectSurface(texture.bytes, c.written);
+    EXPECT_EQ(std::vector<std::uint8_t>(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end()), levels);
+  }
 }
 
 TEST(BuildWal, RefusesARecordWhosePixelsDoNotMatchItsSize) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvex {
+
+class FileSystem;
+
+// What a texture's sidecar says about its header, key by key; a key the sidecar
+// leaves out stays empty, so the value comes from elsewhere.
+struct SurfaceValues {
+  std::optional<std::uint32_t> flags;
+  std::optional<std::uint32_t> contents;
+  std::optional<std::int32_t> value;
+  std::optional<std::string> animation;  // the next frame's texture name, at most 32 bytes
+};
+
+enum class [[nodiscard]] SidecarResult {
+  kRead,         // the values are filled in (all empty when there is no sidecar)
+  kUnreadable,   // the file exists but could not be read whole, or passes 1 MiB
+  kNotJson,      // a syntax error, or a number too large to hold
+  kNotObject,    // valid JSON, but not an object of keys
+  kWrongKind,    // a key holds a value of the wrong kind
+  kUnknownName,  // a flag or contents name that is not in the table
+  kOutOfRange,   // a number outside the 32 bits of its field
+  kNameTooLong,  // an animation name that does not fit its 32-byte field
+};
+
+struct SidecarParse {
+  SidecarResult result = SidecarResult::kRead;
+  SurfaceValues values;  // when kRead
+  std::string problem;   // otherwise: what is wrong, as the run's line ends ("unable to read!")
+};
+
+// The sidecar of the image at `imagePath`: its last extension replaced by
+// "wal_json" ("textures/e1u1/water.png" gives "textures/e1u1/water.wal_json"); a
+// file name without a dot keeps its whole name ("textures/png.wal_json").
+std::string SidecarPathFor(std::string_view imagePath);
+
+// A sidecar's bytes: a JSON object whose keys "flags", "contents", "value" and
+// "animation" are read (each optional) and whose other keys are ignored; "//"
+// and "/* */" comments are allowed. "flags" and "contents" are each a number,
+// a flag name in any letter case, or an array of these OR'd together; "value"
+// is a whole number; "animation" a texture name. Keys are matched exactly.
+SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes);
+
+// The sidecar at `sidecarPath`, looked up as the file system matches names (so
+// the ".wal_json" in exact case on Linux, in any case on Windows). No file
+// there gives kRead with every value empty; any other entry of that name, a
+// folder or a dangling link included, must be readable as a sidecar.
+SidecarParse ReadSurfaceSidecar(FileSystem& files, std::string_view sidecarPath);
+
+}  // namespace morvex
