@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace morvex {
@@ -12,7 +14,16 @@ class FileSystem;
 // the caller may write it, and an existing file is replaced only when the complete
 // new one is moved over it. False: the caller must not write it.
 // The answers Always and Skip all set `replaceBit` or `skipBit` in `switchWord`.
+// With `update.bit` set and neither of the others, nothing is asked: an existing
+// file is written again when any of `update.sources` that exists was modified
+// after it, and kept otherwise; equal times keep it, since file systems with
+// 2-second times and copies that keep times make them equal.
+struct UpdateRule {
+  std::uint32_t bit = 0;
+  std::span<const std::string> sources;
+};
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit);
+                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit,
+                      const UpdateRule& update = {});
 
 }  // namespace morvex

@@ -69,19 +69,39 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   return prepared;
 }
 
-// Everything the user sees or the file system keeps, on the calling thread in
-// list order: the lines, the overwrite guard with its questions, the write.
-void FinishEntry(Console& console, FileSystem& files, std::string_view entry, const PreparedEntry& prepared,
-                 RunOptions& options) {
-  switch (prepared.verdict) {
-    case Verdict::kUnreadable: return Report(console, entry, ": unable to read!");
-    case Verdict::kTooSmall: return Report(console, entry, ": image too small!");
-    case Verdict::kNotPowerOfTwo: return Report(console, entry, ": image dimensions not a power of two!");
-    case Verdict::kNameTooLong: return Report(console, entry, ": texture name too long!");
+const char* RefusalOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kUnreadable: return ": unable to read!";
+    case Verdict::kTooSmall: return ": image too small!";
+    case Verdict::kNotPowerOfTwo: return ": image dimensions not a power of two!";
+    case Verdict::kNameTooLong: return ": texture name too long!";
     case Verdict::kReady: break;
   }
-  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
-  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) Report(console, entry, ": unable to write!");
+  return "";
+}
+
+// Everything the user sees or the file system keeps, on the calling thread in
+// list order: the lines, the overwrite guard with its questions, the write.
+EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, const PreparedEntry& prepared,
+                         RunOptions& options) {
+  EntryOutcome outcome;
+  if (prepared.verdict != Verdict::kReady) {
+    outcome.reason = RefusalOf(prepared.verdict);
+    Report(console, entry, outcome.reason);
+    return outcome;
+  }
+  outcome.texturePath = prepared.texture.path;
+  // The sidecar lies beside the image under the texture's name: "wall.wal_json".
+  const std::string sources[] = {std::string(entry), WalPathFor(entry) + "_json", options.palettePath};
+  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip,
+                        UpdateRule{SwitchUpdate, sources})) {
+    return outcome;
+  }
+  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) {
+    outcome.reason = ": unable to write!";
+    Report(console, entry, outcome.reason);
+  }
+  return outcome;
 }
 
 // Without a table every level pixel is a search. For the run alone, on a copy of
@@ -114,15 +134,19 @@ std::string WalPathFor(std::string_view imagePath) {
   return walPath;
 }
 
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
-                   RunOptions& options, unsigned threads) {
+std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
+                                        const Palette& palette, RunOptions& options, unsigned threads) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
+  std::vector<EntryOutcome> outcomes(sources.size());
   RunInOrder(
       sources.size(), threads,
       [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
-      [&](std::size_t i, const PreparedEntry& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
+      [&](std::size_t i, const PreparedEntry& prepared) {
+        outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
+      });
+  return outcomes;
 }
 
 }  // namespace morvex
