@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -14,6 +15,26 @@ using testing::TempDir;
 
 std::ptrdiff_t EntryCount(const TempDir& dir) {
   return std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {});
+}
+
+TEST(NativeFileSystem, GivesModificationTimesFromTheUnixEpochInNanoseconds) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("image.png", "new");
+  dir.Write("texture.wal", "old");
+  // Whole seconds, which every system's file times and its library keep.
+  constexpr std::int64_t kSeconds = 1577934245;  // 2020-01-02 03:04:05 UTC
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  const auto at = [](std::int64_t seconds) {
+    return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+  };
+  std::filesystem::last_write_time(testing::PathOf(dir / "image.png"), at(kSeconds));
+  std::filesystem::last_write_time(testing::PathOf(dir / "texture.wal"), at(kSeconds - 2));
+
+  EXPECT_EQ(files.ModificationTime(dir / "image.png"), kSeconds * kNanoseconds);
+  EXPECT_EQ(files.ModificationTime(dir / "texture.wal"), (kSeconds - 2) * kNanoseconds);
+  EXPECT_FALSE(files.ModificationTime(dir / "absent.png").has_value());
+  EXPECT_FALSE(files.ModificationTime("").has_value());
 }
 
 TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
