@@ -137,14 +137,6 @@ std::string CheckerboardUri() {
   return PngDataUri(2, 2, pixels);
 }
 
-// Each level enlarged by a whole factor to at least 128 pixels on its longer side.
-constexpr std::uint32_t kEnlargedSide = 128;
-constexpr std::uint32_t kSmallestFactor = 2;
-
-std::uint32_t EnlargementOf(std::uint32_t width, std::uint32_t height) {
-  return std::max(kSmallestFactor, kEnlargedSide / std::max({width, height, std::uint32_t{1}}));
-}
-
 // The file as a WAL, or nothing when it is absent or no WAL.
 std::unique_ptr<WalContents> ReadTexture(FileSystem& files, const std::string& path) {
   const auto entry = files.Find(path);
@@ -196,7 +188,7 @@ void AppendTextureCard(std::string& page, const PreviewEntry& entry, const WalCo
     const std::string h = std::to_string(height);
     // A level of no pixels, in a texture made elsewhere, has no picture.
     if (width == 0 || height == 0) continue;
-    const std::uint32_t factor = EnlargementOf(width, height);
+    const std::uint32_t factor = PreviewEnlargement(width, height);
     page += "<figure style=\"--p:url(" + PngDataUri(width, height, LevelColors(wal.levels[level], palette)) + ")\">";
     page += "<span class=\"pic\" style=\"width:" + w + "px;height:" + h + "px\"></span>";
     page += "<span class=\"pic\" style=\"width:" + std::to_string(width * factor) +
@@ -208,6 +200,12 @@ void AppendTextureCard(std::string& page, const PreviewEntry& entry, const WalCo
 }
 
 }  // namespace
+
+std::uint32_t PreviewEnlargement(std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kEnlargedSide = 128;
+  constexpr std::uint32_t kSmallestFactor = 2;
+  return std::max(kSmallestFactor, kEnlargedSide / std::max({width, height, std::uint32_t{1}}));
+}
 
 std::string SurfaceFlagNames(std::uint32_t flags) { return BitNames(flags, kSurfaceFlags); }
 

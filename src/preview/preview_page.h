@@ -40,6 +40,10 @@ std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> en
 // transparent (its colour kept), so that what lies beneath shows through.
 std::vector<std::uint8_t> LevelColors(std::span<const std::uint8_t> indices, const Palette& palette);
 
+// The whole factor by which the page enlarges a level of these sides: to at
+// least 128 pixels on its longer side, and at least twice.
+std::uint32_t PreviewEnlargement(std::uint32_t width, std::uint32_t height);
+
 // Builds the page and puts it at `path` through a temporary file; false when it
 // could not be written, and nothing is left behind.
 [[nodiscard]] bool WritePreviewPage(FileSystem& files, std::string_view path, std::span<const PreviewEntry> entries,
