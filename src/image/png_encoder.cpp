@@ -16,8 +16,10 @@ constexpr std::size_t kBytesPerPixel = 4;
 constexpr std::uint8_t kBitDepth = 8;
 constexpr std::uint8_t kColorTypeRgba = 6;
 constexpr std::uint8_t kFilterNone = 0;
-// Speed matters more than the last few per cent: a page holds thousands of these.
-constexpr int kCompressionLevel = 6;
+// Speed matters more than the last few per cent: a page holds thousands of
+// these, and level 1 writes a page of 2,000 textures several times faster than
+// level 6 for 4 % more bytes (BENCHMARKS.md).
+constexpr int kCompressionLevel = 1;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }

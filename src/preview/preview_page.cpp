@@ -153,7 +153,10 @@ std::unique_ptr<WalContents> ReadTexture(FileSystem& files, const std::string& p
 constexpr char kStyle[] =
     "body{margin:16px;font:14px/1.4 sans-serif;color:#111;background:#fff}"
     "h1{font-size:18px;margin:0 0 12px}"
-    ".card{border:1px solid #bbb;border-radius:4px;margin:0 0 12px;padding:8px 12px}"
+    // Cards off the screen are neither laid out nor drawn, and their pictures
+    // not decoded, until they are scrolled near; the find bar still finds them.
+    ".card{border:1px solid #bbb;border-radius:4px;margin:0 0 12px;padding:8px 12px;"
+    "content-visibility:auto;contain-intrinsic-size:auto 320px}"
     ".card:target{border-color:#06c;box-shadow:0 0 0 2px #06c}"
     ".card h2{font-size:16px;margin:0;font-family:monospace}"
     ".card p{margin:4px 0}"
