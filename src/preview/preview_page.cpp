@@ -192,12 +192,24 @@ void AppendTextureCard(std::string& page, const PreviewEntry& entry, const WalCo
     // A level of no pixels, in a texture made elsewhere, has no picture.
     if (width == 0 || height == 0) continue;
     const std::uint32_t factor = PreviewEnlargement(width, height);
-    page += "<figure style=\"--p:url(" + PngDataUri(width, height, LevelColors(wal.levels[level], palette)) + ")\">";
-    page += "<span class=\"pic\" style=\"width:" + w + "px;height:" + h + "px\"></span>";
-    page += "<span class=\"pic\" style=\"width:" + std::to_string(width * factor) +
-            "px;height:" + std::to_string(height * factor) + "px\"></span>";
-    page += "<figcaption>level " + std::to_string(level) + ": " + w + " \u00d7 " + h + ", shown \u00d7" +
-            std::to_string(factor) + "</figcaption></figure>\n";
+    page.append("<figure style=\"--p:url(")
+        .append(PngDataUri(width, height, LevelColors(wal.levels[level], palette)))
+        .append(")\">");
+    page.append("<span class=\"pic\" style=\"width:").append(w).append("px;height:").append(h).append("px\"></span>");
+    page.append("<span class=\"pic\" style=\"width:")
+        .append(std::to_string(width * factor))
+        .append("px;height:")
+        .append(std::to_string(height * factor))
+        .append("px\"></span>");
+    page.append("<figcaption>level ")
+        .append(std::to_string(level))
+        .append(": ")
+        .append(w)
+        .append(" \u00d7 ")
+        .append(h)
+        .append(", shown \u00d7")
+        .append(std::to_string(factor))
+        .append("</figcaption></figure>\n");
   }
   page += "</div>\n";
 }
