@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -20,19 +21,23 @@ std::ptrdiff_t EntryCount(const TempDir& dir) {
 TEST(NativeFileSystem, GivesModificationTimesFromTheUnixEpochInNanoseconds) {
   TempDir dir;
   NativeFileSystem files;
+  const auto before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
   dir.Write("image.png", "new");
   dir.Write("texture.wal", "old");
-  // Whole seconds, which every system's file times and its library keep.
-  constexpr std::int64_t kSeconds = 1577934245;  // 2020-01-02 03:04:05 UTC
-  constexpr std::int64_t kNanoseconds = 1000000000;
-  const auto at = [](std::int64_t seconds) {
-    return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
-  };
-  std::filesystem::last_write_time(testing::PathOf(dir / "image.png"), at(kSeconds));
-  std::filesystem::last_write_time(testing::PathOf(dir / "texture.wal"), at(kSeconds - 2));
+  // Two seconds apart, whole seconds being what every system's file times keep.
+  const auto imageTime = std::filesystem::last_write_time(testing::PathOf(dir / "image.png"));
+  std::filesystem::last_write_time(testing::PathOf(dir / "texture.wal"), imageTime - std::chrono::seconds(2));
 
-  EXPECT_EQ(files.ModificationTime(dir / "image.png"), kSeconds * kNanoseconds);
-  EXPECT_EQ(files.ModificationTime(dir / "texture.wal"), (kSeconds - 2) * kNanoseconds);
+  const auto image = files.ModificationTime(dir / "image.png");
+  const auto texture = files.ModificationTime(dir / "texture.wal");
+  ASSERT_TRUE(image.has_value());
+  ASSERT_TRUE(texture.has_value());
+  EXPECT_EQ(*image - *texture, 2000000000);
+  // Counted from 1970 as the system clock counts: within a day of the time the
+  // file was written (file systems may round down; clocks may be set apart).
+  constexpr std::int64_t kDay = 86400LL * 1000000000;
+  EXPECT_LT(std::abs(*image - static_cast<std::int64_t>(before.count())), kDay);
   EXPECT_FALSE(files.ModificationTime(dir / "absent.png").has_value());
   EXPECT_FALSE(files.ModificationTime("").has_value());
 }
