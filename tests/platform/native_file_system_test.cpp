@@ -25,8 +25,9 @@ TEST(NativeFileSystem, GivesModificationTimesFromTheUnixEpochInNanoseconds) {
       std::chrono::system_clock::now().time_since_epoch());
   dir.Write("image.png", "new");
   dir.Write("texture.wal", "old");
-  // Two seconds apart, whole seconds being what every system's file times keep.
+  // Two seconds apart, both set: the library may read times to the second only.
   const auto imageTime = std::filesystem::last_write_time(testing::PathOf(dir / "image.png"));
+  std::filesystem::last_write_time(testing::PathOf(dir / "image.png"), imageTime);
   std::filesystem::last_write_time(testing::PathOf(dir / "texture.wal"), imageTime - std::chrono::seconds(2));
 
   const auto image = files.ModificationTime(dir / "image.png");
