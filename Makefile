@@ -19,7 +19,10 @@ demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target morvex
 	bash scripts/demo.sh $(BUILD)/morvex
 
+# Chromium draws the preview page for the one test that needs a browser; where
+# it cannot be installed that test says it is skipped.
 test: build
+	@bash scripts/setup.sh chromium || echo "chromium could not be installed: the browser test will be skipped"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole test suite again, built by clang with AddressSanitizer (leak checks

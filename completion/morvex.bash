@@ -5,7 +5,8 @@
 # spelling the usage sheet shows.
 
 _morvex_options=(-Help -H -Replace -R -SKip -SK -SubFolders -SF -NoCheck -NC
-  -Set16 -S16 -SetAlpha -SA -LookUp -LU -PALette -PAL -Folder -F -Source -S)
+  -Set16 -S16 -SetAlpha -SA -LookUp -LU -PALette -PAL -Folder -F -Source -S
+  -Update -U -PreView -PV)
 
 # Files ending in the extension $1 (any case) and folders, below the word $2.
 _morvex_files() {
@@ -31,6 +32,7 @@ _morvex() {
     -palette | -pal) extension=act ;;
     -lookup | -lu) extension=dat ;;
     -source | -s) extension=bsp ;;
+    -preview | -pv) extension=html ;;
     -folder | -f)
       compopt -o filenames 2>/dev/null
       local IFS=$'\n'

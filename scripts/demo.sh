@@ -9,7 +9,7 @@ rm -rf "$work" && mkdir -p "$work"
 cp -r "$root/example/." "$work/"
 cd "$work"
 status=0
-"$binary" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 < /dev/null || status=$?
+"$binary" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 -PreView preview.html < /dev/null || status=$?
 echo "(exit status $status)"
 for sidecar in textures/e1u1/*.wal_json; do
   texture=${sidecar%.wal_json}.wal

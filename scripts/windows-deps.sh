@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the image libraries for the Windows program as static libraries,
-# from Debian's own source packages: libpng, libjpeg-turbo and a FreeImage that
-# holds only the formats the program decodes (zlib comes from libz-mingw-w64-dev).
+# from Debian's own source packages: libpng, libjpeg-turbo, libdeflate and a
+# FreeImage that holds only the formats the program decodes (zlib comes from
+# libz-mingw-w64-dev).
 #
 #   scripts/windows-deps.sh [BUILD]     (default: build-windows)
 #
@@ -17,7 +18,7 @@ prefix="$build/deps"
 work="$build/deps-work"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-packages=(libpng1.6 libjpeg-turbo freeimage)
+packages=(libpng1.6 libjpeg-turbo libdeflate freeimage)
 
 say() { echo "windows-deps: $*"; }
 fail() {
@@ -189,15 +190,26 @@ cross_build libjpeg-turbo "$jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_
   -DREQUIRE_SIMD=ON
 cross_build freeimage "$root/cmake/freeimage" -DFREEIMAGE_SOURCE_DIR="$freeimage"
 
-for library in libpng.a libjpeg.a libfreeimage.a; do
+# Debian's libdeflate (1.14) builds with its own Makefile, which knows mingw by
+# the compiler's target and names the static library libdeflatestatic.lib.
+say "building libdeflate"
+deflate=$(source_tree libdeflate)
+logged build-libdeflate make -C "$deflate" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix \
+  AR=x86_64-w64-mingw32-ar libdeflatestatic.lib
+mkdir -p "$prefix/include" "$prefix/lib"
+cp "$deflate/libdeflate.h" "$prefix/include/"
+cp "$deflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+
+for library in libpng.a libjpeg.a libdeflate.a libfreeimage.a; do
   [ -f "$prefix/lib/$library" ] || fail "$prefix/lib/$library is missing after the build"
 done
 
 # The licences of what goes into the program, for its notices.
 licences="$prefix/share/licenses"
-mkdir -p "$licences/libpng" "$licences/libjpeg-turbo" "$licences/freeimage" "$licences/zlib"
+mkdir -p "$licences/libpng" "$licences/libjpeg-turbo" "$licences/libdeflate" "$licences/freeimage" "$licences/zlib"
 cp "$png/LICENSE" "$licences/libpng/"
 cp "$jpeg/LICENSE.md" "$jpeg/README.ijg" "$licences/libjpeg-turbo/"
+cp "$deflate/COPYING" "$licences/libdeflate/"
 cp "$freeimage/license-fi.txt" "$licences/freeimage/"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$licences/zlib/"
 for package in "${packages[@]}"; do

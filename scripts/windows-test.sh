@@ -44,7 +44,7 @@ bash "$root/scripts/demo.sh" "$linux/morvex" > "$build/demo-linux.txt" || true
 linux_demo="$root/build/demo"
 status=0
 (cd "$work" && "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
-  < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
+  -PreView preview.html < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
 echo "(exit status $status)" >> "$build/demo-windows.txt"
 
 # Every texture on either side, compared with the other side's.
@@ -53,6 +53,8 @@ textures=$( (cd "$linux_demo" && find . -name '*.wal'; cd "$work" && find . -nam
 for texture in $textures; do
   cmp -s "$linux_demo/$texture" "$work/$texture" || fail "${texture#./} differs between the two builds"
 done
+# The preview page too, byte for byte.
+cmp -s "$linux_demo/preview.html" "$work/preview.html" || fail "preview.html differs between the two builds"
 
 # The program's lines end in CRLF (the last line, added above, in LF alone).
 if head -n -1 "$build/demo-windows.txt" | grep -qv $'\r$'; then

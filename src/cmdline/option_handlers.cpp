@@ -59,4 +59,9 @@ void HandleSource(ProgramState& state, Console& console, const std::vector<std::
   state.runOptions.bspPath = forced;
 }
 
+void HandlePreview(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  state.runOptions.previewPath = values.front();
+}
+
 }  // namespace morvex

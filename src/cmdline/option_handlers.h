@@ -22,5 +22,7 @@ void HandleFolder(ProgramState& state, Console& console, const std::vector<std::
 // The map path; unless it ends in ".bsp" (any case) its last four characters become
 // ".bsp", with a notice.
 void HandleSource(ProgramState& state, Console& console, const std::vector<std::string>& values);
+// The preview page's path, as given.
+void HandlePreview(ProgramState& state, Console& console, const std::vector<std::string>& values);
 
 }  // namespace morvex

@@ -12,6 +12,7 @@ constexpr std::uint32_t SwitchNoCheck = 4;
 constexpr std::uint32_t SwitchSet16 = 16;
 constexpr std::uint32_t FromBsp = 32;
 constexpr std::uint32_t SwitchSkip = 64;
+constexpr std::uint32_t SwitchUpdate = 128;
 
 // The parsed command line. An empty path means the option was not given.
 struct RunOptions {
@@ -21,6 +22,7 @@ struct RunOptions {
   std::string folderPath;
   std::string palettePath;
   std::string lookupPath;
+  std::string previewPath;
 };
 
 }  // namespace morvex

@@ -21,6 +21,8 @@ void RegisterOptions(ProgramState& state) {
   AddValueOption(table, "-PALette", HandlePalette, "PAL:File", ".ACT palette file (required)");
   AddValueOption(table, "-Folder", HandleFolder, "DIR:Path", "Source directory");
   AddValueOption(table, "-Source", HandleSource, "BSP:File", "Source .BSP");
+  AddSwitchOption(table, "-Update", switches, SwitchUpdate, "Overwrite only out-of-date files");
+  AddValueOption(table, "-PreView", HandlePreview, "HTM:File", "HTML page showing the textures");
 }
 
 }  // namespace morvex

@@ -19,10 +19,23 @@ bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
   return files.OpenRead(fileName, file) == OpenStatus::kOpened && file->Length() == 0;
 }
 
+// A file whose time cannot be read counts as older than any source, so that it
+// is made again rather than kept on a guess.
+bool IsOutOfDate(FileSystem& files, std::string_view fileName, std::span<const std::string> sources) {
+  const auto made = files.ModificationTime(fileName);
+  if (!made) return true;
+  for (const std::string& source : sources) {
+    const auto changed = files.ModificationTime(source);
+    if (changed && *changed > *made) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit) {
+                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit,
+                      const UpdateRule& update) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   const auto entry = files.Find(fileName);
@@ -30,6 +43,7 @@ bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view file
 
   if (skipBit != 0 && (switchWord & skipBit) != 0) return false;
   if (replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
+  if (update.bit != 0 && (switchWord & update.bit) != 0) return IsOutOfDate(files, fileName, update.sources);
 
   std::string question = "\"";
   question.append(PrintableName(fileName)).append("\" already exists, replace");

@@ -1,12 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace morvex {
 
 class Console;
 class FileSystem;
+
+// How -Update decides without a question: with `bit` set in the switch word and
+// neither Replace nor Skip, an existing file is written again when any of
+// `sources` that exists was modified after it, and kept otherwise; equal times
+// keep it, since file systems with 2-second times and copies that keep times
+// make them equal.
+struct UpdateRule {
+  std::uint32_t bit = 0;
+  std::span<const std::string> sources;
+};
 
 // Decides whether `fileName` may be written now; it never touches the file. True:
 // the caller may write it, and an existing file is replaced only when the complete
@@ -15,6 +27,7 @@ class FileSystem;
 // An empty file counts as damaged, not as an existing file: it is written over
 // without a question, whatever the switches say.
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit);
+                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit,
+                      const UpdateRule& update = {});
 
 }  // namespace morvex

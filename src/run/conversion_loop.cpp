@@ -82,22 +82,49 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   return prepared;
 }
 
-// Everything the user sees or the file system keeps, on the calling thread in
-// list order: the lines, the overwrite guard with its questions, the write.
-void FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
-                 RunOptions& options) {
-  switch (prepared.verdict) {
-    case Verdict::kUnreadable: return Report(console, entry, ": unable to read!");
-    case Verdict::kTooSmall: return Report(console, entry, ": image too small!");
-    case Verdict::kNotPowerOfTwo: return Report(console, entry, ": image dimensions not a power of two!");
-    case Verdict::kBadSidecar: return console.WriteLine(prepared.sidecar);
-    case Verdict::kNameTooLong: return Report(console, entry, ": texture name too long!");
+// The suffix of the line that reports an entry refused before the guard.
+const char* RefusalOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kUnreadable: return ": unable to read!";
+    case Verdict::kTooSmall: return ": image too small!";
+    case Verdict::kNotPowerOfTwo: return ": image dimensions not a power of two!";
+    case Verdict::kNameTooLong: return ": texture name too long!";
+    case Verdict::kBadSidecar:
     case Verdict::kReady: break;
   }
-  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
+  return "";
+}
+
+// Everything the user sees or the file system keeps, on the calling thread in
+// list order: the lines, the overwrite guard with its questions, the write.
+EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
+                         RunOptions& options) {
+  EntryOutcome outcome;
+  if (prepared.verdict == Verdict::kBadSidecar) {
+    // The line names the sidecar; a texture already there stays as it is.
+    outcome.texturePath = WalPathFor(entry);
+    outcome.reason = prepared.sidecar;
+    console.WriteLine(prepared.sidecar);
+    return outcome;
+  }
+  if (prepared.verdict != Verdict::kReady) {
+    outcome.reason = RefusalOf(prepared.verdict);
+    Report(console, entry, outcome.reason);
+    return outcome;
+  }
+  outcome.texturePath = prepared.texture.path;
+  const std::string sources[] = {std::string(entry), SidecarPathFor(entry), options.palettePath};
+  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip,
+                        UpdateRule{SwitchUpdate, sources})) {
+    return outcome;
+  }
   // Here, not on a worker: an earlier entry of the list may have written this very file.
   KeepReplacedSurface(files, prepared.texture);
-  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) Report(console, entry, ": unable to write!");
+  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) {
+    outcome.reason = ": unable to write!";
+    Report(console, entry, outcome.reason);
+  }
+  return outcome;
 }
 
 // Without a table every level pixel is a search. For the run alone, on a copy of
@@ -118,15 +145,19 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 
 std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
 
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
-                   RunOptions& options, unsigned threads) {
+std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
+                                        const Palette& palette, RunOptions& options, unsigned threads) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
+  std::vector<EntryOutcome> outcomes(sources.size());
   OrderedWork(threads).Run(
       sources.size(),
       [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
-      [&](std::size_t i, PreparedEntry&& prepared) { FinishEntry(console, files, sources[i], prepared, options); });
+      [&](std::size_t i, PreparedEntry&& prepared) {
+        outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
+      });
+  return outcomes;
 }
 
 }  // namespace morvex

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/source_list.h"
 
@@ -24,13 +25,22 @@ constexpr std::size_t kTablePaysFrom = 32;
 // dot keeps its whole name ("textures/png" gives "textures/png.wal").
 std::string WalPathFor(std::string_view imagePath);
 
+// What became of one entry of the list.
+struct EntryOutcome {
+  std::string texturePath;  // the entry's texture; empty when the image was refused
+  std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
+};
+
 // Converts every entry of the list in order, each refusal reported on its own
 // line and the run going on. A palette without a table gets a table or a
 // search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace or
 // SwitchSkip in `options.switches`; those answers hold for the later entries.
+// With SwitchUpdate, an existing texture is written again only when its image,
+// its sidecar (NAME.wal_json) or the palette file is newer.
 // With 2 `threads` or more, that many workers load and convert the images
 // ahead (OrderedWork), and the lines, questions and files are the same as with 1.
-void ConvertImages(Console& console, FileSystem& files, const SourceList& sources, const Palette& palette,
-                   RunOptions& options, unsigned threads = 1);
+// One outcome for each entry, in list order.
+std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
+                                        const Palette& palette, RunOptions& options, unsigned threads = 1);
 
 }  // namespace morvex

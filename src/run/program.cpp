@@ -14,6 +14,8 @@
 #include "run/conversion_loop.h"
 #include "run/elapsed_time.h"
 #include "color/palette.h"
+#include "platform/file_system.h"
+#include "preview/preview_page.h"
 
 namespace morvex {
 namespace {
@@ -60,6 +62,22 @@ int ExitStatus(TableResult result) {
     case TableResult::kIoError: return 3;
   }
   return 3;
+}
+
+// The page of the run's entries. A page that cannot be written is one line;
+// the textures are what the run is for, so the status stays as it is.
+void WritePreview(Console& console, FileSystem& files, const std::string& path, const SourceList& sources,
+                  const std::vector<EntryOutcome>& outcomes, const Palette& palette) {
+  std::vector<PreviewEntry> entries;
+  entries.reserve(sources.size());
+  for (std::size_t i = 0; i < sources.size() && i < outcomes.size(); ++i) {
+    // The reason without the ": " that joins it to the path in the run's line.
+    std::string_view reason = outcomes[i].reason;
+    if (reason.starts_with(": ")) reason.remove_prefix(2);
+    entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason)});
+  }
+  console.WriteLine("Writing " + PrintableName(path) + "...");
+  if (!WritePreviewPage(files, path, entries, palette)) console.WriteLine(PrintableName(path) + ": unable to write!");
 }
 
 }  // namespace
@@ -111,7 +129,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
+  const std::vector<EntryOutcome> outcomes =
+      ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
+  if (!options.previewPath.empty()) WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.
   platform.files.FlushChangedFolders();
   std::string report = "Converted ";

@@ -48,7 +48,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     std::string output;
     bool stops;
     std::int32_t runStatus;
-    RunOptions stored;  // switches, alpha threshold, map, folder, palette, table
+    RunOptions stored;  // switches, alpha threshold, map, folder, palette, table, preview page
   };
   const Row rows[] = {
       {{}, Text({kUsageSheet}), 1, 0, {}},
@@ -56,35 +56,35 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
       {{"-HELP", "-Replace"}, Text({kHeader, kUsageSheet}), 1, 0, {}},
       {{"-Replace", "-Help", "x"},
        Text({kHeader, kOptions, "   Always overwrite existing files\n"}), 0, 0,
-       {1, 0, "", "", "", ""}},
+       {1, 0, "", "", "", "", ""}},
       {{"-sf", "-SF", "-SubFolders"}, Text({kHeader, kOptions, "   Also parse sub folders\n"}), 0, 0,
-       {2, 0, "", "", "", ""}},
+       {2, 0, "", "", "", "", ""}},
       {{"-R", "-SK"},
        Text({kHeader, kOptions, "   Always overwrite existing files\n", "   Never overwrite existing files\n"}),
-       0, 0, {65, 0, "", "", "", ""}},
+       0, 0, {65, 0, "", "", "", "", ""}},
       {{"-s16", "-NC", "-set16"},
        Text({kHeader, kOptions, "   Use 16-bit conversion instead of 24\n", "   Do not check texture dimensions\n"}),
-       0, 0, {20, 0, "", "", "", ""}},
+       0, 0, {20, 0, "", "", "", "", ""}},
       {{"-sub"}, Text({kHeader, "   Argument unknown: \"-sub\"\n"}), 1, 0, {}},
       {{"image.tga"}, Text({kHeader, "   Lonely parameter: \"image.tga\"\n"}), 1, 0, {}},
       {{"-R", "-x", "-SK"},
        Text({kHeader, kOptions, "   Always overwrite existing files\n", "   Argument unknown: \"-x\"\n"}), 1, 0,
-       {1, 0, "", "", "", ""}},
+       {1, 0, "", "", "", "", ""}},
       {{"-s"}, Text({kHeader, "   Missing parameters: \"-Source <File>\"\n"}), 1, 0, {}},
       {{"-PAL", "q2.act", "-Folder"}, Text({kHeader, "   Missing parameters: \"-Folder <Path>\"\n"}), 1, 0,
-       {0, 0, "", "", "q2.act", ""}},
-      {{"-PALette", "-Folder"}, Text({kHeader}), 0, 0, {0, 0, "", "", "-Folder.act", ""}},
-      {{"-SetAlpha", "256"}, Text({kHeader}), 0, 0, {0, 256, "", "", "", ""}},
+       {0, 0, "", "", "q2.act", "", ""}},
+      {{"-PALette", "-Folder"}, Text({kHeader}), 0, 0, {0, 0, "", "", "-Folder.act", "", ""}},
+      {{"-SetAlpha", "256"}, Text({kHeader}), 0, 0, {0, 256, "", "", "", "", ""}},
       {{"-sa", "256.5"}, Text({kHeader, kRejectAlpha}), 1, 1, {}},
       {{"-sa", "-1"}, Text({kHeader, kRejectAlpha}), 1, 1, {}},
       {{"-SetAlpha", "300", "-R"}, Text({kHeader, kRejectAlpha}), 1, 1, {}},
-      {{"-SetAlpha", "abc"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", ""}},
-      {{"-SetAlpha", "&H80"}, Text({kHeader}), 0, 0, {0, 128, "", "", "", ""}},
+      {{"-SetAlpha", "abc"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", "", ""}},
+      {{"-SetAlpha", "&H80"}, Text({kHeader}), 0, 0, {0, 128, "", "", "", "", ""}},
       {{"-Replace", "", "-SKip"}, Text({kHeader, kOptions, "   Always overwrite existing files\n"}), 0, 0,
-       {1, 0, "", "", "", ""}},
+       {1, 0, "", "", "", "", ""}},
       {{"", "-R"}, Text({kUsageSheet}), 1, 0, {}},
       {{"  "}, Text({kHeader, "   Lonely parameter: \"  \"\n"}), 1, 0, {}},
-      {{" -R "}, Text({kHeader, kOptions, "   Always overwrite existing files\n"}), 0, 0, {1, 0, "", "", "", ""}},
+      {{" -R "}, Text({kHeader, kOptions, "   Always overwrite existing files\n"}), 0, 0, {1, 0, "", "", "", "", ""}},
       {{" -x"}, Text({kHeader, "   Lonely parameter: \" -x\"\n"}), 1, 0, {}},
       // Handler output stands among the parser's lines in argument order; the last
       // value given wins.
@@ -92,7 +92,16 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
        Text({kHeader, kOptions, "   Always overwrite existing files\n", "Forcing BSP filename.\n",
              "   Never overwrite existing files\n"}),
        0, 0,
-       {65, 0, "e1m2.BSP", "textures/base1/", "", "conv.dat"}},
+       {65, 0, "e1m2.BSP", "textures/base1/", "", "conv.dat", ""}},
+      // The two options after the first eleven, by abbreviation and by name; "-P"
+      // is neither "-PAL" nor "-PV".
+      {{"-u", "-PV", "page.html"}, Text({kHeader, kOptions, "   Overwrite only out-of-date files\n"}), 0, 0,
+       {128, 0, "", "", "", "", "page.html"}},
+      {{"-PreView", "a b.html", "-Update", "-SK"},
+       Text({kHeader, kOptions, "   Overwrite only out-of-date files\n", "   Never overwrite existing files\n"}), 0,
+       0, {192, 0, "", "", "", "", "a b.html"}},
+      {{"-pv"}, Text({kHeader, "   Missing parameters: \"-PreView <File>\"\n"}), 1, 0, {}},
+      {{"-P", "x"}, Text({kHeader, "   Argument unknown: \"-P\"\n"}), 1, 0, {}},
   };
   for (const Row& row : rows) {
     std::string commandLine;
@@ -110,6 +119,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     EXPECT_EQ(options.folderPath, row.stored.folderPath);
     EXPECT_EQ(options.palettePath, row.stored.palettePath);
     EXPECT_EQ(options.lookupPath, row.stored.lookupPath);
+    EXPECT_EQ(options.previewPath, row.stored.previewPath);
     // The sheet, and only the sheet, waits for a key.
     const bool sheetShown = row.output.find(kUsageSheet) != std::string::npos;
     EXPECT_EQ(parsed.console.waits, sheetShown ? 1 : 0);

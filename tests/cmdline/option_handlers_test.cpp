@@ -43,6 +43,9 @@ TEST(OptionHandlers, StorePathsWithTheirExtensions) {
       {HandleFolder, {"."}, "", &RunOptions::folderPath, ""},
       {HandleFolder, {"/srv/q2/ textures "}, "", &RunOptions::folderPath, "/srv/q2/textures/"},
       {HandleFolder, {"base", "a/.."}, "", &RunOptions::folderPath, ""},
+      // The page is written where it is asked for, with no extension added.
+      {HandlePreview, {"build/preview"}, "", &RunOptions::previewPath, "build/preview"},
+      {HandlePreview, {"old.html", "C:\\maps\\Page.HTM"}, "", &RunOptions::previewPath, "C:\\maps\\Page.HTM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.values.back());

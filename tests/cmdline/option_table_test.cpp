@@ -16,7 +16,7 @@ using testing::TestConsole;
 
 void IgnoreValues(ProgramState&, Console&, const std::vector<std::string>&) {}
 
-TEST(RegisterOptions, FillsTheElevenEntriesInOrder) {
+TEST(RegisterOptions, FillsTheThirteenEntriesInOrder) {
   ProgramState state;
   RegisterOptions(state);
   std::uint32_t* const switches = &state.runOptions.switches;
@@ -41,6 +41,8 @@ TEST(RegisterOptions, FillsTheElevenEntriesInOrder) {
       {"-PALette", "-PAL", OptionKind::kValue, 0, HandlePalette, "PAL:File", ".ACT palette file (required)"},
       {"-Folder", "-F", OptionKind::kValue, 0, HandleFolder, "DIR:Path", "Source directory"},
       {"-Source", "-S", OptionKind::kValue, 0, HandleSource, "BSP:File", "Source .BSP"},
+      {"-Update", "-U", OptionKind::kSwitch, 128, nullptr, "", "Overwrite only out-of-date files"},
+      {"-PreView", "-PV", OptionKind::kValue, 0, HandlePreview, "HTM:File", "HTML page showing the textures"},
   };
   ASSERT_EQ(state.optionTable.entries.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {

@@ -4,7 +4,7 @@
 
 namespace morvex::testing {
 
-// The usage sheet of the eleven standard options, descriptions at column 28.
+// The usage sheet of the thirteen standard options, descriptions at column 28.
 inline constexpr std::string_view kUsageSheet =
     "Syntax: MORVEX.EXE [Commands]\n"
     "   -Help                   Show usage sheet\n"
@@ -18,6 +18,8 @@ inline constexpr std::string_view kUsageSheet =
     "   -PALette <File>         .ACT palette file (required)\n"
     "   -Folder <Path>          Source directory\n"
     "   -Source <File>          Source .BSP\n"
+    "   -Update                 Overwrite only out-of-date files\n"
+    "   -PreView <File>         HTML page showing the textures\n"
     "\n"
     "For more information, please see the readme file.\n";
 

@@ -65,7 +65,7 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
   EXPECT_EQ(console.Color(), 7);
 
   const std::vector<PaintedLine> lines = Paint(console);
-  ASSERT_EQ(lines.size(), 14u);
+  ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[0].Visible(kCallerColor), "Syntax:MORVEX.EXE[Commands]");
 
   constexpr size_t kDescriptionColumn = 27;  // column 28 counted from 1
@@ -77,7 +77,8 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
       {"-H", "elp", ""},         {"-R", "eplace", ""},    {"-SK", "ip", ""},
       {"-SF", "ubolders", ""},   {"-NC", "oheck", ""},    {"-S16", "et", ""},
       {"-SA", "etlpha", "<Threshold>"}, {"-LU", "ookp", "<File>"}, {"-PAL", "ette", "<File>"},
-      {"-F", "older", "<Path>"}, {"-S", "ource", "<File>"},
+      {"-F", "older", "<Path>"}, {"-S", "ource", "<File>"}, {"-U", "pdate", ""},
+      {"-PV", "reiew", "<File>"},
   };
   for (size_t i = 0; i < std::size(expected); ++i) {
     const PaintedLine& line = lines[i + 1];
@@ -92,8 +93,8 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
     }
     EXPECT_EQ(line.Visible(15, kDescriptionColumn), description);
   }
-  EXPECT_EQ(lines[12].text, "");
-  EXPECT_EQ(lines[13].Visible(7), "Formoreinformation,pleaseseethereadmefile.");
+  EXPECT_EQ(lines[14].text, "");
+  EXPECT_EQ(lines[15].Visible(7), "Formoreinformation,pleaseseethereadmefile.");
 }
 
 TEST(PrintUsage, PlacesDescriptionsByTheWidestEntry) {

@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir maps pics
-touch q2.act GAME.ACT q2.dat OLD.DAT base1.bsp maps/e1m1.BSP notes.txt actual
+touch q2.act GAME.ACT q2.dat OLD.DAT base1.bsp maps/e1m1.BSP notes.txt actual page.html OLD.HTML maps/e1m1.htm
 # shellcheck source=/dev/null
 source "$script"
 
@@ -28,7 +28,7 @@ expect() {
   fi
 }
 
-expect "morvex -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders"
+expect "morvex -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
 expect "morvex -pa" "-PAL -PALette"
 expect "morvex -PALETTE" "-PALette"
 expect "morvex -sk" "-SK -SKip"
@@ -43,7 +43,13 @@ expect "morvex -s maps/" "maps/e1m1.BSP"
 expect "morvex -F " "maps pics"
 expect "morvex -folder p" "pics"
 expect "morvex -SA " ""
-expect "morvex -PAL q2.act -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders"
+expect "morvex -p" "-PAL -PALette -PV -PreView"
+expect "morvex -u" "-U -Update"
+expect "morvex -UPDATE" "-Update"
+expect "morvex -PreView " "OLD.HTML maps page.html pics"
+expect "morvex -pv maps/" ""
+expect "morvex -PV p" "page.html pics"
+expect "morvex -PAL q2.act -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
 
 [[ $failures -eq 0 ]] && echo "all completions as expected"
 exit $((failures > 0))

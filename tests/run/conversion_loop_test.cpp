@@ -216,6 +216,87 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
   }
 }
 
+TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette) {
+  // Images at time 10, the palette at 5; what the run writes gets time 30.
+  struct Case {
+    const char* stem;
+    std::int64_t texture;  // -1: none
+    std::int64_t sidecar;  // -1: none
+    bool readOnly;
+    bool written;
+  } cases[] = {
+      {"older", 9, -1, false, true},
+      {"same", 10, -1, false, false},
+      {"newer", 20, -1, false, false},
+      {"absent", -1, -1, false, true},
+      {"sidecar", 20, 21, false, true},
+      {"oldsidecar", 20, 19, false, false},
+      {"locked", 9, -1, true, false},
+  };
+  files.now = 5;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  options.palettePath = "q2.act";
+  options.switches = SwitchUpdate;
+  SourceList sources;
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    files.now = 10;
+    sources.push_back(AddImage(std::string(c.stem) + ".png", 16, 16));
+    const std::string wal = dir.File(std::string(c.stem) + ".wal");
+    if (c.texture >= 0) {
+      files.now = c.texture;
+      files.AddFile(wal, "old");
+      files.Get(wal)->readOnly = c.readOnly;
+    }
+    if (c.sidecar >= 0) {
+      files.now = c.sidecar;
+      files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), "{}");
+    }
+    if (c.written || c.readOnly) expected.push_back(Writing(wal));
+    if (c.readOnly) expected.push_back(Line(sources.back(), ": unable to write!"));
+  }
+  files.now = 30;
+  console.PressKeys("yyyyyyy");  // any question would be answered Yes
+
+  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options);
+
+  EXPECT_EQ(Lines(), expected) << "an up-to-date texture is passed over without a line";
+  EXPECT_EQ(console.keysRead, 0);
+  ASSERT_EQ(outcomes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.stem);
+    const std::string wal = dir.File(std::string(c.stem) + ".wal");
+    EXPECT_EQ(Bytes(wal).size(), c.written ? 440u : 3u);
+    EXPECT_EQ(outcomes[i].texturePath, wal);
+    EXPECT_EQ(outcomes[i].reason, c.readOnly ? ": unable to write!" : "");
+  }
+
+  // A palette newer than every texture makes them all out of date.
+  files.now = 40;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  files.now = 50;
+  Run(sources);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    EXPECT_EQ(Bytes(dir.File(std::string(c.stem) + ".wal")).size(), c.readOnly ? 3u : 440u);
+  }
+}
+
+TEST_F(ConvertImagesTest, GivesEachEntryItsTextureOrTheReasonItHasNone) {
+  const SourceList sources = {AddImage("small.png", 8, 16), AddImage("odd.png", 24, 16), AddBroken("broken.png"),
+                              AddImage("good.png", 16, 16)};
+  options.switches = SwitchSkip;
+  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options);
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0].reason, ": image too small!");
+  EXPECT_EQ(outcomes[1].reason, ": image dimensions not a power of two!");
+  EXPECT_EQ(outcomes[2].reason, ": unable to read!");
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(outcomes[i].texturePath, "");
+  EXPECT_EQ(outcomes[3].texturePath, dir.File("good.wal"));
+  EXPECT_EQ(outcomes[3].reason, "");
+}
+
 TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
   const std::string broken = AddBroken("bad\x1b[2J.png");
   const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);

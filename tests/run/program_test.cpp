@@ -120,6 +120,35 @@ TEST(ReportOutOfMemory, SaysSoOnALineOfItsOwnInTheUsualColour) {
 }
 
 // The built program itself, with standard input that is not a terminal.
+TEST(RunProgram, WritesThePreviewPageAfterTheConversions) {
+  struct Case {
+    const char* name;
+    bool pageWritable;
+  } cases[] = {{"written", true}, {"refused", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+    files.AddFile("textures/small.tga", std::vector<std::uint8_t>{0});
+    if (!c.pageWritable) files.failOpen.insert("page.html");
+    const InMemoryRun run = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-PV", "page.html"});
+    const std::string expected = ":: Parsing command line parameters\n"
+                                 "textures/small.tga: unable to read!\n"
+                                 "Writing page.html...\n" +
+                                 std::string(c.pageWritable ? "" : "page.html: unable to write!\n") +
+                                 "Converted 1 file(s) in 0s\n";
+    EXPECT_EQ(run.text, expected);
+    EXPECT_EQ(run.status, 0) << "the page leaves the status as it was";
+    ASSERT_EQ(files.Exists("page.html"), c.pageWritable);
+    EXPECT_EQ(files.Paths().size(), c.pageWritable ? 3u : 2u) << "no temporary file left";
+    if (c.pageWritable) {
+      const std::vector<std::uint8_t>& page = files.Get("page.html")->bytes;
+      EXPECT_NE(std::string(page.begin(), page.end()).find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read!</p>"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(MorvexBinary, RunsWithoutATerminal) {
   TempDir dir;
   dir.Write("good.act", std::string(768, '\x10'));

@@ -84,7 +84,7 @@ void MemoryFileSystem::AddFile(std::string_view path, std::vector<std::uint8_t> 
   const auto lock = Lock();
   const std::string c = Canonical(path);
   AddParents(c);
-  nodes_[c] = Node{false, false, false, std::move(bytes)};
+  nodes_[c] = Node{false, false, false, std::move(bytes), now};
 }
 
 void MemoryFileSystem::AddFile(std::string_view path, std::string_view text) {
@@ -173,6 +173,13 @@ std::optional<FolderId> MemoryFileSystem::Identify(std::string_view folder) {
   const auto it = nodes_.find(c);
   if (!c.empty() && (it == nodes_.end() || !it->second.directory)) return std::nullopt;
   return FolderId{1, static_cast<std::uint64_t>(std::hash<std::string>{}(c))};
+}
+
+std::optional<std::int64_t> MemoryFileSystem::ModificationTime(std::string_view path) {
+  const auto lock = Lock();
+  const Node* node = Get(path);
+  if (node == nullptr || path.empty()) return std::nullopt;
+  return node->modified;
 }
 
 OpenStatus MemoryFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {

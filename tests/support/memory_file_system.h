@@ -21,6 +21,7 @@ class MemoryFileSystem final : public FileSystem {
     bool readOnly = false;
     bool special = false;  // a device, FIFO or socket: the system attribute
     std::vector<std::uint8_t> bytes;
+    std::int64_t modified = 0;  // nanoseconds, as ModificationTime gives them
   };
 
   // Paths are "/"-separated; "." and empty components are ignored, so "./a//b" is "a/b".
@@ -51,10 +52,13 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<std::string> durability;
 
   std::string currentDirectory = "/work";
+  // The modification time that files added or created from now on get.
+  std::int64_t now = 0;
 
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
   std::optional<FolderId> Identify(std::string_view folder) override;
+  std::optional<std::int64_t> ModificationTime(std::string_view path) override;
   bool HandleAvailable() override { return handlesAvailable; }
   OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;

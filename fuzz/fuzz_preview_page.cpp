@@ -1,0 +1,29 @@
+// The preview page over any bytes as the texture on disk: whatever the file
+// holds, the page has its one card, no markup of the file's own, and a picture
+// for each level with pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "color/palette.h"
+#include "preview/preview_page.h"
+#include "support/memory_file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace morvex;
+  testing::MemoryFileSystem files;
+  files.AddFile("t/a.wal", std::vector<std::uint8_t>(data, data + size));
+  Palette palette;
+  for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | i * 0x010101);
+  const std::vector<PreviewEntry> entries{{"t/a.png", "t/a.wal", ""}};
+  const std::string page = BuildPreviewPage(files, entries, palette);
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++n;
+    return n;
+  };
+  if (count("<section") != 1 || count("</section>") != 1 || count("<h2>") != 1 || count("<script") != 0) std::abort();
+  if (count("base64,)") != 0 || !page.ends_with("</html>\n")) std::abort();
+  return 0;
+}

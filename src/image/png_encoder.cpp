@@ -1,0 +1,84 @@
+#include "image/png_encoder.h"
+
+#include <libdeflate.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace morvex {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;  // PNG's limit on a side
+constexpr std::size_t kBytesPerPixel = 4;
+constexpr std::uint8_t kBitDepth = 8;
+constexpr std::uint8_t kColorTypeRgba = 6;
+constexpr std::uint8_t kFilterNone = 0;
+// Speed matters more than the last few per cent: a page holds thousands of
+// these, and level 1 writes a page of 2,000 textures several times faster than
+// level 6 for 4 % more bytes (BENCHMARKS.md).
+constexpr int kCompressionLevel = 1;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// PNG's numbers are big-endian, unlike every other format here.
+void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  constexpr unsigned kByteBits = 8;
+  for (int shift = 24; shift >= 0; shift -= static_cast<int>(kByteBits)) {
+    out.push_back(static_cast<std::uint8_t>(value >> static_cast<unsigned>(shift)));
+  }
+}
+
+// Length, type, data and the CRC of type and data.
+void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeStart = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  AppendBigEndian(out, libdeflate_crc32(0, out.data() + typeStart, out.size() - typeStart));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return {};
+  const std::size_t rowBytes = std::size_t{width} * kBytesPerPixel;
+  if (rowBytes / kBytesPerPixel != width || rgba.size() / rowBytes != height || rgba.size() % rowBytes != 0) {
+    return {};
+  }
+
+  // Each row is preceded by its filter type.
+  std::vector<std::uint8_t> filtered;
+  filtered.reserve(rgba.size() + height);
+  for (std::size_t row = 0; row < height; ++row) {
+    filtered.push_back(kFilterNone);
+    const auto pixels = rgba.subspan(row * rowBytes, rowBytes);
+    filtered.insert(filtered.end(), pixels.begin(), pixels.end());
+  }
+
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(kCompressionLevel));
+  if (!compressor) return {};
+  std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+  const std::size_t compressedSize = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+                                                              compressed.data(), compressed.size());
+  if (compressedSize == 0 || compressedSize > kLargestSide) return {};
+  compressed.resize(compressedSize);
+
+  std::vector<std::uint8_t> header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header.insert(header.end(), {kBitDepth, kColorTypeRgba, 0, 0, 0});  // deflate, adaptive filters, no interlace
+
+  std::vector<std::uint8_t> png(kSignature.begin(), kSignature.end());
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", compressed);
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace morvex
