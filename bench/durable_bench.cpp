@@ -45,6 +45,7 @@ class UnflushedFileSystem final : public FileSystem {
   bool Delete(std::string_view path) override { return files_.Delete(path); }
   void FlushFolder(std::string_view) override {}
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
+  std::optional<std::int64_t> ModificationTime(std::string_view path) override { return files_.ModificationTime(path); }
 
  private:
   class UnflushedFile final : public File {
