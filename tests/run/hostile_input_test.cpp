@@ -170,11 +170,23 @@ TEST(HostileInput, ReportsImagesThatLieAboutTheirSizeOrEndEarlyAndGoesOn) {
   const auto shade = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y); };
   ASSERT_TRUE(
       testing::SaveImage(dir / "textures/d.png", testing::ImageFormat::kPng, testing::MakePicture(16, 16, shade)));
+  // A big-endian TIFF header whose camera make and long model a camera-raw
+  // reader would parse (and overflow its name buffer on): no format of the run.
+  std::string tiff("MM\x00\x2a\x00\x00\x00\x08\x00\x02"
+                   "\x01\x0f\x00\x02\x00\x00\x00\x0b\x00\x00\x00\x26"
+                   "\x01\x10\x00\x02\x00\x00\x00\x3f\x00\x00\x00\x31"
+                   "\x00\x00\x00\x00",
+                   38);
+  tiff.append("Hasselblad", 10).push_back('\0');
+  tiff.append(63, 'H');
+  ASSERT_EQ(tiff.size(), 112u);
+  dir.Write("textures/e.tga", tiff);
 
   const BinaryRun run = RunBinary({"-PAL", "q2", "-F", "textures"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* line : {"textures/a.gif: unable to read!\n", "textures/b.tga: unable to read!\n",
-                           "textures/c.pcx: unable to read!\n", "Writing textures/d.wal...\n"}) {
+                           "textures/c.pcx: unable to read!\n", "Writing textures/d.wal...\n",
+                           "textures/e.tga: unable to read!\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
 }
