@@ -1,6 +1,7 @@
 // Writes the seed corpora under the folder given (fuzz/corpus): small valid
 // inputs of each kind, and a few that stop at each check. Run it again after
 // changing a seed here and commit what it writes.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/bsp_writer.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -74,6 +76,41 @@ void WriteMaps(CorpusWriter& corpus) {
   corpus.Write("map", "version_46.bsp", BspHeader({}, "IBSP", 46));
 }
 
+// Small PNGs of every colour type and depth, interlaced or not, with tRNS and gAMA.
+void WritePngs(CorpusWriter& corpus) {
+  using morvex::testing::PngRecipe;
+  struct Kind {
+    int color;
+    std::vector<int> depths;
+  };
+  const Kind kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  std::uint32_t seed = 1;
+  for (const Kind& kind : kinds) {
+    for (int depth : kind.depths) {
+      for (bool interlaced : {false, true}) {
+        PngRecipe recipe;
+        recipe.width = 9;
+        recipe.height = 6;
+        recipe.color = kind.color;
+        recipe.depth = depth;
+        recipe.interlaced = interlaced;
+        if (kind.color == 3) {
+          for (int i = 0; i < 3 * std::min(5, 1 << depth); ++i) recipe.palette.push_back(static_cast<std::uint8_t>(i * 17));
+          recipe.transparency = {0, 128};
+        } else if (kind.color == 0) {
+          recipe.transparency = {0, 1};
+        } else if (kind.color == 2) {
+          recipe.transparency = {0, 7, 0, 8, 0, 9};
+        }
+        if (interlaced) recipe.gamma = 100000;
+        const std::string name = "c" + std::to_string(kind.color) + "d" + std::to_string(depth) +
+                                 (interlaced ? "i" : "") + ".png";
+        corpus.Write("png_decoder", name, morvex::testing::WritePng(recipe, morvex::testing::PngSampleRows(recipe, seed++)));
+      }
+    }
+  }
+}
+
 void WriteNumberTexts(CorpusWriter& corpus) {
   const std::string_view texts[] = {"64",  "0.5",  "-3.5",  "  12abc", "1d2",   "&H1F",  "&b101",
                                     "&17", "&O17", "1e999", "0x200",   "1.234567890123457e+16"};
@@ -124,6 +161,7 @@ int main(int argc, char** argv) {
   }
   CorpusWriter corpus(argv[1]);
   WriteMaps(corpus);
+  WritePngs(corpus);
   WriteNumberTexts(corpus);
   WritePaths(corpus);
   WriteCommandLines(corpus);

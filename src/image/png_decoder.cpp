@@ -86,6 +86,7 @@ struct Converter {
   unsigned depth = 8;
   std::array<std::uint32_t, 256> lookup{};  // the word for each sample value of up to 8 bits
   std::array<std::uint8_t, 256> gamma8{};
+  bool corrected = false;  // gamma8 is not the identity
   std::vector<std::uint8_t> gamma16;  // the corrected high byte of each 16-bit value; empty without correction
   bool keyed = false;                 // a tRNS colour turns matching pixels transparent
   std::array<std::uint16_t, 3> key{};
@@ -104,6 +105,7 @@ std::uint32_t Grey(std::uint32_t alpha, std::uint32_t grey) { return Word(alpha,
 void BuildGammaTables(std::int32_t exponent, bool wide, Converter& c) {
   for (unsigned i = 0; i < 256; ++i) c.gamma8[i] = static_cast<std::uint8_t>(i);
   if (exponent == 0) return;
+  c.corrected = true;
   const double power = exponent * 0.00001;
   for (unsigned i = 1; i < 255; ++i) {
     c.gamma8[i] = static_cast<std::uint8_t>(std::floor(255 * std::pow(i / 255.0, power) + 0.5));
@@ -229,6 +231,10 @@ void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, s
       for (std::uint32_t i = 0; i < count; ++i, row += 4) out[i * step] = Grey(row[2], c.High(U16(row)));
       break;
     case Layout::kRgb8:
+      if (!c.corrected && !c.keyed) {
+        for (std::uint32_t i = 0; i < count; ++i, row += 3) out[i * step] = Word(255, row[0], row[1], row[2]);
+        break;
+      }
       for (std::uint32_t i = 0; i < count; ++i, row += 3) {
         const bool clear = c.keyed && row[0] == c.key[0] && row[1] == c.key[1] && row[2] == c.key[2];
         out[i * step] = Word(clear ? 0 : 255, c.gamma8[row[0]], c.gamma8[row[1]], c.gamma8[row[2]]);
@@ -242,6 +248,10 @@ void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, s
       }
       break;
     case Layout::kRgba8:
+      if (!c.corrected) {
+        for (std::uint32_t i = 0; i < count; ++i, row += 4) out[i * step] = Word(row[3], row[0], row[1], row[2]);
+        break;
+      }
       for (std::uint32_t i = 0; i < count; ++i, row += 4) {
         out[i * step] = Word(row[3], c.gamma8[row[0]], c.gamma8[row[1]], c.gamma8[row[2]]);
       }
@@ -254,40 +264,75 @@ void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, s
   }
 }
 
-std::uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+// The Paeth predictor of left, above and upper left, chosen by masks rather
+// than branches, which noise in the picture would mispredict half the time:
+// p - a = b - c, p - b = a - c, p - c = a + b - 2c.
+inline unsigned Paeth(unsigned a, unsigned b, unsigned c) {
+  const int pa = std::abs(static_cast<int>(b) - static_cast<int>(c));
+  const int pb = std::abs(static_cast<int>(a) - static_cast<int>(c));
+  const int pc = std::abs(static_cast<int>(a + b) - static_cast<int>(2 * c));
+  const unsigned takeB = 0u - static_cast<unsigned>(pb <= pc);
+  const unsigned takeA = 0u - static_cast<unsigned>((pa <= pb) & (pa <= pc));
+  const unsigned bc = c ^ ((b ^ c) & takeB);
+  return bc ^ ((a ^ bc) & takeA);
+}
+
+// Sub, Average and Paeth for a pixel of B bytes: each byte depends on the one a
+// pixel to its left, so the left and upper-left pixels are kept in registers
+// rather than read back from what was just stored, a pixel at a time.
+template <std::uint8_t filter, std::size_t B>
+void UnfilterPixels(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out, std::size_t length) {
+  std::array<unsigned, B> left{}, corner{};
+  for (std::size_t at = 0; at + B <= length; at += B) {
+    for (std::size_t k = 0; k < B; ++k) {
+      const unsigned above = prior[at + k];
+      unsigned predicted = 0;
+      if constexpr (filter == kSub) {
+        predicted = left[k];
+      } else if constexpr (filter == kAverage) {
+        predicted = (left[k] + above) >> 1;
+      } else {
+        predicted = Paeth(left[k], above, corner[k]);
+      }
+      left[k] = (in[at + k] + predicted) & 0xFF;
+      corner[k] = above;
+      out[at + k] = static_cast<std::uint8_t>(left[k]);
+    }
+  }
+}
+
+template <std::uint8_t filter>
+void UnfilterBytes(std::size_t bpp, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
+                   std::size_t length) {
+  switch (bpp) {
+    case 1: UnfilterPixels<filter, 1>(in, prior, out, length); break;
+    case 2: UnfilterPixels<filter, 2>(in, prior, out, length); break;
+    case 3: UnfilterPixels<filter, 3>(in, prior, out, length); break;
+    case 4: UnfilterPixels<filter, 4>(in, prior, out, length); break;
+    case 6: UnfilterPixels<filter, 6>(in, prior, out, length); break;
+    default: UnfilterPixels<filter, 8>(in, prior, out, length); break;
+  }
 }
 
 // Undoes the row's filter into `out`; `prior` is the previous row of the pass
-// unfiltered, zero for its first.
+// unfiltered, zero for its first. Rows of fewer than 8 bits a pixel count in
+// whole bytes, as the format says.
 void Unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
               std::size_t length, std::size_t bpp) {
-  switch (filter) {
-    case kNone: std::memcpy(out, in, length); break;
-    case kSub:
-      for (std::size_t i = 0; i < length; ++i) {
-        out[i] = static_cast<std::uint8_t>(in[i] + (i >= bpp ? out[i - bpp] : 0));
-      }
-      break;
-    case kUp:
-      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prior[i]);
-      break;
-    case kAverage:
-      for (std::size_t i = 0; i < length; ++i) {
-        const unsigned left = i >= bpp ? out[i - bpp] : 0;
-        out[i] = static_cast<std::uint8_t>(in[i] + ((left + prior[i]) >> 1));
-      }
-      break;
-    default:
-      for (std::size_t i = 0; i < length; ++i) {
-        const int left = i >= bpp ? out[i - bpp] : 0;
-        const int corner = i >= bpp ? prior[i - bpp] : 0;
-        out[i] = static_cast<std::uint8_t>(in[i] + Paeth(left, prior[i], corner));
-      }
-      break;
+  if (filter == kNone) {
+    std::memcpy(out, in, length);
+    return;
+  }
+  if (filter == kUp) {
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prior[i]);
+    return;
+  }
+  if (filter == kSub) {
+    UnfilterBytes<kSub>(bpp, in, prior, out, length);
+  } else if (filter == kAverage) {
+    UnfilterBytes<kAverage>(bpp, in, prior, out, length);
+  } else {
+    UnfilterBytes<kPaeth>(bpp, in, prior, out, length);
   }
 }
 
@@ -417,13 +462,14 @@ WholeResult DecodeWhole(const PngChunks& chunks, const Converter& converter, Pix
   }
   const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
   if (decompressor == nullptr) throw std::bad_alloc();
-  std::vector<std::uint8_t> inflated(inflatedSize);
+  // Left uninitialised: the inflation fills it, or its contents go unread.
+  const std::unique_ptr<std::uint8_t[]> inflated(new std::uint8_t[inflatedSize]);
   std::size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(decompressor.get(), input.data(), input.size(),
-                                                              inflated.data(), inflated.size(), &produced);
+                                                              inflated.get(), inflatedSize, &produced);
   if (result != LIBDEFLATE_SUCCESS) return WholeResult::kRetryByRows;
   if (produced != inflatedSize) return WholeResult::kDamaged;
-  WholeStream source(inflated);
+  WholeStream source(std::span<const std::uint8_t>(inflated.get(), inflatedSize));
   return DecodeRows(chunks.header, converter, source, image) ? WholeResult::kDecoded : WholeResult::kDamaged;
 }
 

@@ -71,7 +71,9 @@ std::vector<std::uint8_t> WritePng(const PngRecipe& recipe, const std::vector<st
     png_destroy_write_struct(&png, nullptr);
     return out;
   }
+  // Declared before the jump point, which an error returns to past their scopes.
   std::vector<png_bytep> pointers;
+  std::vector<png_color> palette;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return {};
@@ -85,7 +87,6 @@ std::vector<std::uint8_t> WritePng(const PngRecipe& recipe, const std::vector<st
   png_set_compression_level(png, recipe.compression);
   png_set_compression_window_bits(png, recipe.windowBits);
   png_set_compression_buffer_size(png, recipe.chunkSize);
-  std::vector<png_color> palette;
   for (std::size_t i = 0; i + 2 < recipe.palette.size(); i += 3) {
     palette.push_back({recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
   }
