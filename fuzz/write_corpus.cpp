@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/bsp_writer.h"
+#include "support/gif_files.h"
 #include "support/png_files.h"
 
 namespace {
@@ -111,6 +112,48 @@ void WritePngs(CorpusWriter& corpus) {
   }
 }
 
+// Small GIFs: global and local tables, transparency, interlacing, clear codes,
+// a second image, odd code sizes.
+void WriteGifs(CorpusWriter& corpus) {
+  using morvex::testing::GifSpec;
+  std::vector<std::pair<std::string, GifSpec>> specs;
+  GifSpec base;
+  base.globalEntries = 16;
+  base.width = 9;
+  base.height = 7;
+  specs.emplace_back("global.gif", base);
+  GifSpec local = base;
+  local.localEntries = 4;
+  local.transparent = 2;
+  specs.emplace_back("local_transparent.gif", local);
+  GifSpec interlaced = base;
+  interlaced.interlaced = true;
+  interlaced.height = 11;
+  specs.emplace_back("interlaced.gif", interlaced);
+  GifSpec cleared = base;
+  cleared.globalEntries = 256;
+  cleared.width = 40;
+  cleared.height = 30;
+  cleared.clearEvery = 50;
+  cleared.blockSize = 17;
+  specs.emplace_back("cleared.gif", cleared);
+  GifSpec frames = base;
+  frames.secondImage = true;
+  frames.screenWidth = 20;
+  frames.screenHeight = 20;
+  frames.left = 5;
+  specs.emplace_back("two_images.gif", frames);
+  GifSpec odd = base;
+  odd.globalEntries = 2;
+  odd.minimumCodeSize = 1;
+  specs.emplace_back("code_size_1.gif", odd);
+  GifSpec bare = base;
+  bare.globalEntries = 0;
+  bare.minimumCodeSize = 8;
+  specs.emplace_back("no_table.gif", bare);
+  for (const auto& [name, spec] : specs) corpus.Write("gif_decoder", name, morvex::testing::MakeGif(spec));
+}
+
 void WriteNumberTexts(CorpusWriter& corpus) {
   const std::string_view texts[] = {"64",  "0.5",  "-3.5",  "  12abc", "1d2",   "&H1F",  "&b101",
                                     "&17", "&O17", "1e999", "0x200",   "1.234567890123457e+16"};
@@ -162,6 +205,7 @@ int main(int argc, char** argv) {
   CorpusWriter corpus(argv[1]);
   WriteMaps(corpus);
   WritePngs(corpus);
+  WriteGifs(corpus);
   WriteNumberTexts(corpus);
   WritePaths(corpus);
   WriteCommandLines(corpus);

@@ -17,7 +17,6 @@
 namespace morvex {
 namespace {
 
-constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 // Inflating the whole stream at once takes a buffer of its own beside the
 // pixels: allowed up to a quarter of the pixel array, or this much for smaller
@@ -25,6 +24,10 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kWholeInflateFloor = 16 * kMiB;
 // The zlib header's window size field for a 32 KiB window, the largest.
 constexpr std::uint8_t kLargestWindow = 7;
+// Deflate codes at best 258 bytes in 2 bits: no stream inflates to more than
+// this many times its length (and a few blocks' worth).
+constexpr std::size_t kMostInflation = 1032;
+constexpr std::size_t kInflationSlack = 1024;
 
 enum Filter : std::uint8_t { kNone, kSub, kUp, kAverage, kPaeth, kFilterCount };
 
@@ -485,6 +488,10 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
     case PngChunksResult::kRead: break;
     case PngChunksResult::kDamaged: return DecodeResult::kUnreadable;
     case PngChunksResult::kTooLarge: return DecodeResult::kTooLarge;
+  }
+  // A stream too short to hold the picture is refused before its array is made.
+  if (InflatedSize(chunks.header) / kMostInflation > CompressedSize(chunks) + kInflationSlack) {
+    return DecodeResult::kUnreadable;
   }
   const Converter converter = MakeConverter(chunks);
   image.pixels.resize(std::size_t{chunks.header.width} * chunks.header.height);
