@@ -15,6 +15,7 @@
 #include "opaque_sink.h"
 #include "platform/native_file_system.h"
 #include "sections.h"
+#include "image/gif_decoder.h"
 #include "image/pixel_image.h"
 #include "image/png_decoder.h"
 
@@ -124,8 +125,10 @@ void DecoderSection() {
   const std::string palette = folder.path() + "palette.png";
   const std::string interlaced = folder.path() + "interlaced.png";
   const std::string large = folder.path() + "large.png";
-  if (!SaveTexture(rgb, 256, 5) || !Resave(rgb, rgba, FIF_PNG, 32, 0) || !Resave(rgb, palette, FIF_PNG, 8, 0) ||
-      !Resave(rgb, interlaced, FIF_PNG, 24, PNG_INTERLACED) || !SaveTexture(large, 3072, 6)) {
+  const std::string gif = folder.path() + "texture.gif";
+    if (!SaveTexture(rgb, 256, 5) || !Resave(rgb, rgba, FIF_PNG, 32, 0) || !Resave(rgb, palette, FIF_PNG, 8, 0) ||
+      !Resave(rgb, interlaced, FIF_PNG, 24, PNG_INTERLACED) || !SaveTexture(large, 3072, 6) ||
+      !Resave(rgb, gif, FIF_GIF, 8, 0)) {
     PrintNote("the decoder files could not be written");
     return;
   }
@@ -136,6 +139,7 @@ void DecoderSection() {
   DecoderRow("PNG, 8-bit palette", palette, DecodePng, 41);
   DecoderRow("PNG, 24-bit RGB, interlaced (zlib row by row)", interlaced, DecodePng, 41);
   DecoderRow("PNG, 3072x3072 RGB (zlib row by row, memory bound)", large, DecodePng, 5);
+  DecoderRow("GIF, 8-bit", gif, DecodeGif, 41);
   InflateRow(rgb, 1 + 3 * 256, 256);
   PrintNote("a picture whose inflated stream exceeds a quarter of its pixel array (and 16 MiB) is inflated row by row");
 }
