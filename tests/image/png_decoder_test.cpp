@@ -448,6 +448,40 @@ TEST(PngDecoderTest, RefusesAPictureOverThePixelLimitFromItsHeaderAlone) {
   EXPECT_TRUE(image.pixels.empty());
 }
 
+// The largest picture at the widest depth, all zero: a few MB that inflate to
+// 512 MiB. The image library sets 800 MB aside for it; the decoder inflates it a
+// row at a time into the pixel array alone.
+TEST(PngDecoderTest, DecodesTheLargest16BitPictureIntoItsArrayAlone) {
+  constexpr std::uint32_t kSide = 8192;
+  const std::size_t rowLength = 1 + std::size_t{kSide} * 8;
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+  const std::vector<std::uint8_t> zeros(rowLength * 64, 0);
+  std::vector<std::uint8_t> compressed(1 << 20);
+  std::size_t produced = 0;
+  for (std::uint32_t rows = 0; rows < kSide; rows += 64) {
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = rows + 64 == kSide ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      if (compressed.size() - produced < 65536) compressed.resize(compressed.size() * 2);
+      z.next_out = compressed.data() + produced;
+      z.avail_out = static_cast<uInt>(compressed.size() - produced);
+      deflate(&z, flush);
+      produced = compressed.size() - z.avail_out;
+    } while (z.avail_in != 0 || (flush == Z_FINISH && z.avail_out == 0));
+  }
+  deflateEnd(&z);
+  compressed.resize(produced);
+  std::vector<PngChunk> chunks = SmallFile();
+  chunks[0].data = {0, 0, 0x20, 0, 0, 0, 0x20, 0, 16, 6, 0, 0, 0};
+  chunks[Find(chunks, "IDAT")].data = compressed;
+  PixelImage image;
+  ASSERT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kDecoded);
+  ASSERT_EQ(image.pixels.size(), std::size_t{kSide} * kSide);
+  EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p == 0; }));
+}
+
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
