@@ -344,6 +344,7 @@ class WholeStream {
  public:
   explicit WholeStream(std::span<const std::uint8_t> inflated) : inflated_(inflated) {}
   const std::uint8_t* NextRow(std::size_t length) {
+    if (length > inflated_.size() - position_) return nullptr;
     const std::uint8_t* row = inflated_.data() + position_;
     position_ += length;
     return row;
