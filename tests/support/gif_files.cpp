@@ -137,9 +137,9 @@ Bytes MakeGif(const GifSpec& s) {
       out.insert(out.end(), table.begin(), table.end());
     }
     std::mt19937 random(s.seed + static_cast<std::uint32_t>(image));
-    const long count = static_cast<long>(s.width) * s.height - s.pixelsShort;
+    const std::int64_t count = std::int64_t{s.width} * s.height - s.pixelsShort;
     Bytes indices;
-    for (long i = 0; i < count; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
       // Runs as well as noise, so that long strings build up.
       const auto limit = std::uint32_t{1} << codeSize;
       indices.push_back(static_cast<std::uint8_t>(i % 11 < 5 ? static_cast<std::uint32_t>(i / 11) % limit : random() % limit));
