@@ -103,7 +103,8 @@ void WritePngs(CorpusWriter& corpus) {
         } else if (kind.color == 2) {
           recipe.transparency = {0, 7, 0, 8, 0, 9};
         }
-        if (interlaced) recipe.gamma = 100000;
+        // The image library on Linux drops a palette's gamma correction, so no palette gets one here.
+        if (interlaced && kind.color != 3) recipe.gamma = 100000;
         const std::string name = "c" + std::to_string(kind.color) + "d" + std::to_string(depth) +
                                  (interlaced ? "i" : "") + ".png";
         corpus.Write("png_decoder", name, morvex::testing::WritePng(recipe, morvex::testing::PngSampleRows(recipe, seed++)));

@@ -121,24 +121,19 @@ void BuildGammaTables(std::int32_t exponent, bool wide, Converter& c) {
   }
 }
 
-// Palette pictures: the palette with the tRNS alphas. The image library holds
-// 2-bit pictures and those of fewer than 8 bits with a tRNS chunk widened to 8
-// bits; only then does it show the palette gamma-corrected (measured: with no
-// other change to the rows left to make, the correction is lost). Indices past
-// the palette find its default entries: grey at 8 bits, black below.
+// Palette pictures: the palette, gamma-corrected, with the tRNS alphas. The
+// image library holds 2-bit pictures and those of fewer than 8 bits with a
+// tRNS chunk widened to 8 bits; indices past the palette find its default
+// entries, grey at 8 bits, black below, uncorrected.
 void BuildPaletteLookup(const PngChunks& chunks, Converter& c) {
   const unsigned depth = chunks.header.depth;
   const unsigned count = 1u << depth;
-  const bool widened = depth < 8 && (depth == 2 || chunks.transparencyLength != 0);
-  const bool wideHeld = depth == 8 || widened;
-  std::array<std::uint8_t, 256> identity{};
-  for (unsigned i = 0; i < 256; ++i) identity[i] = static_cast<std::uint8_t>(i);
-  const std::array<std::uint8_t, 256>& gamma = widened ? c.gamma8 : identity;
+  const bool wideHeld = depth == 8 || depth == 2 || chunks.transparencyLength != 0;
   for (unsigned i = 0; i < count; ++i) {
     const std::uint32_t alpha = i < chunks.transparencyLength ? chunks.transparency[i] : 255;
     if (i < chunks.paletteEntries) {
       const std::uint8_t* rgb = &chunks.palette[3 * i];
-      c.lookup[i] = Word(alpha, gamma[rgb[0]], gamma[rgb[1]], gamma[rgb[2]]);
+      c.lookup[i] = Word(alpha, c.gamma8[rgb[0]], c.gamma8[rgb[1]], c.gamma8[rgb[2]]);
     } else {
       c.lookup[i] = Grey(alpha, wideHeld ? i : 0);
     }

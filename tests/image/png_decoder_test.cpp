@@ -134,6 +134,27 @@ TEST(PngDecoderTest, GivesTheLibrarysPixelsForEveryColorTypeAndDepth) {
   }
 }
 
+// A gamma the library corrects for: its product with the display's 2.2 is more
+// than 5 % from 1.
+bool Significant(std::uint32_t gamma) {
+  const double product = gamma * 2.2 / 100000;
+  return product < 0.95 || product > 1.05;
+}
+
+// The image library on Linux shows a palette picture's gamma correction only
+// where it widens the picture to 8 bits (2-bit pictures, and those below 8 bits
+// with a tRNS chunk), and drops it elsewhere; its Windows build, like the
+// decoder, corrects every palette. Those pictures are held to RGBA twins.
+bool LibraryDropsPaletteGamma(const PngRecipe& recipe) {
+#if defined(_WIN32)
+  static_cast<void>(recipe);
+  return false;
+#else
+  return recipe.color == 3 && Significant(recipe.gamma) &&
+         !(recipe.depth == 2 || (recipe.depth < 8 && !recipe.transparency.empty()));
+#endif
+}
+
 // The library corrects for a file gamma far from 1/2.2 against a 2.2 display,
 // in the palette, in 8-bit samples and in 16-bit ones before their high byte.
 TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
@@ -143,9 +164,49 @@ TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
       SCOPED_TRACE(v.name + " gamma " + std::to_string(gamma));
       PngRecipe recipe = v.recipe;
       recipe.gamma = gamma;
+      if (LibraryDropsPaletteGamma(recipe)) continue;
       const std::vector<std::uint8_t> file = WritePng(recipe, PngSampleRows(recipe, seed++));
       ASSERT_FALSE(file.empty());
       ExpectSameAsLibrary(file, true);
+    }
+  }
+}
+
+// A palette picture and its RGBA twin, the palette's colours and alphas spelled
+// out, decode to the same words under every gamma: the palette is corrected as
+// RGB samples are, on both systems.
+TEST(PngDecoderTest, CorrectsThePaletteAsItCorrectsRgb) {
+  std::uint32_t seed = 500;
+  for (int depth : {1, 2, 4, 8}) {
+    for (bool alphas : {false, true}) {
+      for (std::uint32_t gamma : {100000u, 22000u}) {
+        SCOPED_TRACE("depth " + std::to_string(depth) + (alphas ? " alphas" : "") + " gamma " + std::to_string(gamma));
+        const std::size_t entries = std::size_t{1} << depth;
+        PngRecipe recipe = Recipe(3, depth, Palette(entries), alphas ? Alphas(entries) : std::vector<std::uint8_t>{});
+        recipe.width = 13;
+        recipe.height = 7;
+        recipe.gamma = gamma;
+        const std::vector<std::uint8_t> rows = PngSampleRows(recipe, seed++);
+        PngRecipe twin = Recipe(6, 8);
+        twin.width = recipe.width;
+        twin.height = recipe.height;
+        twin.gamma = gamma;
+        std::vector<std::uint8_t> twinRows;
+        const std::size_t rowBytes = (std::size_t{recipe.width} * static_cast<std::size_t>(depth) + 7) / 8;
+        for (std::uint32_t y = 0; y < recipe.height; ++y) {
+          for (std::uint32_t x = 0; x < recipe.width; ++x) {
+            const std::size_t bit = std::size_t{x} * static_cast<std::size_t>(depth);
+            const unsigned index = rows[y * rowBytes + bit / 8] >> (8 - depth - static_cast<int>(bit % 8)) &
+                                   ((1u << depth) - 1);
+            twinRows.insert(twinRows.end(), recipe.palette.begin() + 3 * index, recipe.palette.begin() + 3 * index + 3);
+            twinRows.push_back(alphas ? recipe.transparency[index] : 255);
+          }
+        }
+        PixelImage expected, actual;
+        ASSERT_EQ(LoadThroughLibrary(WritePng(twin, twinRows), expected), kImageLoaded);
+        ASSERT_EQ(DecodePng(WritePng(recipe, rows), actual), DecodeResult::kDecoded);
+        EXPECT_EQ(actual.pixels, expected.pixels);
+      }
     }
   }
 }
@@ -182,11 +243,11 @@ TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
 }
 
 // A small RGB file cut into chunks to edit.
-std::vector<PngChunk> SmallFile(int color = 2, std::size_t chunkSize = 8192) {
-  PngRecipe recipe = Recipe(color, 8);
+std::vector<PngChunk> SmallFile(int color = 2, std::size_t chunkSize = 8192, int depth = 8) {
+  PngRecipe recipe = Recipe(color, depth);
   recipe.width = 5;
   recipe.height = 4;
-  if (color == 3) recipe.palette = Palette(256);
+  if (color == 3) recipe.palette = Palette(std::size_t{1} << depth);
   recipe.chunkSize = chunkSize;
   return SplitPng(WritePng(recipe, PngSampleRows(recipe, 7)));
 }
@@ -405,7 +466,8 @@ TEST(PngDecoderTest, ReadsTheColorSpaceChunksAsTheLibraryDoes) {
   for (const Case& c : cases) {
     for (int color : {2, 3}) {
       SCOPED_TRACE(c.name + (color == 3 ? " palette" : " rgb"));
-      std::vector<PngChunk> chunks = SmallFile(color);
+      // 2 bits: a palette the library corrects on both systems.
+      std::vector<PngChunk> chunks = SmallFile(color, 8192, color == 3 ? 2 : 8);
       for (const PngChunk& chunk : c.before) {
         Insert(chunks, c.afterPalette || color != 3 ? "IDAT" : "PLTE", chunk);
       }
