@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make libfreeimage-dev libgtest-dev libdeflate-dev zlib1g-dev)
+packages=(cmake g++ make libfreeimage-dev libgtest-dev libdeflate-dev zlib1g-dev libpng-dev)
 for extra in "$@"; do packages+=("$extra"); done
 
 missing=()
