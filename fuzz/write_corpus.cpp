@@ -1,6 +1,7 @@
 // Writes the seed corpora under the folder given (fuzz/corpus): small valid
 // inputs of each kind, and a few that stop at each check. Run it again after
 // changing a seed here and commit what it writes.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "support/bsp_writer.h"
 #include "support/game_files.h"
+#include "support/gif_files.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -75,6 +78,84 @@ void WriteMaps(CorpusWriter& corpus) {
   corpus.Write("map", "past_the_end.bsp", BspHeader(pastTheEnd));
   corpus.Write("map", "header_only.bsp", std::string_view("IBSP\x26\0\0\0", 8));
   corpus.Write("map", "version_46.bsp", BspHeader({}, "IBSP", 46));
+}
+
+// Small PNGs of every colour type and depth, interlaced or not, with tRNS and gAMA.
+void WritePngs(CorpusWriter& corpus) {
+  using morvex::testing::PngRecipe;
+  struct Kind {
+    int color;
+    std::vector<int> depths;
+  };
+  const Kind kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  std::uint32_t seed = 1;
+  for (const Kind& kind : kinds) {
+    for (int depth : kind.depths) {
+      for (bool interlaced : {false, true}) {
+        PngRecipe recipe;
+        recipe.width = 9;
+        recipe.height = 6;
+        recipe.color = kind.color;
+        recipe.depth = depth;
+        recipe.interlaced = interlaced;
+        if (kind.color == 3) {
+          for (int i = 0; i < 3 * std::min(5, 1 << depth); ++i) recipe.palette.push_back(static_cast<std::uint8_t>(i * 17));
+          recipe.transparency = {0, 128};
+        } else if (kind.color == 0) {
+          recipe.transparency = {0, 1};
+        } else if (kind.color == 2) {
+          recipe.transparency = {0, 7, 0, 8, 0, 9};
+        }
+        // The image library on Linux drops a palette's gamma correction, so no palette gets one here.
+        if (interlaced && kind.color != 3) recipe.gamma = 100000;
+        const std::string name = "c" + std::to_string(kind.color) + "d" + std::to_string(depth) +
+                                 (interlaced ? "i" : "") + ".png";
+        corpus.Write("png_decoder", name, morvex::testing::WritePng(recipe, morvex::testing::PngSampleRows(recipe, seed++)));
+      }
+    }
+  }
+}
+
+// Small GIFs: global and local tables, transparency, interlacing, clear codes,
+// a second image, odd code sizes.
+void WriteGifs(CorpusWriter& corpus) {
+  using morvex::testing::GifSpec;
+  std::vector<std::pair<std::string, GifSpec>> specs;
+  GifSpec base;
+  base.globalEntries = 16;
+  base.width = 9;
+  base.height = 7;
+  specs.emplace_back("global.gif", base);
+  GifSpec local = base;
+  local.localEntries = 4;
+  local.transparent = 2;
+  specs.emplace_back("local_transparent.gif", local);
+  GifSpec interlaced = base;
+  interlaced.interlaced = true;
+  interlaced.height = 11;
+  specs.emplace_back("interlaced.gif", interlaced);
+  GifSpec cleared = base;
+  cleared.globalEntries = 256;
+  cleared.width = 40;
+  cleared.height = 30;
+  cleared.clearEvery = 50;
+  cleared.blockSize = 17;
+  specs.emplace_back("cleared.gif", cleared);
+  GifSpec frames = base;
+  frames.secondImage = true;
+  frames.screenWidth = 20;
+  frames.screenHeight = 20;
+  frames.left = 5;
+  specs.emplace_back("two_images.gif", frames);
+  GifSpec odd = base;
+  odd.globalEntries = 2;
+  odd.minimumCodeSize = 1;
+  specs.emplace_back("code_size_1.gif", odd);
+  GifSpec bare = base;
+  bare.globalEntries = 0;
+  bare.minimumCodeSize = 8;
+  specs.emplace_back("no_table.gif", bare);
+  for (const auto& [name, spec] : specs) corpus.Write("gif_decoder", name, morvex::testing::MakeGif(spec));
 }
 
 void WriteNumberTexts(CorpusWriter& corpus) {
@@ -145,6 +226,8 @@ int main(int argc, char** argv) {
   }
   CorpusWriter corpus(argv[1]);
   WriteMaps(corpus);
+  WritePngs(corpus);
+  WriteGifs(corpus);
   WriteNumberTexts(corpus);
   WritePaths(corpus);
   WriteCommandLines(corpus);

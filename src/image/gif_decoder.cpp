@@ -1,0 +1,414 @@
+#include "image/gif_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "bytes/little_endian.h"
+#include "image/image_header_size.h"
+
+namespace morvex {
+namespace {
+
+constexpr std::size_t kSignatureLength = 6;
+constexpr std::size_t kScreenFlagsOffset = 10;
+constexpr std::uint8_t kImageBlock = 0x2C;
+constexpr std::uint8_t kExtensionBlock = 0x21;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControl = 0xF9;
+constexpr std::uint8_t kColorTableFlag = 0x80;
+constexpr std::uint8_t kColorTableSize = 0x07;
+constexpr std::uint8_t kInterlacedFlag = 0x40;
+constexpr std::uint8_t kTransparentFlag = 0x01;
+constexpr std::size_t kDescriptorLength = 8;  // left, top, width, height
+
+// LZW codes have at most 12 bits.
+constexpr int kCodeLimit = 4096;
+// The largest minimum code size the library's arithmetic holds.
+constexpr std::uint8_t kWidestCodeSize = 23;
+// The library decodes each sub-block into a buffer of this size, in as many
+// calls as it takes; a string that does not fit in what is left of it waits for
+// the next call, its table entry made again, which matters for the one entry
+// that can be made from itself. It never gets past a string longer than the
+// whole buffer: it spins on it for ever. Such a file is refused.
+constexpr std::size_t kOutputBuffer = 4096;
+
+constexpr std::array<std::uint32_t, 4> kInterlaceStart = {0, 4, 2, 1};
+constexpr std::array<std::uint32_t, 4> kInterlaceStep = {8, 8, 4, 2};
+
+// A read position that, like a file's, may be moved past the end, where reads fail.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t Position() const { return position_; }
+  void MoveTo(std::size_t position) { position_ = position; }
+  void Skip(std::size_t count) { position_ = count > SIZE_MAX - position_ ? SIZE_MAX : position_ + count; }
+  [[nodiscard]] bool Read(std::uint8_t& value) {
+    if (position_ >= bytes_.size()) return false;
+    value = bytes_[position_++];
+    return true;
+  }
+  // A byte at `at`, or 0 past the end, as the library's short reads leave it.
+  std::uint8_t At(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+std::size_t ColorTableEntries(std::uint8_t flags) { return std::size_t{2} << (flags & kColorTableSize); }
+
+// What the library's first pass over the blocks records: the global colour
+// table, and where the first image and the graphic control before it start.
+struct GifLayout {
+  std::size_t globalTable = 0;  // offset, 0 when there is none
+  std::size_t globalEntries = 0;
+  std::size_t firstImage = 0;    // offset past the image separator, 0 when there is none
+  std::size_t firstControl = 0;  // offset past the graphic control's label, 0 when there is none
+};
+
+bool SkipSubBlocks(Cursor& cursor) {
+  std::uint8_t length = 0;
+  if (!cursor.Read(length)) return false;
+  while (length != 0) {
+    cursor.Skip(length);
+    if (!cursor.Read(length)) return false;
+  }
+  return true;
+}
+
+// Every block up to the trailer; the file must reach it.
+bool ReadLayout(std::span<const std::uint8_t> bytes, GifLayout& layout) {
+  Cursor cursor(bytes);
+  std::uint8_t flags = 0, background = 0, block = 0;
+  cursor.MoveTo(kScreenFlagsOffset);
+  if (!cursor.Read(flags) || !cursor.Read(background)) return false;
+  cursor.Skip(1);
+  if ((flags & kColorTableFlag) != 0) {
+    layout.globalTable = cursor.Position();
+    layout.globalEntries = ColorTableEntries(flags);
+    cursor.Skip(3 * layout.globalEntries);
+  }
+  std::size_t control = 0;
+  bool firstSeen = false;
+  while (block != kTrailer) {
+    if (!cursor.Read(block)) return false;
+    if (block == kImageBlock) {
+      if (!firstSeen) {
+        layout.firstImage = cursor.Position();
+        layout.firstControl = control;
+        firstSeen = true;
+      }
+      control = 0;
+      std::uint8_t imageFlags = 0;
+      cursor.Skip(kDescriptorLength);
+      if (!cursor.Read(imageFlags)) return false;
+      if ((imageFlags & kColorTableFlag) != 0) cursor.Skip(3 * ColorTableEntries(imageFlags));
+      cursor.Skip(1);  // the LZW code size
+    } else if (block == kExtensionBlock) {
+      std::uint8_t label = 0;
+      if (!cursor.Read(label)) return false;
+      if (label == kGraphicControl) control = cursor.Position();
+    } else if (block == kTrailer) {
+      continue;
+    } else {
+      return false;
+    }
+    if (!SkipSubBlocks(cursor)) return false;
+  }
+  return firstSeen;
+}
+
+// The image library's LZW decoder, whose string table keeps the strings of
+// earlier tables after a clear code: a code one past the end code straight
+// after a clear reads whatever string the last table had there. That one entry
+// is kept spelled out; the others as a prefix code and a last byte.
+class LzwDecoder {
+ public:
+  explicit LzwDecoder(int minimumCodeSize)
+      : minimumCodeSize_(minimumCodeSize),
+        clearCode_(std::min(1 << minimumCodeSize, kCodeLimit)),
+        endCode_(clearCode_ + 1),
+        firstEntry_(endCode_ + 1) {
+    Clear();
+  }
+
+  bool done() const { return done_; }
+  // Set when a string outgrew what the library can output: the file is refused.
+  bool stuck() const { return stuck_; }
+
+  // Feeds one data sub-block; `emit(byte)` takes each decoded index.
+  template <typename Emit>
+  void Feed(std::span<const std::uint8_t> block, Emit& emit) {
+    buffered_ = 0;
+    for (std::uint8_t byte : block) {
+      if (done_) return;
+      partial_ |= std::uint32_t{byte} << partialBits_;
+      partialBits_ += 8;
+      while (partialBits_ >= codeSize_ && !done_) {
+        const int code = static_cast<int>(partial_ & static_cast<std::uint32_t>(codeMask_));
+        partial_ >>= codeSize_;
+        partialBits_ -= codeSize_;
+        Take(code, emit);
+      }
+    }
+  }
+
+ private:
+  void Clear() {
+    nextCode_ = endCode_ + 1;
+    codeSize_ = minimumCodeSize_ + 1;
+    codeMask_ = (1 << codeSize_) - 1;
+    oldCode_ = kCodeLimit;
+  }
+
+  std::size_t Length(int code) const {
+    if (code < clearCode_) return 1;
+    if (code == firstEntry_) return firstString_.size();
+    return length_[static_cast<std::size_t>(code)];
+  }
+  // A string's first byte; an empty string gives 0, as indexing an empty
+  // std::string at 0 does.
+  std::uint8_t First(int code) const {
+    if (code < clearCode_) return static_cast<std::uint8_t>(code);
+    if (code == firstEntry_) return firstString_.empty() ? 0 : firstString_.front();
+    return first_[static_cast<std::size_t>(code)];
+  }
+
+  // The string of `code` into `out`, which holds Length(code) bytes.
+  void Spell(int code, std::uint8_t* out) const {
+    std::size_t at = Length(code);
+    while (code > firstEntry_) {
+      out[--at] = suffix_[static_cast<std::size_t>(code)];
+      code = prefix_[static_cast<std::size_t>(code)];
+    }
+    if (code < clearCode_) {
+      out[0] = static_cast<std::uint8_t>(code);
+    } else {
+      std::copy(firstString_.begin(), firstString_.end(), out);
+    }
+  }
+
+  void Define(int code) {
+    const std::uint8_t last = First(code == nextCode_ ? oldCode_ : code);
+    if (nextCode_ == firstEntry_) {
+      std::vector<std::uint8_t> spelled(Length(oldCode_));
+      Spell(oldCode_, spelled.data());
+      spelled.push_back(last);
+      firstString_ = std::move(spelled);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(nextCode_);
+    const std::size_t prefixLength = Length(oldCode_);
+    prefix_[at] = static_cast<std::uint16_t>(oldCode_);
+    suffix_[at] = last;
+    length_[at] = static_cast<std::uint32_t>(prefixLength + 1);
+    first_[at] = prefixLength != 0 ? First(oldCode_) : last;
+  }
+
+  template <typename Emit>
+  void Take(int code, Emit& emit) {
+    // With code sizes past 11 the library's table has no room for the entry
+    // past the end code, and reads what lies beyond it for that code; here it
+    // ends the image.
+    if (code > nextCode_ || code == endCode_ || (code == firstEntry_ && firstEntry_ >= kCodeLimit)) {
+      done_ = true;
+      return;
+    }
+    if (code == clearCode_) {
+      Clear();
+      return;
+    }
+    const bool grows = oldCode_ != kCodeLimit && nextCode_ < kCodeLimit;
+    if (grows) Define(code);
+    std::size_t length = Length(code);
+    if (length > kOutputBuffer - buffered_) {
+      if (buffered_ == 0) {
+        stuck_ = done_ = true;
+        return;
+      }
+      buffered_ = 0;
+      if (grows) Define(code);
+      length = Length(code);
+      if (length > kOutputBuffer) {
+        stuck_ = done_ = true;
+        return;
+      }
+    }
+    buffered_ += length;
+    Spell(code, spelled_.data());
+    for (std::size_t i = 0; i < length && !emit.full(); ++i) emit(spelled_[i]);
+    if (emit.full()) done_ = true;
+    if (grows && ++nextCode_ < kCodeLimit && (nextCode_ & codeMask_) == 0) {
+      ++codeSize_;
+      codeMask_ |= nextCode_;
+    }
+    oldCode_ = code;
+  }
+
+  const int minimumCodeSize_;
+  const int clearCode_;
+  const int endCode_;
+  const int firstEntry_;
+  int nextCode_ = 0;
+  int codeSize_ = 0;
+  int codeMask_ = 0;
+  int oldCode_ = kCodeLimit;
+  std::uint32_t partial_ = 0;
+  int partialBits_ = 0;
+  bool done_ = false;
+  bool stuck_ = false;
+  std::size_t buffered_ = 0;  // output of the library's current call
+  std::vector<std::uint8_t> firstString_;
+  std::array<std::uint16_t, kCodeLimit> prefix_{};
+  std::array<std::uint8_t, kCodeLimit> suffix_{};
+  std::array<std::uint8_t, kCodeLimit> first_{};
+  std::array<std::uint32_t, kCodeLimit> length_{};
+  std::array<std::uint8_t, kOutputBuffer> spelled_{};
+};
+
+// Places decoded indices as the library does: rows top to bottom, or in the
+// four interlace passes, where a pass that starts past the last row ends the
+// picture even if a later pass would not (a 3-row image keeps only row 0).
+class PixelSink {
+ public:
+  PixelSink(PixelImage& image, const std::array<std::uint32_t, 256>& words, unsigned mask, bool interlaced)
+      : image_(image), words_(words), mask_(mask), interlaced_(interlaced),
+        width_(static_cast<std::uint32_t>(image.width)), height_(static_cast<std::uint32_t>(image.height)) {}
+
+  bool full() const { return full_; }
+  void operator()(std::uint8_t index) {
+    image_.pixels[(height_ - 1 - y_) * std::size_t{width_} + x_] = words_[index & mask_];
+    if (++x_ < width_) return;
+    x_ = 0;
+    if (interlaced_) {
+      y_ += kInterlaceStep[pass_];
+      if (y_ >= height_ && ++pass_ < kInterlaceStart.size()) y_ = kInterlaceStart[pass_];
+    } else {
+      ++y_;
+    }
+    full_ = y_ >= height_;
+  }
+
+ private:
+  PixelImage& image_;
+  const std::array<std::uint32_t, 256>& words_;
+  const unsigned mask_;
+  const bool interlaced_;
+  const std::uint32_t width_;
+  const std::uint32_t height_;
+  std::uint32_t x_ = 0;
+  std::uint32_t y_ = 0;
+  std::size_t pass_ = 0;
+  bool full_ = false;
+};
+
+std::uint32_t Word(std::uint32_t alpha, const std::uint8_t* rgb) {
+  return alpha << 24 | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+}
+
+// The image library holds the image at 1, 4 or 8 bits as its colour table is
+// long; entries past the table are black below 8 bits and grey at 8, and a
+// file without any table gets the grey ramp.
+unsigned HeldBits(std::size_t entries) {
+  if (entries == 0) return 8;
+  if (entries <= 2) return 1;
+  return entries <= 16 ? 4 : 8;
+}
+
+DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
+  static constexpr std::uint8_t kVersion87[] = {'G', 'I', 'F', '8', '7', 'a'};
+  static constexpr std::uint8_t kVersion89[] = {'G', 'I', 'F', '8', '9', 'a'};
+  if (bytes.size() < kSignatureLength || (!std::equal(std::begin(kVersion87), std::end(kVersion87), bytes.begin()) &&
+                                          !std::equal(std::begin(kVersion89), std::end(kVersion89), bytes.begin()))) {
+    return DecodeResult::kUnreadable;
+  }
+  ImageSize claimed;
+  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kUnreadable;
+  if (claimed.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
+  GifLayout layout;
+  if (!ReadLayout(bytes, layout)) return DecodeResult::kUnreadable;
+
+  Cursor cursor(bytes);
+  ByteReader descriptor(bytes);
+  std::uint16_t left = 0, top = 0, width = 0, height = 0;
+  std::uint8_t flags = 0;
+  if (!descriptor.Seek(layout.firstImage) || !descriptor.ReadU16(left) || !descriptor.ReadU16(top) ||
+      !descriptor.ReadU16(width) || !descriptor.ReadU16(height) || !descriptor.ReadU8(flags)) {
+    return DecodeResult::kUnreadable;
+  }
+  if (width == 0 || height == 0) return DecodeResult::kUnreadable;
+  cursor.MoveTo(descriptor.Position());
+
+  std::size_t tableAt = 0, entries = 0;
+  if ((flags & kColorTableFlag) != 0) {
+    tableAt = cursor.Position();
+    entries = ColorTableEntries(flags);
+    cursor.Skip(3 * entries);
+  } else if (layout.globalTable != 0) {
+    tableAt = layout.globalTable;
+    entries = layout.globalEntries;
+  }
+  const unsigned bits = HeldBits(entries);
+  const std::size_t held = std::size_t{1} << bits;
+  std::size_t transparent = held;
+  if (layout.firstControl != 0 && (cursor.At(layout.firstControl + 1) & kTransparentFlag) != 0) {
+    transparent = cursor.At(layout.firstControl + 4);
+  }
+  std::array<std::uint32_t, 256> words{};
+  for (std::size_t i = 0; i < held; ++i) {
+    const std::uint32_t alpha = i == transparent ? 0 : 255;
+    if (i < entries) {
+      const std::uint8_t rgb[3] = {cursor.At(tableAt + 3 * i), cursor.At(tableAt + 3 * i + 1),
+                                   cursor.At(tableAt + 3 * i + 2)};
+      words[i] = Word(alpha, rgb);
+    } else {
+      const auto grey = static_cast<std::uint8_t>(bits == 8 ? i : 0);
+      const std::uint8_t rgb[3] = {grey, grey, grey};
+      words[i] = Word(alpha, rgb);
+    }
+  }
+
+  std::uint8_t codeSize = 0;
+  if (!cursor.Read(codeSize)) return DecodeResult::kUnreadable;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(std::size_t{width} * height, words[0]);
+  // Past this the library's bit buffer, an int, overflows before a code is
+  // read; the picture is left in colour 0.
+  if (codeSize > kWidestCodeSize) return DecodeResult::kDecoded;
+  LzwDecoder decoder(codeSize);
+  PixelSink sink(image, words, static_cast<unsigned>(held - 1), (flags & kInterlacedFlag) != 0);
+  std::uint8_t length = 0;
+  while (cursor.Read(length) && length != 0) {
+    const std::size_t at = cursor.Position();
+    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kUnreadable;
+    decoder.Feed(bytes.subspan(at, length), sink);
+    if (decoder.stuck()) return DecodeResult::kUnreadable;
+    cursor.Skip(length);
+  }
+  return DecodeResult::kDecoded;
+}
+
+void Clear(PixelImage& image) {
+  image.width = 0;
+  image.height = 0;
+  image.pixels = PixelWords();
+}
+
+}  // namespace
+
+DecodeResult DecodeGif(std::span<const std::uint8_t> bytes, PixelImage& image) {
+  Clear(image);
+  DecodeResult result = DecodeResult::kUnreadable;
+  try {
+    result = Decode(bytes, image);
+  } catch (const std::bad_alloc&) {
+    result = DecodeResult::kNoMemory;
+  }
+  if (result != DecodeResult::kDecoded) Clear(image);
+  return result;
+}
+
+}  // namespace morvex

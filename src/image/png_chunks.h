@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace morvex {
+
+// PNG colour types.
+enum class PngColor : std::uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6 };
+
+struct PngHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t depth = 0;
+  PngColor color = PngColor::kGrey;
+  bool interlaced = false;
+
+  unsigned Channels() const;
+  unsigned BitsPerPixel() const { return depth * Channels(); }
+};
+
+// What the pixels need from a file's chunks, read and checked as the PNG
+// library with its default settings reads them: a damaged critical chunk, an
+// unknown one or a broken structure up to IEND refuse the file; a damaged or
+// misplaced ancillary chunk is passed over.
+struct PngChunks {
+  PngHeader header;
+  std::array<std::uint8_t, 3 * 256> palette{};
+  unsigned paletteEntries = 0;
+  // The tRNS chunk's bytes: an alpha a palette entry, or one 16-bit grey or RGB key.
+  std::array<std::uint8_t, 256> transparency{};
+  unsigned transparencyLength = 0;
+  // The file's gamma in units of 1/100000, 0 when the pixels are not corrected.
+  std::int32_t gamma = 0;
+  // The first run of consecutive IDAT chunks: the compressed image.
+  std::vector<std::span<const std::uint8_t>> data;
+};
+
+enum class PngChunksResult { kRead, kDamaged, kTooLarge };
+
+// Walks the whole file. kTooLarge as soon as the header claims more than the
+// pixel limit, before anything else is looked at.
+[[nodiscard]] PngChunksResult ReadPngChunks(std::span<const std::uint8_t> bytes, PngChunks& chunks);
+
+}  // namespace morvex
