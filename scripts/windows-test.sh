@@ -25,7 +25,13 @@ export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 # (one already serving the prefix does as well).
 "$wineserver" -p 2> /dev/null || true
 trap '"$wineserver" -k 2> /dev/null || true' EXIT
-"$wine" wineboot --init > "$build/wineboot.log" 2>&1 || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
+# The prefix is booted before any test, with its output in a log: a wine
+# service that a test's program starts instead inherits that program's
+# standard handles, the test's output pipe among them, and holds it open for as
+# long as the server runs, so the test never sees its output end. (The suite
+# boots the prefix itself too, in its wine_prefix set-up, for ctest run alone.)
+"$wine" wineboot --init < /dev/null > "$build/wineboot.log" 2>&1 \
+  || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
 
 # The example is checked even when a test fails, so that one run tells both.
 suite=0

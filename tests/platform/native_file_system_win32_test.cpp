@@ -118,10 +118,44 @@ TEST(NativeFileSystem, KeepsNamesBeyondAsciiAndWithSpacesWhole) {
   EXPECT_EQ(Names(files.List(dir / "*")), (std::vector<std::string>{".", "..", folder}));
 }
 
+// Removes a tree in the \\?\ form, which reaches below MAX_PATH where the
+// library's remove_all stops.
+void RemoveLongTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        RemoveLongTree(path);
+      } else {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+class LongTree {
+ public:
+  explicit LongTree(std::wstring top) : top_(std::move(top)) {}
+  ~LongTree() { RemoveLongTree(top_); }
+  LongTree(const LongTree&) = delete;
+  LongTree& operator=(const LongTree&) = delete;
+
+ private:
+  std::wstring top_;
+};
+
 TEST(NativeFileSystem, ReachesPathsLongerThanTheOldLimit) {
   TempDir dir;
   NativeFileSystem files;
   std::string folder = dir.path();
+  const LongTree tree(L"\\\\?\\" + Backslashed(folder + std::string(40, 'd')));
   while (folder.size() < 2 * MAX_PATH) {
     folder += std::string(40, 'd') + "/";
     ASSERT_NE(::CreateDirectoryW((L"\\\\?\\" + Backslashed(folder)).c_str(), nullptr), 0) << folder.size();
@@ -133,6 +167,23 @@ TEST(NativeFileSystem, ReachesPathsLongerThanTheOldLimit) {
   EXPECT_TRUE(files.Identify(folder + "./").has_value());
   EXPECT_TRUE(files.Delete(folder + "long.wal"));
   EXPECT_FALSE(files.Find(folder + "long.wal").has_value());
+}
+
+TEST(NativeFileSystem, LeavesNoLongTreeBehind) {
+  std::wstring top;
+  {
+    TempDir dir;
+    std::string folder = dir.path();
+    top = L"\\\\?\\" + Backslashed(folder + std::string(40, 'd'));
+    const LongTree tree(top);
+    while (folder.size() < 2 * MAX_PATH) {
+      folder += std::string(40, 'd') + "/";
+      ASSERT_NE(::CreateDirectoryW((L"\\\\?\\" + Backslashed(folder)).c_str(), nullptr), 0) << folder.size();
+    }
+    NativeFileSystem files;
+    ASSERT_TRUE(WriteFileAtomically(files, folder + "left.wal", std::vector<std::uint8_t>{1}));
+  }
+  EXPECT_EQ(::GetFileAttributesW(top.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(NativeFileSystem, EndsALoopThroughADirectoryLink) {
