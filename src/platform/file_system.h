@@ -88,6 +88,11 @@ class FileSystem {
 
   // The current folder, "/"-separated on every system.
   virtual std::string CurrentDirectory() = 0;
+
+  // The text by which this file system tells paths apart: the path itself
+  // where names keep their case, and one spelling for every case where the
+  // system matches names without regard to it.
+  virtual std::string NameKey(std::string_view path) { return std::string(path); }
 };
 
 // The first bytes of the file name `name` that leave room for a temporary

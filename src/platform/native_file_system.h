@@ -26,6 +26,9 @@ class NativeFileSystem final : public FileSystem {
   bool Replace(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
   std::string CurrentDirectory() override;
+#if defined(_WIN32)
+  std::string NameKey(std::string_view path) override;
+#endif
 
  private:
   std::atomic<int> openFiles_{0};

@@ -12,6 +12,7 @@
 #include "files/map_file.h"
 #include "files/space_trim.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace morvex {
 namespace {
@@ -42,9 +43,12 @@ bool IsUnsafeName(std::string_view name) {
   }
 }
 
-void AddTextureNames(Console& console, std::string_view folderPath,
+// A name is listed once, compared as the file system compares names: where case
+// does not count, a second spelling would convert the same file again.
+void AddTextureNames(Console& console, FileSystem& files, std::string_view folderPath,
                      std::span<const std::uint8_t> lump, SourceList& sourceList) {
-  std::unordered_set<std::string> listed(sourceList.begin(), sourceList.end());
+  std::unordered_set<std::string> listed;
+  for (const std::string& entry : sourceList) listed.insert(files.NameKey(entry));
   const std::size_t records = lump.size() / kTexInfoRecordSize;
   for (std::size_t i = 0; i < records; ++i) {
     const std::string name = TextureName(lump.subspan(i * kTexInfoRecordSize, kTexInfoRecordSize));
@@ -56,7 +60,7 @@ void AddTextureNames(Console& console, std::string_view folderPath,
     }
     std::string path(folderPath);
     path.append(name).append(".tga");
-    if (listed.insert(path).second) sourceList.push_back(std::move(path));
+    if (listed.insert(files.NameKey(path)).second) sourceList.push_back(std::move(path));
   }
 }
 
@@ -72,7 +76,7 @@ void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, So
     ReleaseMapFile(map);
     return;
   }
-  AddTextureNames(console, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
+  AddTextureNames(console, files, options.folderPath, map.lumps[kTexInfoLump].data, sourceList);
   options.switches |= FromBsp;
   ReleaseMapFile(map);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/locale.h"
+
 namespace morvex::testing {
 namespace {
 
@@ -220,6 +222,10 @@ bool MemoryFileSystem::Delete(std::string_view path) {
   if (node == nullptr || node->directory || node->readOnly) return false;
   nodes_.erase(Canonical(path));
   return true;
+}
+
+std::string MemoryFileSystem::NameKey(std::string_view path) {
+  return namesWithoutCase ? ToLower(path) : std::string(path);
 }
 
 }  // namespace morvex::testing

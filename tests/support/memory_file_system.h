@@ -46,6 +46,9 @@ class MemoryFileSystem final : public FileSystem {
   int deletes = 0;
 
   std::string currentDirectory = "/work";
+  // NameKey in lower case, for a tree that stands for a system that matches
+  // names without regard to case (lookups still take the exact case).
+  bool namesWithoutCase = false;
 
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
@@ -58,6 +61,7 @@ class MemoryFileSystem final : public FileSystem {
   bool Replace(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
   std::string CurrentDirectory() override { return currentDirectory; }
+  std::string NameKey(std::string_view path) override;
 
  private:
   void AddParents(const std::string& canonical);

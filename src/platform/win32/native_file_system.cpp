@@ -320,6 +320,8 @@ bool NativeFileSystem::Delete(std::string_view path) {
   return true;
 }
 
+std::string NativeFileSystem::NameKey(std::string_view path) { return FoldedCase(path); }
+
 std::string NativeFileSystem::CurrentDirectory() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
   if (length == 0) return {};

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/native_file_system.h"
+#include "support/bsp_writer.h"
+#include "support/image_files.h"
+#include "support/run_binary_win32.h"
+#include "support/temp_dir.h"
+#include "texture/image_library.h"
+
+namespace morvex {
+namespace {
+
+using testing::ImageFormat;
+using testing::MakePicture;
+using testing::SaveImage;
+using testing::TempDir;
+
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+void WriteGreyPalette(const TempDir& dir) {
+  std::ofstream palette(dir.File("q2.act"), std::ios::binary);
+  for (int i = 0; i < 256; ++i) palette << static_cast<char>(i) << static_cast<char>(i) << static_cast<char>(i);
+}
+
+void WriteImage(const TempDir& dir, const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(testing::PathOf(dir / path)).parent_path());
+  ASSERT_TRUE(SaveImage(dir / path, ImageFormat::kTarga, MakePicture(16, 16, [](int, int) { return 0xFF808080u; })));
+}
+
+TEST(WindowsUser, EndsAQuotedFolderAtItsClosingBackslash) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "Quake 2/baseq2/textures/my base/wall.tga");
+  const std::string folder = Backslashed(dir / "Quake 2\\baseq2\\textures\\my base\\");
+  const std::string lines[] = {
+      "-F \"" + folder + "\" -PAL q2.act -Replace",
+      "-Replace -PAL q2.act -F \"" + folder + "\"",
+      "-F \"" + folder + "\" -R -PAL \"q2.act\"",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const testing::BinaryRun run = testing::RunCommandLine(line, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("textures/my base/wall.wal...\n"), std::string::npos) << run.output;
+    EXPECT_EQ(dir.Read("Quake 2/baseq2/textures/my base/wall.wal").substr(0, 12), "my base/wall");
+  }
+}
+
+TEST(WindowsUser, ConvertsATextureThatAMapNamesInTwoCasesOnce) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "textures/e1u1/ggrate9_2.tga");
+  std::vector<std::uint8_t> texInfo;
+  for (const char* name : {"e1u1/ggrate9_2", "e1u1/GGRATE9_2", "E1U1/GGrate9_2"}) {
+    const auto record = testing::TexInfoRecord(name);
+    texInfo.insert(texInfo.end(), record.begin(), record.end());
+  }
+  dir.Write("e1u1.bsp", testing::BspWithTexInfo(texInfo));
+  const testing::BinaryRun run = testing::RunBinary({"-PAL", "q2", "-F", "textures", "-S", "e1u1.bsp"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Loading \"e1u1.bsp\"...\nWriting textures/e1u1/ggrate9_2.wal...\nConverted 1 file(s)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("already exists"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace morvex
