@@ -11,13 +11,16 @@
 
 namespace morvex {
 
-// Directory-entry attributes as the listings report them.
+// Directory-entry attributes as the listings report them; the notes say what
+// sets them on POSIX. On Windows they are the system's own bits, except that a
+// folder is never read-only or archive-marked there: those bits of a folder
+// neither keep files out of it nor say anything else about it.
 enum FileAttribute : unsigned {
   kAttributeReadOnly = 1,    // no write permission bit at all
   kAttributeHidden = 2,      // a name beginning with "." (not "." or "..")
   kAttributeSystem = 4,      // neither a regular file nor a directory
   kAttributeDirectory = 16,
-  kAttributeArchive = 32,    // never set here; kept so the listing rules read whole
+  kAttributeArchive = 32,    // never set on POSIX; kept so the listing rules read whole
 };
 
 struct DirectoryEntry {

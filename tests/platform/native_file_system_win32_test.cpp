@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/image_extension.h"
@@ -73,6 +74,44 @@ TEST(NativeFileSystem, ReportsTheSystemsOwnAttributeBits) {
   }
   EXPECT_FALSE(IsPresentFile(listed[5])) << "a system file is no file";
   EXPECT_FALSE(files.Find(dir / "*.tga").has_value());
+}
+
+// Folders marked as Explorer marks a customised one, and as copy tools mark
+// what they copied, are searched; hidden and system folders are not.
+TEST(NativeFileSystem, SearchesFoldersMarkedReadOnlyOrForArchiving) {
+  TempDir dir;
+  NativeFileSystem files;
+  const struct {
+    const char* folder;
+    DWORD attributes;
+    bool searched;
+  } cases[] = {
+      {"plain", FILE_ATTRIBUTE_NORMAL, true},
+      {"customised", FILE_ATTRIBUTE_READONLY, true},
+      {"copied", FILE_ATTRIBUTE_ARCHIVE, true},
+      {"both", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, false},
+      {"system", FILE_ATTRIBUTE_SYSTEM, false},
+      {"hidden and read-only", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, false},
+  };
+  for (const auto& c : cases) {
+    dir.MakeFolder(std::string("root/") + c.folder);
+    dir.Write(std::string("root/") + c.folder + "/img.tga", "x");
+    SetAttributes(dir, std::string("root/") + c.folder, c.attributes);
+  }
+  testing::TestConsole console;
+  SourceList list;
+  FindImagesInSubFolders(console, files, dir / "root/", kImageExtensionFilter, list);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string image = dir / (std::string("root/") + c.folder + "/img.tga");
+    EXPECT_EQ(std::find(list.begin(), list.end(), image) != list.end(), c.searched);
+    const auto found = files.Find(dir / (std::string("root/") + c.folder));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->attributes & (kAttributeReadOnly | kAttributeArchive), 0u);
+    // Set back, so that the folder can be removed where the bit is a permission.
+    SetAttributes(dir, std::string("root/") + c.folder, FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST(NativeFileSystem, ReplacesAHiddenFileButNeverAReadOnlyOne) {

@@ -57,6 +57,10 @@ unsigned AttributesOf(std::string_view path, DWORD attributes) {
   }
   unsigned result = attributes & kReportedAttributes;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) result |= kAttributeSystem;
+  // A folder's read-only bit keeps nothing out of it (Explorer sets it on every
+  // folder it customises), and its archive bit only marks it for backup tools:
+  // neither tells the listings anything about the folder.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) result &= ~(kAttributeReadOnly | kAttributeArchive);
   return result;
 }
 
