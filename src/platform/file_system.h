@@ -85,7 +85,11 @@ class FileSystem {
   virtual OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
                                      std::unique_ptr<File>& file) = 0;
   // Moves `from` over `to` in one step; a `to` that is read-only or not a file is refused.
+  // Where another program's hold on `to` can refuse it, a short hold is waited out.
   virtual bool Replace(std::string_view from, std::string_view to) = 0;
+  // Whether another program holds the file open in a way that keeps it from
+  // being replaced, which only some systems allow.
+  virtual bool InUse(std::string_view /*path*/) { return false; }
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;
 

@@ -6,6 +6,7 @@
 #include "cmdline/run_options.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "run/ordered_work.h"
 #include "texture/color_search_grid.h"
 #include "texture/color_table_build.h"
@@ -81,7 +82,11 @@ void FinishEntry(Console& console, FileSystem& files, std::string_view entry, co
     case Verdict::kReady: break;
   }
   if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip)) return;
-  if (StoreWal(console, files, prepared.texture) != kWalWritten) Report(console, entry, ": unable to write!");
+  if (StoreWal(console, files, prepared.texture) == kWalWritten) return;
+  if (!files.InUse(prepared.texture.path)) return Report(console, entry, ": unable to write!");
+  std::string suffix = ": unable to write! ";
+  suffix.append(PrintableName(prepared.texture.path)).append(" is in use by another program");
+  Report(console, entry, suffix);
 }
 
 // Without a table every level pixel is a search. For the run alone, on a copy of

@@ -138,6 +138,85 @@ TEST(NativeFileSystem, ReplacesAHiddenFileButNeverAReadOnlyOne) {
       << "no temporary file is left behind";
 }
 
+// Wine emulates some calls only in part; a test says what it could not see.
+bool UnderWine() {
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, DWORD access, DWORD sharing)
+      : handle_(::CreateFileW(Backslashed(path).c_str(), access, sharing, nullptr, OPEN_ALWAYS, 0, nullptr)) {}
+  ~HeldFile() { Release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (held()) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(NativeFileSystem, KeepsTheAttributesAndCreationTimeOfAReplacedFile) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("hidden.wal", "old");
+  SetAttributes(dir, "hidden.wal", FILE_ATTRIBUTE_HIDDEN);
+  const FILETIME created{0x12345600, 0x01C00000};  // in 2001
+  const HANDLE stamp = ::CreateFileW(Backslashed(dir / "hidden.wal").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(stamp, INVALID_HANDLE_VALUE);
+  const bool stamped = ::SetFileTime(stamp, &created, nullptr, nullptr) != 0;
+  ::CloseHandle(stamp);
+
+  ASSERT_TRUE(WriteFileAtomically(files, dir / "hidden.wal", std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(dir.Read("hidden.wal"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {}), 1);
+  if (UnderWine()) GTEST_SKIP() << "wine's ReplaceFileW keeps neither the attributes nor the creation time";
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_NE(::GetFileAttributesExW(Backslashed(dir / "hidden.wal").c_str(), GetFileExInfoStandard, &data), 0);
+  EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  if (stamped) {
+    EXPECT_EQ(data.ftCreationTime.dwHighDateTime, created.dwHighDateTime);
+    EXPECT_EQ(data.ftCreationTime.dwLowDateTime, created.dwLowDateTime);
+  }
+}
+
+TEST(NativeFileSystem, ReadsAFileThatAnotherProgramIsWriting) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("open.tga", "image");
+  HeldFile writer(dir / "open.tga", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(writer.held());
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenRead(dir / "open.tga", file), OpenStatus::kOpened);
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeFile(*file, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "image");
+}
+
+TEST(NativeFileSystem, ReportsATextureThatAnotherProgramHoldsAsInUse) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("held.wal", "old");
+  const std::vector<std::uint8_t> data{'n', 'e', 'w'};
+  HeldFile reader(dir / "held.wal", GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(reader.held());
+  EXPECT_TRUE(files.InUse(dir / "held.wal"));
+  EXPECT_FALSE(WriteFileAtomically(files, dir / "held.wal", data));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {}), 1)
+      << "no temporary file is left behind";
+  reader.Release();
+  EXPECT_FALSE(files.InUse(dir / "held.wal"));
+  EXPECT_FALSE(files.InUse(dir / "absent.wal"));
+  EXPECT_TRUE(WriteFileAtomically(files, dir / "held.wal", data));
+  EXPECT_EQ(dir.Read("held.wal"), "new");
+}
+
 TEST(NativeFileSystem, KeepsNamesBeyondAsciiAndWithSpacesWhole) {
   TempDir dir;
   NativeFileSystem files;

@@ -76,5 +76,22 @@ TEST(WindowsUser, ConvertsATextureThatAMapNamesInTwoCasesOnce) {
   EXPECT_EQ(run.output.find("already exists"), std::string::npos) << run.output;
 }
 
+TEST(WindowsUser, NamesATextureThatAnotherProgramHoldsAsInUse) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "textures/wall.tga");
+  dir.Write("textures/wall.wal", "old");
+  const HANDLE held = ::CreateFileW(testing::PathOf(dir / "textures/wall.wal").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const testing::BinaryRun run = testing::RunBinary({"-PAL", "q2", "-F", "textures", "-R"}, dir.path());
+  ::CloseHandle(held);
+  EXPECT_NE(run.output.find("textures/wall.tga: unable to write! textures/wall.wal is in use by another program\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("textures/wall.wal"), "old");
+}
+
 }  // namespace
 }  // namespace morvex

@@ -209,17 +209,23 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   Node* source = Get(from);
   const Node* target = Get(to);
   if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) return false;
+  if (heldOpen.contains(Canonical(to))) return false;
   Node moved = std::move(*source);
   nodes_.erase(Canonical(from));
   nodes_[Canonical(to)] = std::move(moved);
   return true;
 }
 
+bool MemoryFileSystem::InUse(std::string_view path) {
+  const auto lock = Lock();
+  return heldOpen.contains(Canonical(path));
+}
+
 bool MemoryFileSystem::Delete(std::string_view path) {
   const auto lock = Lock();
   ++deletes;
   const Node* node = Get(path);
-  if (node == nullptr || node->directory || node->readOnly) return false;
+  if (node == nullptr || node->directory || node->readOnly || heldOpen.contains(Canonical(path))) return false;
   nodes_.erase(Canonical(path));
   return true;
 }

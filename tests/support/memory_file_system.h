@@ -40,6 +40,7 @@ class MemoryFileSystem final : public FileSystem {
   // Faults.
   bool handlesAvailable = true;
   std::set<std::string> failOpen;          // canonical paths whose open fails
+  std::set<std::string> heldOpen;          // canonical paths another program holds: never replaced or deleted
   std::set<std::string> unlistable;        // canonical folders that cannot be read
   std::int64_t writeBudget = -1;           // bytes that writes may still store; -1 unlimited
   std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
@@ -59,6 +60,7 @@ class MemoryFileSystem final : public FileSystem {
   OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
                              std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
+  bool InUse(std::string_view path) override;
   bool Delete(std::string_view path) override;
   std::string CurrentDirectory() override { return currentDirectory; }
   std::string NameKey(std::string_view path) override;

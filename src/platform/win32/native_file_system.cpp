@@ -192,8 +192,13 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
                 std::unique_ptr<File>& file) {
   PoolSlot slot(openFiles);
   if (!slot.taken()) return OpenStatus::kNoHandle;
-  const HANDLE handle = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file is read whatever other programs do with it meanwhile, writing
+  // included (an image still open in an editor); a file written here is shared
+  // for reading only.
+  const DWORD sharing = (access & GENERIC_WRITE) != 0 ? FILE_SHARE_READ | FILE_SHARE_DELETE
+                                                     : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FailureOf(::GetLastError());
   if (::GetFileType(handle) != FILE_TYPE_DISK || (content == Content::kCut && ::SetEndOfFile(handle) == 0)) {
     ::CloseHandle(handle);
@@ -202,6 +207,30 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
   slot.Keep();
   file = std::make_unique<Win32File>(handle, openFiles);
   return OpenStatus::kOpened;
+}
+
+// A file open in another program without delete sharing (an editor, an
+// indexer, a virus scanner for a moment) cannot be replaced while it is held;
+// a short hold is waited out, about a second in all.
+constexpr int kInUseAttempts = 20;
+constexpr DWORD kInUsePauseMilliseconds = 50;
+
+bool IsInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// An existing file is replaced in place, so that it keeps its attributes
+// (hidden, system), its access rights and its creation time; a new one is
+// renamed into place.
+bool MoveIntoPlace(const std::wstring& source, const std::wstring& target, DWORD& error) {
+  const bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool moved =
+      exists ? ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0
+             : ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  error = moved ? ERROR_SUCCESS : ::GetLastError();
+  return moved;
 }
 
 // A name beside `target` that no other run and no other thread picks, cut so
@@ -308,11 +337,27 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
     }
   }
   const std::wstring source = SystemPath(from);
-  if (::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    return false;
+  const std::wstring target = SystemPath(to);
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 1; !MoveIntoPlace(source, target, error); ++attempt) {
+    if (!IsInUse(error) || attempt == kInUseAttempts) return false;
+    ::Sleep(kInUsePauseMilliseconds);
   }
   Forget(source);
   return true;
+}
+
+bool NativeFileSystem::InUse(std::string_view path) {
+  // Opening for deletion is what a replacement needs and what a program
+  // holding the file without delete sharing refuses.
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool NativeFileSystem::Delete(std::string_view path) {
