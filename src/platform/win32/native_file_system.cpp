@@ -220,13 +220,37 @@ bool IsInUse(DWORD error) {
          error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
+// Opening for deletion is what a replacement needs and what a program holding
+// the file without delete sharing refuses.
+bool HeldByAnother(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::wstring Backslashed(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
 // An existing file is replaced in place, so that it keeps its attributes
 // (hidden, system), its access rights and its creation time; a new one is
-// renamed into place.
+// renamed into place. ReplaceFileW finds the folder for its own temporary
+// name by the last backslash, so it is given none but backslashes; and a file
+// held by another program is not handed to it, since wine's leaves a
+// temporary file behind for every refusal.
 bool MoveIntoPlace(const std::wstring& source, const std::wstring& target, DWORD& error) {
   const bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (exists && HeldByAnother(target)) {
+    error = ERROR_SHARING_VIOLATION;
+    return false;
+  }
   const bool moved =
-      exists ? ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+      exists ? ::ReplaceFileW(Backslashed(target).c_str(), Backslashed(source).c_str(), nullptr,
                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0
              : ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   error = moved ? ERROR_SUCCESS : ::GetLastError();
@@ -347,18 +371,7 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool NativeFileSystem::InUse(std::string_view path) {
-  // Opening for deletion is what a replacement needs and what a program
-  // holding the file without delete sharing refuses.
-  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(handle);
-    return false;
-  }
-  return ::GetLastError() == ERROR_SHARING_VIOLATION;
-}
+bool NativeFileSystem::InUse(std::string_view path) { return HeldByAnother(SystemPath(path)); }
 
 bool NativeFileSystem::Delete(std::string_view path) {
   const auto attributes = RawAttributes(path);
