@@ -55,11 +55,13 @@ class File {
   virtual bool Close() = 0;
 };
 
-// Identity of a folder, equal for every path that reaches it.
+// Identity of a folder, equal for every path that reaches it. `inodeHigh`
+// holds the upper half of a 128-bit file id (ReFS gives those) and is 0 elsewhere.
 struct FolderId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const FolderId&) const = default;
+  std::uint64_t inodeHigh = 0;
+  auto operator<=>(const FolderId&) const = default;
 };
 
 class FileSystem {

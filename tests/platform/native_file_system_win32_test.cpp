@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "files/image_extension.h"
@@ -302,6 +303,41 @@ TEST(NativeFileSystem, LeavesNoLongTreeBehind) {
     ASSERT_TRUE(WriteFileAtomically(files, folder + "left.wal", std::vector<std::uint8_t>{1}));
   }
   EXPECT_EQ(::GetFileAttributesW(top.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(NativeFileSystem, TellsFoldersApartByTheirWholeFileId) {
+  TempDir dir;
+  NativeFileSystem files;
+  std::vector<FolderId> ids;
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "f" + std::to_string(i);
+    dir.MakeFolder(folder);
+    const auto id = files.Identify(dir / folder);
+    ASSERT_TRUE(id.has_value()) << folder;
+    EXPECT_EQ(files.Identify(dir / ("F" + std::to_string(i) + "/")), id) << "another spelling, the same folder";
+    EXPECT_EQ(files.Identify(dir / (folder + "/../" + folder)), id);
+    ids.push_back(*id);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "no two folders share an identity";
+
+  const HANDLE handle = ::CreateFileW(Backslashed(dir / "f0").c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  FILE_ID_INFO whole{};
+  const bool given = ::GetFileInformationByHandleEx(handle, FileIdInfo, &whole, sizeof whole) != 0;
+  ::CloseHandle(handle);
+  if (!given) GTEST_SKIP() << "this volume gives no 128-bit file ids";
+  const auto id = files.Identify(dir / "f0");
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(id->device, whole.VolumeSerialNumber);
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, whole.FileId.Identifier, 8);
+  std::memcpy(&high, whole.FileId.Identifier + 8, 8);
+  EXPECT_EQ(id->inode, low);
+  EXPECT_EQ(id->inodeHigh, high);
 }
 
 TEST(NativeFileSystem, EndsALoopThroughADirectoryLink) {

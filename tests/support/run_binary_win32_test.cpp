@@ -18,7 +18,7 @@ std::string missingFolder;
 
 TEST(RunBinaryWin32, FailsTheTestWithTheCallThatFailed) {
   TempDir dir;
-  missingFolder = dir / "no such folder";
+  missingFolder = std::string(dir.path()).append("no such folder");
   EXPECT_NONFATAL_FAILURE(RunBinary({"-Help"}, missingFolder), "RunBinary: CreateProcessW failed: error ");
 }
 
@@ -40,16 +40,19 @@ TEST(RunBinaryWin32, LeavesNothingInTheRunsFolder) {
 // process at once meet the same kinds of collision, of names and of handles.
 TEST(RunBinaryWin32, KeepsRunsAtTheSameTimeApart) {
   TempDir dir;
-  std::vector<BinaryRun> runs(12);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 12; ++i) arguments.push_back(std::string("-x").append(std::to_string(i)));
+  std::vector<BinaryRun> runs(arguments.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&, i] { runs[i] = RunBinary({"-x" + std::to_string(i)}, dir.path()); });
+    threads.emplace_back([&, i] { runs[i] = RunBinary({arguments[i]}, dir.path()); });
   }
   for (std::thread& thread : threads) thread.join();
   for (size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(arguments[i]);
     EXPECT_EQ(runs[i].status, 0);
-    EXPECT_NE(runs[i].output.find("\"-x" + std::to_string(i) + "\""), std::string::npos) << runs[i].output;
+    EXPECT_NE(runs[i].output.find("Argument unknown: \"" + arguments[i] + "\"\n"), std::string::npos)
+        << runs[i].output;
   }
 }
 

@@ -308,10 +308,22 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  // The 64-bit file index is not unique on ReFS (a Dev Drive), whose ids have
+  // 128 bits; a volume that has the 128-bit id gives it here.
+  FILE_ID_INFO whole{};
+  const bool wholeKnown = known && ::GetFileInformationByHandleEx(handle, FileIdInfo, &whole, sizeof whole) != 0;
   ::CloseHandle(handle);
   if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-  return FolderId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (!wholeKnown) {
+    return FolderId{info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+  }
+  FolderId id{whole.VolumeSerialNumber, 0, 0};
+  for (int i = 7; i >= 0; --i) {
+    id.inode = id.inode << 8 | whole.FileId.Identifier[i];
+    id.inodeHigh = id.inodeHigh << 8 | whole.FileId.Identifier[i + 8];
+  }
+  return id;
 }
 
 NativeFileSystem::NativeFileSystem() {
