@@ -310,12 +310,13 @@ TEST(NativeFileSystem, TellsFoldersApartByTheirWholeFileId) {
   NativeFileSystem files;
   std::vector<FolderId> ids;
   for (int i = 0; i < 40; ++i) {
-    const std::string folder = "f" + std::to_string(i);
+    const std::string number = std::to_string(i);
+    const std::string folder = std::string("f").append(number);
     dir.MakeFolder(folder);
     const auto id = files.Identify(dir / folder);
     ASSERT_TRUE(id.has_value()) << folder;
-    EXPECT_EQ(files.Identify(dir / ("F" + std::to_string(i) + "/")), id) << "another spelling, the same folder";
-    EXPECT_EQ(files.Identify(dir / (folder + "/../" + folder)), id);
+    EXPECT_EQ(files.Identify(dir / std::string("F").append(number).append("/")), id) << "another spelling";
+    EXPECT_EQ(files.Identify(dir / std::string(folder).append("/../").append(folder)), id);
     ids.push_back(*id);
   }
   std::sort(ids.begin(), ids.end());

@@ -76,6 +76,46 @@ TEST(WindowsUser, ConvertsATextureThatAMapNamesInTwoCasesOnce) {
   EXPECT_EQ(run.output.find("already exists"), std::string::npos) << run.output;
 }
 
+std::string VersionText(const std::vector<char>& block, const wchar_t* name) {
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+  if (::VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) == 0) return {};
+  std::string text;
+  for (UINT i = 0; i < length && value[i] != 0; ++i) text += static_cast<char>(value[i]);
+  return text;
+}
+
+TEST(WindowsUser, FindsTheVersionAndTheManifestInTheProgram) {
+  const std::wstring binary = testing::PathOf(MORVEX_BINARY).wstring();
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(binary.c_str(), &ignored);
+  ASSERT_NE(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_NE(::GetFileVersionInfoW(binary.c_str(), 0, size, block.data()), 0);
+  EXPECT_EQ(VersionText(block, L"ProductVersion"), MORVEX_VERSION);
+  EXPECT_EQ(VersionText(block, L"FileVersion"), MORVEX_VERSION);
+  EXPECT_EQ(VersionText(block, L"OriginalFilename"), "morvex.exe");
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_NE(::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize), 0);
+  const std::string version = MORVEX_VERSION;
+  EXPECT_EQ(std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)),
+            version.substr(0, version.find('.', version.find('.') + 1)));
+
+  const HMODULE image = ::LoadLibraryExW(binary.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr);
+  const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr) << "the manifest that the loader reads";
+  const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(image, found)));
+  const std::string manifest(bytes, ::SizeofResource(image, found));
+  ::FreeLibrary(image);
+  for (const char* setting : {">true</longPathAware>", ">UTF-8</activeCodePage>",
+                              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "level=\"asInvoker\""}) {
+    EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+  }
+}
+
 TEST(WindowsUser, NamesATextureThatAnotherProgramHoldsAsInUse) {
   const ImageLibrary library;
   const TempDir dir;
