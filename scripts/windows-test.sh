@@ -19,13 +19,24 @@ fail() {
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || fail "wine64 is not installed"
 wineserver=$(dirname "$wine")/wineserver
+# Wine starts without address-space randomisation, as the suite does (see
+# CMakeLists.txt): with it, a wine process now and then finds its fixed-address
+# shared user data taken and ends before the program starts.
+fixed_layout=()
+if command -v setarch > /dev/null; then fixed_layout=(setarch x86_64 -R); fi
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # One wine server for the whole run, so that every test does not start its own
 # (one already serving the prefix does as well).
 "$wineserver" -p 2> /dev/null || true
 trap '"$wineserver" -k 2> /dev/null || true' EXIT
-"$wine" wineboot --init > "$build/wineboot.log" 2>&1 || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
+# The prefix is booted before any test, with its output in a log: a wine
+# service that a test's program starts instead inherits that program's
+# standard handles, the test's output pipe among them, and holds it open for as
+# long as the server runs, so the test never sees its output end. (The suite
+# boots the prefix itself too, in its wine_prefix set-up, for ctest run alone.)
+"${fixed_layout[@]}" "$wine" wineboot --init < /dev/null > "$build/wineboot.log" 2>&1 \
+  || fail "wine could not set up $WINEPREFIX (see $build/wineboot.log)"
 
 # The example is checked even when a test fails, so that one run tells both.
 suite=0
@@ -43,7 +54,7 @@ cp -r "$root/example/." "$work/"
 bash "$root/scripts/demo.sh" "$linux/morvex" > "$build/demo-linux.txt" || true
 linux_demo="$root/build/demo"
 status=0
-(cd "$work" && "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
+(cd "$work" && "${fixed_layout[@]}" "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
   -PreView preview.html < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
 echo "(exit status $status)" >> "$build/demo-windows.txt"
 

@@ -1,7 +1,6 @@
 #include "files/image_search.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,8 +34,8 @@ std::vector<std::string> CollectFolders(FileSystem& files, std::string_view fold
   std::vector<std::string> folders{std::string()};
   // Folders already taken, by identity: a link back to one of them would
   // otherwise make the list grow without end.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  if (const auto id = files.Identify(folderPath)) seen.emplace(id->device, id->inode);
+  std::set<FolderId> seen;
+  if (const auto id = files.Identify(folderPath)) seen.insert(*id);
 
   for (std::size_t i = 0; i < folders.size(); ++i) {
     std::string pattern(folderPath);
@@ -48,7 +47,7 @@ std::vector<std::string> CollectFolders(FileSystem& files, std::string_view fold
       full.append(relative);
       // A folder that cannot be identified cannot be shown to be new.
       const auto id = files.Identify(full);
-      if (!id || !seen.emplace(id->device, id->inode).second) continue;
+      if (!id || !seen.insert(*id).second) continue;
       folders.push_back(std::move(relative));
     }
   }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/console_layout.h"
+
 namespace morvex {
 namespace {
 
@@ -81,14 +83,12 @@ bool NoColorRequested() {
 
 void Console::Write(std::string_view text) {
   Emit(text);
-  const bool utf8 = CountsUtf8();
-  for (char c : text) {
-    if (c == '\n') {
-      column_ = 0;
-    } else if (!utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column_;
-    }
+  const std::size_t lineEnd = text.rfind('\n');
+  if (lineEnd != std::string_view::npos) {
+    column_ = 0;
+    text.remove_prefix(lineEnd + 1);
   }
+  column_ += CountsUtf8() ? TextCells(text) : static_cast<int>(text.size());
 }
 
 void Console::EndLine() {

@@ -56,8 +56,9 @@ class Console {
   void SetColor(int color);
   int Color() const { return color_; }
 
-  // Characters written since the last line end, counted from 0 (UTF-8 characters
-  // where the console shows text as UTF-8).
+  // Cells written since the last line end, counted from 0: one a byte, or where
+  // the console shows text as UTF-8, one a character and two an East Asian wide
+  // one (TextCells).
   int Column() const { return column_; }
   // Moves right to `column` with spaces; when the cursor already stands beyond it,
   // ends the line first.
@@ -92,7 +93,7 @@ class Console {
   // to at Width(), and puts the cursor where `startColumn` was.
   virtual void EraseWritten(int startColumn, int endColumn) = 0;
   // Whether the window shows text as UTF-8, so that a character's continuation
-  // bytes take no column of their own.
+  // bytes take no column of their own and a wide character takes two.
   virtual bool CountsUtf8() const { return false; }
 
  private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace morvex {
 
 // Arithmetic of a Windows console window: its buffer cells and its character
@@ -18,6 +20,12 @@ struct CellPosition {
 // moves to the next row as soon as the last cell of a row is written). Text that
 // began above the buffer's first row is taken to begin at its start.
 CellPosition WrappedTextStart(CellPosition end, int cells, int width);
+
+// The cells that UTF-8 `text` takes in a window: two for each East Asian wide
+// or fullwidth character (CJK ideographs, kana, Hangul, fullwidth forms, emoji),
+// one for any other character and for each byte that starts no character.
+// Continuation bytes take none, so text split inside a character counts it once.
+int TextCells(std::string_view text);
 
 // The character attributes that show foreground `color` (0 to 15: bit 0 blue,
 // 1 green, 2 red, 3 bright) over the background of `original`.

@@ -12,8 +12,10 @@
 
 namespace morvex {
 
-// Directory-entry attributes as the listings report them. On Windows they are
-// the file's own attribute bits; on POSIX they are derived as noted.
+// Directory-entry attributes as the listings report them; the notes say what
+// sets them on POSIX. On Windows they are the system's own bits, except that a
+// folder is never read-only or archive-marked there: those bits of a folder
+// neither keep files out of it nor say anything else about it.
 enum FileAttribute : unsigned {
   kAttributeReadOnly = 1,    // POSIX: no write permission bit at all
   kAttributeHidden = 2,      // POSIX: a name beginning with "." (not "." or "..")
@@ -57,11 +59,13 @@ class File {
   virtual bool Close() = 0;
 };
 
-// Identity of a folder, equal for every path that reaches it.
+// Identity of a folder, equal for every path that reaches it. `inodeHigh`
+// holds the upper half of a 128-bit file id (ReFS gives those) and is 0 elsewhere.
 struct FolderId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const FolderId&) const = default;
+  std::uint64_t inodeHigh = 0;
+  auto operator<=>(const FolderId&) const = default;
 };
 
 class FileSystem {
@@ -91,7 +95,11 @@ class FileSystem {
   virtual OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
                                      std::unique_ptr<File>& file) = 0;
   // Moves `from` over `to` in one step; a `to` that is read-only or not a file is refused.
+  // Where another program's hold on `to` can refuse it, a short hold is waited out.
   virtual bool Replace(std::string_view from, std::string_view to) = 0;
+  // Whether another program holds the file open in a way that keeps it from
+  // being replaced, which only some systems allow.
+  virtual bool InUse(std::string_view /*path*/) { return false; }
   // Deletes a file; a read-only file is refused.
   virtual bool Delete(std::string_view path) = 0;
   // Puts the folder's names (the files moved into it) on the disk. As far as the
@@ -102,6 +110,11 @@ class FileSystem {
   // links kept, where the system passes that on and it still leads here; else
   // the folder's own path.
   virtual std::string CurrentDirectory() = 0;
+
+  // The text by which this file system tells paths apart: the path itself
+  // where names keep their case, and one spelling for every case where the
+  // system matches names without regard to it.
+  virtual std::string NameKey(std::string_view path) { return std::string(path); }
 
   // Flushes, once each, the folders that WriteFileAtomically moved a file into
   // since the last call: at the end of a run, one flush a folder rather than

@@ -28,6 +28,10 @@ class NativeFileSystem final : public FileSystem {
   bool Delete(std::string_view path) override;
   void FlushFolder(std::string_view folder) override;
   std::string CurrentDirectory() override;
+#if defined(_WIN32)
+  std::string NameKey(std::string_view path) override;
+  bool InUse(std::string_view path) override;
+#endif
 
  private:
   std::atomic<int> openFiles_{0};

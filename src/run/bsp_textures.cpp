@@ -58,9 +58,12 @@ std::string TexturePicture(FileSystem& files, std::string_view folderPath, std::
   return stem.append(".tga");
 }
 
+// A name is listed once, compared as the file system compares names: where case
+// does not count, a second spelling would convert the same file again.
 void AddTextureNames(Console& console, FileSystem& files, std::string_view folderPath,
                      std::span<const std::uint8_t> lump, SourceList& sourceList) {
-  std::unordered_set<std::string> listed(sourceList.begin(), sourceList.end());
+  std::unordered_set<std::string> listed;
+  for (const std::string& entry : sourceList) listed.insert(files.NameKey(entry));
   const std::size_t records = lump.size() / kTexInfoRecordSize;
   for (std::size_t i = 0; i < records; ++i) {
     const std::string name = TextureName(lump.subspan(i * kTexInfoRecordSize, kTexInfoRecordSize));
@@ -71,7 +74,7 @@ void AddTextureNames(Console& console, FileSystem& files, std::string_view folde
       continue;
     }
     std::string path = TexturePicture(files, folderPath, name);
-    if (listed.insert(path).second) sourceList.push_back(std::move(path));
+    if (listed.insert(files.NameKey(path)).second) sourceList.push_back(std::move(path));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "files/name_suffix.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "run/ordered_work.h"
 #include "color/color_search_grid.h"
 #include "color/color_table_build.h"
@@ -120,10 +121,12 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   }
   // Here, not on a worker: an earlier entry of the list may have written this very file.
   KeepReplacedSurface(files, prepared.texture);
-  if (StoreWal(console, files, prepared.texture) != WalResult::kWritten) {
-    outcome.reason = ": unable to write!";
-    Report(console, entry, outcome.reason);
+  if (StoreWal(console, files, prepared.texture) == WalResult::kWritten) return outcome;
+  outcome.reason = ": unable to write!";
+  if (files.InUse(prepared.texture.path)) {
+    outcome.reason.append(" ").append(PrintableName(prepared.texture.path)).append(" is in use by another program");
   }
+  Report(console, entry, outcome.reason);
   return outcome;
 }
 

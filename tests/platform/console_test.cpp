@@ -70,6 +70,45 @@ TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   EXPECT_EQ(bytes.Column(), 5);
 }
 
+TEST(Console, CountsAWideCharacterAsTwoCellsWhereverTheWriteSplitsIt) {
+  TestConsole console;
+  console.utf8 = true;
+  console.Write("ab\n\xe6\x9c\xa8");  // a line end, then 木
+  EXPECT_EQ(console.Column(), 2);
+  console.Write(" \xe6\x9c");
+  console.Write("\xa8");
+  EXPECT_EQ(console.Column(), 4) << "a character split between writes is counted once";
+}
+
+TEST(TextCells, GivesTwoCellsToEastAsianWideCharactersOnly) {
+  const struct {
+    const char* name;
+    std::string text;
+    int cells;
+  } cases[] = {
+      {"ASCII", "floor1_3", 8},
+      {"Latin with accents", "m\xc3\xbcr caf\xc3\xa9", 8},
+      {"box drawing", "\xe2\x94\x80\xe2\x94\x80", 2},
+      {"Cyrillic", "\xd0\xba\xd0\xb8\xd1\x80", 3},
+      {"CJK ideographs", "\xe6\x9c\xa8\xe6\x9d\x90", 4},
+      {"hiragana and katakana", "\xe3\x81\x82\xe3\x82\xa2", 4},
+      {"Hangul syllable", "\xed\x95\x9c", 2},
+      {"fullwidth A", "\xef\xbc\xa1", 2},
+      {"halfwidth katakana", "\xef\xbd\xb1", 1},
+      {"ideographic space", "\xe3\x80\x80", 2},
+      {"emoji outside the BMP", "\xf0\x9f\xa7\xb1", 2},
+      {"CJK extension B", "\xf0\xa0\x80\x80", 2},
+      {"mixed", "\xe6\x9c\xa8 floor \xf0\x9f\xa7\xb1.wal", 15},
+      {"invalid bytes, one cell each", "\xff\xfe", 2},
+      {"a lone continuation byte", "\x80", 0},
+      {"a cut sequence", "\xe6\x9c", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TextCells(c.text), c.cells);
+  }
+}
+
 TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {
   TestConsole terminal(true, 10);
   terminal.WriteRule(false);
@@ -83,6 +122,12 @@ TEST(Console, RuleFillsTheLineOnATerminalAndEndsItInALog) {
   EXPECT_EQ(log.text, "----------\n----------\n");
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(Console, WipeErasesOnATerminalAndEndsTheLineInALog) {
   struct Case {
     bool terminal;
@@ -94,11 +139,14 @@ TEST(Console, WipeErasesOnATerminalAndEndsTheLineInALog) {
       {true, "ab", "q", {{2, 3}}},
       // Wider than the window: the whole run is erased, every row of it.
       {true, "0123456789", std::string(83, 'q'), {{10, 93}}},
+      // Twelve wide characters take 24 cells.
+      {true, "ab", Repeated("\xe6\x9c\xa8", 12), {{2, 26}}},
       {false, "ab", "question", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + "|" + c.written);
     TestConsole console(c.terminal, 80);
+    console.utf8 = true;
     console.Write(c.before);
     const int start = console.Column();
     console.Write(c.written);

@@ -92,6 +92,14 @@ TEST(AddBspTextures, TakesAPictureOfAnotherFormatWhereTheTgaIsMissing) {
   }
 }
 
+TEST(AddBspTextures, ListsOneSpellingOfANameWhereCaseDoesNotCount) {
+  MapRun run(Records({"e1u1/ggrate9_2", "e1u1/wall", "e1u1/GGRATE9_2", "E1U1/Wall", "e1u1/ggrate9_2"}));
+  run.files.namesWithoutCase = true;
+  run.list = {"tex/E1U1/WALL.tga"};
+  run.Run();
+  EXPECT_EQ(run.list, (SourceList{"tex/E1U1/WALL.tga", "tex/e1u1/ggrate9_2.tga"}));
+}
+
 TEST(AddBspTextures, TrimsTheNameField) {
   struct Case {
     const char* name;

@@ -297,6 +297,19 @@ TEST_F(ConvertImagesTest, GivesEachEntryItsTextureOrTheReasonItHasNone) {
   EXPECT_EQ(outcomes[3].reason, "");
 }
 
+TEST_F(ConvertImagesTest, NamesATextureThatAnotherProgramHoldsAsInUse) {
+  const std::string entry = AddImage("held.png", 16, 16);
+  const std::string wal = dir.File("held.wal");
+  files.AddFile(wal, "old");
+  files.heldOpen.insert(MemoryFileSystem::Canonical(wal));
+  options.switches = SwitchReplace;
+  Run({entry});
+  const std::string suffix = ": unable to write! " + wal + " is in use by another program";
+  EXPECT_EQ(Lines().back(), Line(entry, suffix.c_str()));
+  EXPECT_EQ(Bytes(wal), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(files.Paths().size(), 2u) << "no temporary file left";
+}
+
 TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
   const std::string broken = AddBroken("bad\x1b[2J.png");
   const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/locale.h"
 #include "platform/write_problem.h"
 
 namespace morvex::testing {
@@ -230,6 +231,7 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
                                         : WriteProblem::kNotAFile);
     return false;
   }
+  if (heldOpen.contains(Canonical(to))) return false;
   durability.push_back("replace " + Canonical(from) + " " + Canonical(to));
   Node moved = std::move(*source);
   nodes_.erase(Canonical(from));
@@ -237,13 +239,24 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool MemoryFileSystem::InUse(std::string_view path) {
+  const auto lock = Lock();
+  return heldOpen.contains(Canonical(path));
+}
+
 bool MemoryFileSystem::Delete(std::string_view path) {
   const auto lock = Lock();
   ++deletes;
   const Node* node = Get(path);
-  if (deletesFail || node == nullptr || node->directory || node->readOnly) return false;
+  if (deletesFail || node == nullptr || node->directory || node->readOnly || heldOpen.contains(Canonical(path))) {
+    return false;
+  }
   nodes_.erase(Canonical(path));
   return true;
+}
+
+std::string MemoryFileSystem::NameKey(std::string_view path) {
+  return namesWithoutCase ? ToLower(path) : std::string(path);
 }
 
 void MemoryFileSystem::FlushFolder(std::string_view folder) {

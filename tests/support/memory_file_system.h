@@ -41,6 +41,7 @@ class MemoryFileSystem final : public FileSystem {
   // Faults.
   bool handlesAvailable = true;
   std::set<std::string> failOpen;          // canonical paths whose open fails (their folder is read-only)
+  std::set<std::string> heldOpen;          // canonical paths another program holds: never replaced or deleted
   std::set<std::string> unlistable;        // canonical folders that cannot be read
   std::int64_t writeBudget = -1;           // bytes that writes may still store, then the disk is full; -1 unlimited
   std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
@@ -54,6 +55,9 @@ class MemoryFileSystem final : public FileSystem {
   std::string currentDirectory = "/work";
   // The modification time that files added or created from now on get.
   std::int64_t now = 0;
+  // NameKey in lower case, for a tree that stands for a system that matches
+  // names without regard to case (lookups still take the exact case).
+  bool namesWithoutCase = false;
 
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
@@ -65,9 +69,11 @@ class MemoryFileSystem final : public FileSystem {
   OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
                              std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
+  bool InUse(std::string_view path) override;
   bool Delete(std::string_view path) override;
   void FlushFolder(std::string_view folder) override;
   std::string CurrentDirectory() override { return currentDirectory; }
+  std::string NameKey(std::string_view path) override;
 
  private:
   void AddParents(const std::string& canonical);

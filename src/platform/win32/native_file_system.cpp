@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/win32/wide_text.h"
+#include "platform/write_problem.h"
 
 namespace morvex {
 namespace {
@@ -57,6 +58,10 @@ unsigned AttributesOf(std::string_view path, DWORD attributes) {
   }
   unsigned result = attributes & kReportedAttributes;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) result |= kAttributeSystem;
+  // A folder's read-only bit keeps nothing out of it (Explorer sets it on every
+  // folder it customises), and its archive bit only marks it for backup tools:
+  // neither tells the listings anything about the folder.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) result &= ~(kAttributeReadOnly | kAttributeArchive);
   return result;
 }
 
@@ -77,6 +82,19 @@ std::string FoldedCase(std::string_view text) {
   std::wstring wide = WideText(text);
   if (!wide.empty()) ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return Utf8Text(wide);
+}
+
+// What a failed write, create or rename tells the user.
+void NoteProblemOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return NoteWriteProblem(WriteProblem::kDiskFull);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return NoteWriteProblem(WriteProblem::kReadOnly);
+    case ERROR_FILE_TOO_LARGE: return NoteWriteProblem(WriteProblem::kTooLarge);
+    case ERROR_PATH_NOT_FOUND: return NoteWriteProblem(WriteProblem::kNoFolder);
+    default: return NoteWriteProblem(WriteProblem::kUnknown);
+  }
 }
 
 OpenStatus FailureOf(DWORD error) {
@@ -160,13 +178,20 @@ class Win32File final : public File {
     while (done < data.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1 << 30));
       DWORD written = 0;
-      if (::WriteFile(handle_, data.data() + done, chunk, &written, nullptr) == 0 || written == 0) return false;
+      if (::WriteFile(handle_, data.data() + done, chunk, &written, nullptr) == 0 || written == 0) {
+        NoteProblemOf(written == 0 ? ERROR_DISK_FULL : ::GetLastError());
+        return false;
+      }
       done += written;
     }
     return true;
   }
 
-  bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
+  bool Flush() override {
+    if (::FlushFileBuffers(handle_) != 0) return true;
+    NoteProblemOf(::GetLastError());
+    return false;
+  }
 
   bool Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return true;
@@ -190,9 +215,18 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
                 std::unique_ptr<File>& file) {
   PoolSlot slot(openFiles);
   if (!slot.taken()) return OpenStatus::kNoHandle;
-  const HANDLE handle = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailureOf(::GetLastError());
+  // A file is read whatever other programs do with it meanwhile, writing
+  // included (an image still open in an editor); a file written here is shared
+  // for reading only.
+  const DWORD sharing = (access & GENERIC_WRITE) != 0 ? FILE_SHARE_READ | FILE_SHARE_DELETE
+                                                     : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    NoteProblemOf(error);
+    return FailureOf(error);
+  }
   if (::GetFileType(handle) != FILE_TYPE_DISK || (content == Content::kCut && ::SetEndOfFile(handle) == 0)) {
     ::CloseHandle(handle);
     return OpenStatus::kFailed;
@@ -200,6 +234,54 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
   slot.Keep();
   file = std::make_unique<Win32File>(handle, openFiles);
   return OpenStatus::kOpened;
+}
+
+// A file open in another program without delete sharing (an editor, an
+// indexer, a virus scanner for a moment) cannot be replaced while it is held;
+// a short hold is waited out, about a second in all.
+constexpr int kInUseAttempts = 20;
+constexpr DWORD kInUsePauseMilliseconds = 50;
+
+bool IsInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// Opening for deletion is what a replacement needs and what a program holding
+// the file without delete sharing refuses.
+bool HeldByAnother(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::wstring Backslashed(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+// An existing file is replaced in place, so that it keeps its attributes
+// (hidden, system), its access rights and its creation time; a new one is
+// renamed into place. ReplaceFileW finds the folder for its own temporary
+// name by the last backslash, so it is given none but backslashes; and a file
+// held by another program is not handed to it, since wine's leaves a
+// temporary file behind for every refusal.
+bool MoveIntoPlace(const std::wstring& source, const std::wstring& target, DWORD& error) {
+  const bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (exists && HeldByAnother(target)) {
+    error = ERROR_SHARING_VIOLATION;
+    return false;
+  }
+  const bool moved =
+      exists ? ::ReplaceFileW(Backslashed(target).c_str(), Backslashed(source).c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0
+             : ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  error = moved ? ERROR_SUCCESS : ::GetLastError();
+  return moved;
 }
 
 // A name beside `target` that no other run and no other thread picks, cut so
@@ -253,10 +335,22 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  // The 64-bit file index is not unique on ReFS (a Dev Drive), whose ids have
+  // 128 bits; a volume that has the 128-bit id gives it here.
+  FILE_ID_INFO whole{};
+  const bool wholeKnown = known && ::GetFileInformationByHandleEx(handle, FileIdInfo, &whole, sizeof whole) != 0;
   ::CloseHandle(handle);
   if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-  return FolderId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (!wholeKnown) {
+    return FolderId{info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+  }
+  FolderId id{whole.VolumeSerialNumber, 0, 0};
+  for (int i = 7; i >= 0; --i) {
+    id.inode = id.inode << 8 | whole.FileId.Identifier[i];
+    id.inodeHigh = id.inodeHigh << 8 | whole.FileId.Identifier[i + 8];
+  }
+  return id;
 }
 
 std::optional<std::int64_t> NativeFileSystem::ModificationTime(std::string_view path) {
@@ -317,17 +411,30 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
   // Only a file takes the new content's place: a folder or device of that name
   // is left as it is, and so is a read-only file.
   if (const auto attributes = RawAttributes(to)) {
-    if ((*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0) {
+    if ((*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      NoteWriteProblem(WriteProblem::kNotAFile);
+      return false;
+    }
+    if ((*attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      NoteWriteProblem(WriteProblem::kReadOnly);
       return false;
     }
   }
   const std::wstring source = SystemPath(from);
-  if (::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    return false;
+  const std::wstring target = SystemPath(to);
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 1; !MoveIntoPlace(source, target, error); ++attempt) {
+    if (!IsInUse(error) || attempt == kInUseAttempts) {
+      NoteProblemOf(error);
+      return false;
+    }
+    ::Sleep(kInUsePauseMilliseconds);
   }
   Forget(source);
   return true;
 }
+
+bool NativeFileSystem::InUse(std::string_view path) { return HeldByAnother(SystemPath(path)); }
 
 bool NativeFileSystem::Delete(std::string_view path) {
   const auto attributes = RawAttributes(path);
@@ -347,6 +454,8 @@ void NativeFileSystem::FlushFolder(std::string_view folder) {
   ::FlushFileBuffers(handle);
   ::CloseHandle(handle);
 }
+
+std::string NativeFileSystem::NameKey(std::string_view path) { return FoldedCase(path); }
 
 std::string NativeFileSystem::CurrentDirectory() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);

@@ -23,9 +23,9 @@ DWORD savedInputMode = 0;
 std::atomic<bool> colorChanged{false};
 std::atomic<bool> inputModeChanged{false};
 
-// The state of the current output line: UTF-16 cells written since its start,
-// and the cell count at each column the program counted, so that a wipe knows
-// how many cells its text took whatever its characters were.
+// The state of the current output line: cells written since its start (two
+// for an East Asian wide character), and the cell count at each column the
+// program counted, so that a wipe knows how many cells its text took.
 int cellsInLine = 0;
 std::vector<std::pair<int, int>> cellsAtColumn;
 
@@ -139,11 +139,11 @@ void TerminalConsole::Emit(std::string_view bytes) {
   // The column counted so far, which a line end inside `bytes` sets back to 0.
   for (int column = Column();; column = 0) {
     const size_t end = bytes.find('\n');
-    const std::wstring text = WideText(bytes.substr(0, end));
-    if (!text.empty()) {
+    const std::string_view line = bytes.substr(0, end);
+    if (!line.empty()) {
       if (cellsAtColumn.empty() || cellsAtColumn.back().first < column) cellsAtColumn.emplace_back(column, cellsInLine);
-      WriteConsoleText(text);
-      cellsInLine += static_cast<int>(text.size());
+      WriteConsoleText(WideText(line));
+      cellsInLine += TextCells(line);
     }
     if (end == std::string_view::npos) return;
     // A line that filled its last row has moved the cursor to the start of the
