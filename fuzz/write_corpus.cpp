@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/bsp_writer.h"
+#include "support/decoder_variants.h"
 
 namespace {
 
@@ -115,6 +116,22 @@ void WriteCommandLines(CorpusWriter& corpus) {
   for (std::string_view line : lines) corpus.Write("command_line", "args" + std::to_string(i++), line);
 }
 
+// The decoders' seeds: every variant of each format, the crafted files among them.
+void WriteDecoderVariants(CorpusWriter& corpus) {
+  using namespace morvex::testing;
+  const std::pair<std::string_view, std::vector<VariantFile>> formats[] = {
+      {"targa_decoder", TargaVariants()},
+      {"bitmap_decoder", BitmapVariants()},
+      {"pcx_decoder", PcxVariants()},
+      {"jpeg_decoder", JpegVariants()},
+  };
+  for (const auto& [target, files] : formats) {
+    for (const VariantFile& file : files) corpus.Write(target, file.name, file.bytes);
+  }
+  corpus.Write("targa_decoder", "empty_postage_stamp", EmptyPostageStampTarga());
+  corpus.Write("jpeg_decoder", "exif_count", ExifCountJpeg());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,5 +144,6 @@ int main(int argc, char** argv) {
   WriteNumberTexts(corpus);
   WritePaths(corpus);
   WriteCommandLines(corpus);
+  WriteDecoderVariants(corpus);
   return corpus.failed() ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make libfreeimage-dev libgtest-dev)
+packages=(cmake g++ make libfreeimage-dev libgtest-dev libjpeg62-turbo-dev)
 for extra in "$@"; do packages+=("$extra"); done
 
 missing=()

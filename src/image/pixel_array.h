@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "image/decode_result.h"
+#include "image/pixel_image.h"
+
+namespace morvex {
+
+// Sizes the record's array for a picture of `width` x `height` (sides the header
+// claims, checked against kMaxPixels before any pixel is read), every word set to
+// `fill`: the colour a decoder leaves where the file gives none.
+[[nodiscard]] DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height,
+                                          std::uint32_t fill);
+
+// `length` bytes of `file` from `offset`, as a read from a file gives them: what
+// lies past the end reads as zeros. `scratch` holds the copy when one is needed
+// and must have room for `length` bytes.
+std::span<const std::uint8_t> BytesOrZeros(std::span<const std::uint8_t> file, std::size_t offset,
+                                           std::size_t length, std::span<std::uint8_t> scratch);
+
+}  // namespace morvex
