@@ -1,5 +1,5 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [run] [threads]` runs some sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [run] [threads]` runs some sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   if (wanted("table")) TableSection(FreshFill());
   if (wanted("search")) SearchSection();
   if (wanted("image")) ImageSection();
+  if (wanted("decoders")) DecoderSection();
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   return 0;

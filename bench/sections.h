@@ -10,6 +10,7 @@ double FreshFill();
 void TableSection(double fill);
 void SearchSection();
 void ImageSection();
+void DecoderSection();
 void RunSection();
 void ThreadSection();
 

@@ -4,12 +4,19 @@
 #include <cstdlib>
 #include <span>
 
+#include "image/image_header_size.h"
 #include "image/jpeg_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;
-  // Decoding is not worth fuzzing past sizes a texture can have.
+  // Decoding is not worth fuzzing past sizes a texture can have: a small file
+  // claiming a large picture would spend each run filling it.
   if (size > 1 << 20) return 0;
+  ImageSize claimed;
+  if (ReadImageHeaderSize(ImageKind::kJpeg, std::span<const std::uint8_t>(data, size), claimed) == kHeaderSizeRead &&
+      claimed.Pixels() > 1 << 20) {
+    return 0;
+  }
   PixelImage image;
   const DecodeResult result = DecodeJpeg(std::span<const std::uint8_t>(data, size), image);
   if (result == DecodeResult::kDecoded) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bytes/little_endian.h"
@@ -116,48 +117,86 @@ Colors ReadColors(std::span<const std::uint8_t> bytes, const BitmapInfo& info) {
 
 std::size_t Pitch(std::size_t width, std::size_t bits) { return ((width * bits + 7) / 8 + 3) & ~std::size_t{3}; }
 
-// Unencoded rows, bottom first unless the height is negative. `whole` refuses a
-// file that ends before its last row.
+std::uint32_t LoadWord(const std::uint8_t* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A row of blue, green, red triples as opaque words: four pixels from three
+// little-endian words at a time.
+void ExpandTriples(const std::uint8_t* line, std::size_t width, std::uint32_t* row) {
+  std::size_t x = 0;
+  for (; x + 4 <= width; x += 4, line += 12) {
+    const std::uint32_t a = LoadWord(line), b = LoadWord(line + 4), c = LoadWord(line + 8);
+    row[x] = kOpaque | (a & 0xFFFFFF);
+    row[x + 1] = kOpaque | a >> 24 | (b & 0xFFFF) << 8;
+    row[x + 2] = kOpaque | b >> 16 | (c & 0xFF) << 16;
+    row[x + 3] = kOpaque | c >> 8;
+  }
+  for (; x < width; ++x, line += 3) row[x] = kOpaque | std::uint32_t{line[2]} << 16 | std::uint32_t{line[1]} << 8 | line[0];
+}
+
+// Unencoded rows, bottom first unless the height is negative, each turned into
+// words by `convert(line, row)`. `whole` refuses a file that ends before its
+// last row; otherwise missing bytes read as zeros.
+template <typename Convert>
 bool DecodeRows(std::span<const std::uint8_t> bytes, const BitmapInfo& info, std::size_t start, bool whole,
-                const Colors& colors, bool rgb565, PixelImage& image) {
+                PixelImage& image, Convert convert) {
   const auto width = static_cast<std::size_t>(image.width);
   const auto height = static_cast<std::size_t>(image.height);
   const std::size_t pitch = Pitch(width, info.bitCount);
   if (whole && (start > bytes.size() || height * pitch > bytes.size() - start)) return false;
   std::vector<std::uint8_t> scratch(pitch);
   for (std::size_t r = 0; r < height; ++r) {
-    const std::span<const std::uint8_t> line = BytesOrZeros(bytes, start + r * pitch, pitch, scratch);
-    std::uint32_t* row = image.pixels.data() + (info.height < 0 ? height - 1 - r : r) * width;
-    const std::uint8_t* p = line.data();
-    switch (info.bitCount) {
-      case 1:
-        for (std::size_t x = 0; x < width; ++x) row[x] = colors[(p[x / 8] >> (7 - (x & 7))) & 1u];
-        break;
-      case 4:
-        for (std::size_t x = 0; x < width; ++x) row[x] = colors[(p[x / 2] >> ((x & 1) != 0 ? 0 : 4)) & 0xFu];
-        break;
-      case 8:
-        for (std::size_t x = 0; x < width; ++x) row[x] = colors[p[x]];
-        break;
-      case 16:
-        for (std::size_t x = 0; x < width; ++x) {
-          const std::uint32_t v = p[2 * x] | static_cast<std::uint32_t>(p[2 * x + 1]) << 8;
-          row[x] = rgb565 ? Word565(v) : Word555(v);
-        }
-        break;
-      case 24:
-        for (std::size_t x = 0; x < width; ++x, p += 3) {
-          row[x] = kOpaque | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-        }
-        break;
-      default:
-        for (std::size_t x = 0; x < width; ++x, p += 4) {
-          row[x] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-        }
-        break;
-    }
+    const std::uint8_t* line = BytesOrZeros(bytes, start + r * pitch, pitch, scratch).data();
+    convert(line, image.pixels.data() + (info.height < 0 ? height - 1 - r : r) * width);
   }
   return true;
+}
+
+bool DecodeIndexedRows(std::span<const std::uint8_t> bytes, const BitmapInfo& info, const Colors& colors,
+                       PixelImage& image) {
+  const auto width = static_cast<std::size_t>(image.width);
+  const bool whole = !info.core;
+  switch (info.bitCount) {
+    case 1:
+      return DecodeRows(bytes, info, info.pixelsOffset, whole, image, [&](const std::uint8_t* p, std::uint32_t* row) {
+        for (std::size_t x = 0; x < width; ++x) row[x] = colors[(p[x / 8] >> (7 - (x & 7))) & 1u];
+      });
+    case 4:
+      return DecodeRows(bytes, info, info.pixelsOffset, whole, image, [&](const std::uint8_t* p, std::uint32_t* row) {
+        for (std::size_t x = 0; x < width; ++x) row[x] = colors[(p[x / 2] >> ((x & 1) != 0 ? 0 : 4)) & 0xFu];
+      });
+    default:
+      return DecodeRows(bytes, info, info.pixelsOffset, whole, image, [&](const std::uint8_t* p, std::uint32_t* row) {
+        for (std::size_t x = 0; x < width; ++x) row[x] = colors[p[x]];
+      });
+  }
+}
+
+// 16, 24 and 32 bits; a short file's missing bytes read as zeros.
+void DecodeColorRows(std::span<const std::uint8_t> bytes, const BitmapInfo& info, std::size_t start, bool rgb565,
+                     PixelImage& image) {
+  const auto width = static_cast<std::size_t>(image.width);
+  switch (info.bitCount) {
+    case 16:
+      DecodeRows(bytes, info, start, false, image, [&](const std::uint8_t* p, std::uint32_t* row) {
+        for (std::size_t x = 0; x < width; ++x, p += 2) {
+          const std::uint32_t v = p[0] | static_cast<std::uint32_t>(p[1]) << 8;
+          row[x] = rgb565 ? Word565(v) : Word555(v);
+        }
+      });
+      break;
+    case 24:
+      DecodeRows(bytes, info, start, false, image,
+                 [&](const std::uint8_t* p, std::uint32_t* row) { ExpandTriples(p, width, row); });
+      break;
+    default:
+      DecodeRows(bytes, info, start, false, image,
+                 [&](const std::uint8_t* p, std::uint32_t* row) { std::memcpy(row, p, width * 4); });
+      break;
+  }
 }
 
 // 8-bit runs, with the library's bounds: a run is cut at the row's end, a literal
@@ -271,9 +310,9 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
   if (info.bitCount > 8) {
     // The OS/2 header's unpalettised pixels follow it, wherever its offset points.
     const std::size_t start = info.core ? kBitmapFileHeaderSize + kCoreHeaderSize : info.pixelsOffset;
-    const DecodeResult sized = SizePixelArray(image, width, height, 0);
+    const DecodeResult sized = SizePixelArray(image, width, height);
     if (sized != DecodeResult::kDecoded) return sized;
-    DecodeRows(bytes, info, start, false, {}, info.bitCount == 16 && Has565Masks(bytes, info), image);
+    DecodeColorRows(bytes, info, start, info.bitCount == 16 && Has565Masks(bytes, info), image);
     return DecodeResult::kDecoded;
   }
   const Colors colors = ReadColors(bytes, info);
@@ -281,13 +320,15 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
       (info.compression == kRunLength4 && info.bitCount != 4)) {
     return DecodeResult::kUnreadable;
   }
-  const DecodeResult sized = SizePixelArray(image, width, height, colors[0]);
+  const DecodeResult sized = SizePixelArray(image, width, height);
   if (sized != DecodeResult::kDecoded) return sized;
+  // Where runs leave pixels unwritten, the library's bitmap holds index 0.
+  if (info.compression != kNone) std::ranges::fill(image.pixels, colors[0]);
   bool decoded = false;
   switch (info.compression) {
     case kRunLength8: decoded = DecodeRunLength8(bytes, info.pixelsOffset, colors, image); break;
     case kRunLength4: decoded = DecodeRunLength4(bytes, info.pixelsOffset, colors, image); break;
-    default: decoded = DecodeRows(bytes, info, info.pixelsOffset, !info.core, colors, false, image); break;
+    default: decoded = DecodeIndexedRows(bytes, info, colors, image); break;
   }
   if (!decoded) {
     ReleaseImage(image);

@@ -114,7 +114,7 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
   jpeg_read_header(&info, TRUE);
   Output output = Output::kBgra;
   DecodeResult result = ChooseOutput(info, output) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
-  if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height, 0);
+  if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height);
   if (result != DecodeResult::kDecoded) {
     jpeg_destroy_decompress(&info);
     ReleaseImage(image);

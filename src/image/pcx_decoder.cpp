@@ -52,57 +52,58 @@ std::uint32_t Rgb(const std::uint8_t* rgb) {
 }
 
 // Scan lines one after another. A run-length line ends where its bytes are
-// complete, cutting a run that reaches past it. An unencoded 1- or 4-plane line is
-// followed by a gap one byte shorter than the line, which the library's reader
-// steps over; 3-plane lines follow each other. What lies past the file's end reads
-// as zeros.
+// complete, cutting a run that reaches past it; a file that ends before the last
+// line is complete is refused. An unencoded 1- or 4-plane line is followed by a
+// gap one byte shorter than the line, which the library's reader steps over;
+// 3-plane lines follow each other; what lies past the file's end reads as zeros.
 class LineReader {
  public:
   LineReader(std::span<const std::uint8_t> bytes, const PcxHeader& header, std::size_t lineBytes)
       : bytes_(bytes),
         runLength_(header.encoding == kRunLengthEncoding),
         gap_(header.planes != 3),
-        line_(lineBytes),
-        scratch_(lineBytes) {}
+        line_(lineBytes) {}
 
-  std::span<const std::uint8_t> Next() {
-    if (runLength_) {
-      DecodeLine();
-      return line_;
-    }
+  [[nodiscard]] bool Next(std::span<const std::uint8_t>& line) {
+    line = line_;
+    if (runLength_) return DecodeLine();
     const std::size_t length = line_.size();
     const bool whole = position_ <= bytes_.size() && length <= bytes_.size() - position_;
-    const std::span<const std::uint8_t> line = BytesOrZeros(bytes_, position_, length, scratch_);
-    std::copy(line.begin(), line.end(), line_.begin());
+    const std::span<const std::uint8_t> stored = BytesOrZeros(bytes_, position_, length, line_);
+    if (stored.data() != line_.data()) std::copy(stored.begin(), stored.end(), line_.begin());
     Advance(length);
     if (gap_) Advance(whole ? length - 1 : length);
-    return line_;
+    return true;
   }
 
  private:
   void Advance(std::size_t count) { position_ = std::min(bytes_.size(), position_ + std::min(count, bytes_.size())); }
-  std::uint8_t NextByte() { return position_ < bytes_.size() ? bytes_[position_++] : std::uint8_t{0}; }
 
-  void DecodeLine() {
-    std::size_t written = 0;
-    while (written < line_.size()) {
-      std::uint8_t value = NextByte();
-      std::size_t count = 1;
-      if ((value & kRunFlags) == kRunFlags) {
-        count = (value & kRunCountMask) == 0 ? 256 : value & kRunCountMask;
-        value = NextByte();
+  bool DecodeLine() {
+    const std::uint8_t* in = bytes_.data() + position_;
+    const std::uint8_t* const inEnd = bytes_.data() + bytes_.size();
+    std::uint8_t* out = line_.data();
+    std::uint8_t* const end = out + line_.size();
+    while (out != end) {
+      if (in == inEnd) return false;
+      std::uint8_t value = *in++;
+      if ((value & kRunFlags) != kRunFlags) {
+        *out++ = value;
+        continue;
       }
-      count = std::min(count, line_.size() - written);
-      std::fill_n(line_.begin() + static_cast<std::ptrdiff_t>(written), count, value);
-      written += count;
+      const std::size_t count = (value & kRunCountMask) == 0 ? 256 : value & kRunCountMask;
+      if (in == inEnd) return false;
+      value = *in++;
+      out = std::fill_n(out, std::min(count, static_cast<std::size_t>(end - out)), value);
     }
+    position_ = static_cast<std::size_t>(in - bytes_.data());
+    return true;
   }
 
   std::span<const std::uint8_t> bytes_;
   bool runLength_;
   bool gap_;
   std::vector<std::uint8_t> line_;
-  std::vector<std::uint8_t> scratch_;
   std::size_t position_ = kPcxHeaderSize;
 };
 
@@ -164,16 +165,23 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ImageSize size;
   if (ReadImageHeaderSize(ImageKind::kPcx, bytes, size) != kHeaderSizeRead) return DecodeResult::kUnreadable;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
-  if (!IsSupportedLayout(header) || !PcxFileIsWhole(bytes)) return DecodeResult::kUnreadable;
+  if (!IsSupportedLayout(header) || !PcxHeaderFitsFile(bytes)) return DecodeResult::kUnreadable;
 
   try {
     const std::array<std::uint32_t, 256> colors = Colors(bytes, header);
-    const DecodeResult sized = SizePixelArray(image, size.width, size.height, 0);
+    const DecodeResult sized = SizePixelArray(image, size.width, size.height);
     if (sized != DecodeResult::kDecoded) return sized;
     LineReader lines(bytes, header, std::size_t{header.bytesPerLine} * header.planes);
     const std::size_t width = size.width;
     // The first line is the top row.
-    for (std::size_t y = size.height; y-- > 0;) PlaceRow(lines.Next(), header, colors, &image.pixels[y * width], width);
+    for (std::size_t y = size.height; y-- > 0;) {
+      std::span<const std::uint8_t> line;
+      if (!lines.Next(line)) {
+        ReleaseImage(image);
+        return DecodeResult::kUnreadable;
+      }
+      PlaceRow(line, header, colors, &image.pixels[y * width], width);
+    }
   } catch (const std::bad_alloc&) {
     ReleaseImage(image);
     return DecodeResult::kNoMemory;

@@ -5,11 +5,11 @@
 
 namespace morvex {
 
-DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height, std::uint32_t fill) {
+DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height) {
   const std::uint64_t count = std::uint64_t{width} * height;
   if (count > kMaxPixels) return DecodeResult::kTooLarge;
   try {
-    image.pixels.assign(static_cast<std::size_t>(count), fill);
+    image.pixels.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     ReleaseImage(image);
     return DecodeResult::kNoMemory;

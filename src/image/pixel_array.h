@@ -9,10 +9,9 @@
 namespace morvex {
 
 // Sizes the record's array for a picture of `width` x `height` (sides the header
-// claims, checked against kMaxPixels before any pixel is read), every word set to
-// `fill`: the colour a decoder leaves where the file gives none.
-[[nodiscard]] DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height,
-                                          std::uint32_t fill);
+// claims, checked against kMaxPixels before any pixel is read). The words are left
+// unset, for the decoder to write every one.
+[[nodiscard]] DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height);
 
 // `length` bytes of `file` from `offset`, as a read from a file gives them: what
 // lies past the end reads as zeros. `scratch` holds the copy when one is needed

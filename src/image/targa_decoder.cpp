@@ -111,58 +111,54 @@ std::array<std::uint32_t, 256> Colors(std::span<const std::uint8_t> bytes, const
   return colors;
 }
 
-// How one stored pixel becomes a word, and how many bytes it has in the file.
-struct PixelFormat {
-  std::size_t fileBytes = 0;
-  std::size_t rowBytes = 0;  // a row's bytes in the library's bitmap, which bound its run-length reader
-  std::array<std::uint32_t, 256> colors{};
-  std::uint32_t (*word)(const PixelFormat&, const std::uint8_t*) = nullptr;
+// How one stored pixel becomes a word; kBytes is its size in the file, and in
+// the library's bitmap (as 24 bits for 24 and 32 for 32, 16 for 15 and 16, 8 for 8).
+struct MappedPixel {
+  static constexpr std::size_t kBytes = 1;
+  const std::array<std::uint32_t, 256>* colors;
+  std::uint32_t operator()(const std::uint8_t* p) const { return (*colors)[*p]; }
 };
-
-std::uint32_t MappedWord(const PixelFormat& format, const std::uint8_t* pixel) { return format.colors[*pixel]; }
-std::uint32_t HighColorWord(const PixelFormat&, const std::uint8_t* pixel) {
-  return Word555(pixel[0] | static_cast<std::uint32_t>(pixel[1]) << 8);
-}
-std::uint32_t TrueColorWord(const PixelFormat&, const std::uint8_t* pixel) {
-  return kOpaque | std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[0];
-}
-std::uint32_t AlphaWord(const PixelFormat&, const std::uint8_t* pixel) {
-  return std::uint32_t{pixel[3]} << 24 | std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[0];
-}
-
-// Places pixels in stored order, the first row at the bottom unless the origin
-// is at the top, each row from the left unless it is at the right.
-class PixelPlacer {
- public:
-  PixelPlacer(PixelImage& image, std::uint8_t descriptor)
-      : image_(image),
-        width_(static_cast<std::size_t>(image.width)),
-        height_(static_cast<std::size_t>(image.height)),
-        top_((descriptor & kTopOrigin) != 0),
-        right_((descriptor & kRightOrigin) != 0) {}
-
-  std::uint32_t* Row(std::size_t storedRow) {
-    return image_.pixels.data() + (top_ ? height_ - 1 - storedRow : storedRow) * width_;
+struct HighColorPixel {
+  static constexpr std::size_t kBytes = 2;
+  std::uint32_t operator()(const std::uint8_t* p) const { return Word555(p[0] | static_cast<std::uint32_t>(p[1]) << 8); }
+};
+struct TrueColorPixel {
+  static constexpr std::size_t kBytes = 3;
+  std::uint32_t operator()(const std::uint8_t* p) const {
+    return kOpaque | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
   }
-  std::size_t Column(std::size_t storedColumn) const { return right_ ? width_ - 1 - storedColumn : storedColumn; }
-
- private:
-  PixelImage& image_;
-  std::size_t width_;
-  std::size_t height_;
-  bool top_;
-  bool right_;
+};
+struct AlphaPixel {
+  static constexpr std::size_t kBytes = 4;
+  std::uint32_t operator()(const std::uint8_t* p) const {
+    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  }
 };
 
-void DecodeStored(std::span<const std::uint8_t> bytes, std::size_t start, const PixelFormat& format,
-                  PixelImage& image, PixelPlacer& placer) {
-  const auto width = static_cast<std::size_t>(image.width);
-  const std::size_t lineBytes = width * format.fileBytes;
+// Where the pixels go: stored rows bottom first unless the origin is at the top,
+// each row from the left unless it is at the right.
+struct Placement {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  bool top = false;
+  bool right = false;
+
+  std::size_t RowStart(std::size_t storedRow) const { return (top ? height - 1 - storedRow : storedRow) * width; }
+};
+
+template <typename Pixel>
+void DecodeStored(std::span<const std::uint8_t> bytes, std::size_t start, Pixel pixel, const Placement& place,
+                  std::uint32_t* out) {
+  const std::size_t lineBytes = place.width * Pixel::kBytes;
   std::vector<std::uint8_t> scratch(lineBytes);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-    const std::span<const std::uint8_t> line = BytesOrZeros(bytes, start + y * lineBytes, lineBytes, scratch);
-    std::uint32_t* row = placer.Row(y);
-    for (std::size_t x = 0; x < width; ++x) row[placer.Column(x)] = format.word(format, &line[x * format.fileBytes]);
+  for (std::size_t y = 0; y < place.height; ++y) {
+    const std::uint8_t* line = BytesOrZeros(bytes, start + y * lineBytes, lineBytes, scratch).data();
+    std::uint32_t* row = out + place.RowStart(y);
+    if (place.right) {
+      for (std::size_t x = place.width; x-- > 0; line += Pixel::kBytes) row[x] = pixel(line);
+    } else {
+      for (std::size_t x = 0; x < place.width; ++x, line += Pixel::kBytes) row[x] = pixel(line);
+    }
   }
 }
 
@@ -170,94 +166,120 @@ void DecodeStored(std::span<const std::uint8_t> bytes, std::size_t start, const 
 // library's bitmap, whose rows are padded to four bytes, ends the picture there,
 // leaving the rest as it was; pixels of the last packet that land in the last
 // row's padding are dropped.
-void DecodeRunLength(std::span<const std::uint8_t> bytes, std::size_t start, const PixelFormat& format,
-                     PixelImage& image, PixelPlacer& placer) {
-  const auto width = static_cast<std::size_t>(image.width);
-  const auto height = static_cast<std::size_t>(image.height);
-  const std::size_t pitch = (format.rowBytes + 3) & ~std::size_t{3};
-  const std::size_t pixelBytes = format.rowBytes / width;
-  ByteReader reader(bytes);
-  if (!reader.Seek(start)) return;
-  std::size_t x = 0, y = 0;
-  std::array<std::uint8_t, 4> pixel{};
-  const std::span<std::uint8_t> pixelSpan(pixel.data(), format.fileBytes);
-  std::uint32_t* row = placer.Row(0);
-  const auto place = [&](std::uint32_t word) {
-    if (y >= height) return;
-    row[placer.Column(x)] = word;
-    if (++x == width) {
-      x = 0;
-      if (++y < height) row = placer.Row(y);
-    }
-  };
-  while (y < height) {
-    std::uint8_t packet = 0;
-    if (!reader.ReadU8(packet)) return;
-    const std::size_t count = (packet & kCountMask) + 1u;
-    if (y * pitch + x * pixelBytes + count * pixelBytes > height * pitch) return;
-    if ((packet & kRepeatFlag) != 0) {
-      if (!reader.ReadBytes(pixelSpan)) return;
-      const std::uint32_t word = format.word(format, pixel.data());
-      for (std::size_t i = 0; i < count; ++i) place(word);
-    } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!reader.ReadBytes(pixelSpan)) return;
-        place(format.word(format, pixel.data()));
+template <typename Pixel>
+class RunLengthDecoder {
+ public:
+  RunLengthDecoder(Pixel pixel, const Placement& place, std::uint32_t* out)
+      : pixel_(pixel), place_(place), out_(out), row_(out + place.RowStart(0)) {}
+
+  void Decode(std::span<const std::uint8_t> bytes, std::size_t start) {
+    const std::size_t pitch = (place_.width * Pixel::kBytes + 3) & ~std::size_t{3};
+    const std::size_t end = place_.height * pitch;
+    std::size_t position = start;
+    while (y_ < place_.height && position < bytes.size()) {
+      const std::uint8_t packet = bytes[position++];
+      const std::size_t count = (packet & kCountMask) + 1u;
+      if (y_ * pitch + (x_ + count) * Pixel::kBytes > end) return;
+      const bool repeat = (packet & kRepeatFlag) != 0;
+      const std::size_t length = (repeat ? 1 : count) * Pixel::kBytes;
+      if (length > bytes.size() - position) return;
+      const std::uint8_t* data = bytes.data() + position;
+      position += length;
+      if (repeat) {
+        Repeat(pixel_(data), count);
+      } else {
+        for (std::size_t i = 0; i < count && y_ < place_.height; ++i, data += Pixel::kBytes) Place(pixel_(data));
       }
     }
   }
+
+ private:
+  void Place(std::uint32_t word) {
+    row_[place_.right ? place_.width - 1 - x_ : x_] = word;
+    if (++x_ == place_.width) NextRow();
+  }
+  void Repeat(std::uint32_t word, std::size_t count) {
+    while (count != 0 && y_ < place_.height) {
+      const std::size_t run = std::min(count, place_.width - x_);
+      std::uint32_t* first = row_ + (place_.right ? place_.width - x_ - run : x_);
+      std::fill_n(first, run, word);
+      count -= run;
+      x_ += run;
+      if (x_ == place_.width) NextRow();
+    }
+  }
+  void NextRow() {
+    x_ = 0;
+    if (++y_ < place_.height) row_ = out_ + place_.RowStart(y_);
+  }
+
+  Pixel pixel_;
+  const Placement& place_;
+  std::uint32_t* out_;
+  std::uint32_t* row_;
+  std::size_t x_ = 0;
+  std::size_t y_ = 0;
+};
+
+template <typename Pixel>
+void DecodePixels(std::span<const std::uint8_t> bytes, std::size_t start, bool runLength, Pixel pixel,
+                  const Placement& place, std::uint32_t* out) {
+  if (!runLength) {
+    DecodeStored(bytes, start, pixel, place, out);
+    return;
+  }
+  // Where the packets leave pixels unwritten, the library's bitmap holds zeros.
+  constexpr std::array<std::uint8_t, 4> kZeros{};
+  std::fill_n(out, place.width * place.height, pixel(kZeros.data()));
+  RunLengthDecoder<Pixel>(pixel, place, out).Decode(bytes, start);
 }
 
 bool IsRunLength(std::uint8_t type) { return type >= kRunLengthColorMapped; }
+
+bool IsColorMappedOrGrey(std::uint8_t type) {
+  return type == kColorMapped || type == kGrey || type == kRunLengthColorMapped || type == kRunLengthGrey;
+}
+bool IsTrueColor(std::uint8_t type) { return type == kTrueColor || type == kRunLengthTrueColor; }
 
 // The depth and type decide the pixel format and where the pixels begin: 8-bit
 // ones after a colour map counted in whole bytes, 15- and 16-bit ones after a map
 // counted in whole entries, 24- and 32-bit ones right after the image ID, over
 // any colour map. Other pairings are refused.
-bool ChooseFormat(std::span<const std::uint8_t> bytes, const TargaHeader& header, PixelFormat& format,
-                  std::size_t& start) {
-  const std::size_t idEnd = kTargaHeaderSize + header.idLength;
-  const std::uint8_t type = header.type;
-  const std::size_t width = header.width;
-  start = idEnd;
+bool CanDecode(const TargaHeader& header) {
   switch (header.pixelBits) {
-    case 8: {
-      if (type != kColorMapped && type != kGrey && type != kRunLengthColorMapped && type != kRunLengthGrey) {
-        return false;
-      }
-      const std::size_t mapBytes =
-          header.colorMapType == 0 ? 0 : std::size_t{header.mapLength} * header.entryBits / 8;
-      format.colors = Colors(bytes, header, idEnd, mapBytes);
-      format.fileBytes = 1;
-      format.rowBytes = width;
-      format.word = MappedWord;
-      start = idEnd + mapBytes;
-      return true;
-    }
+    case 8: return IsColorMappedOrGrey(header.type);
     case 15:
     case 16:
-      if (type != kTrueColor && type != kRunLengthTrueColor) return false;
-      if (header.colorMapType != 0) start += std::size_t{header.mapLength} * ((header.entryBits + 7u) / 8u);
-      format.fileBytes = 2;
-      format.rowBytes = width * 2;
-      format.word = HighColorWord;
-      return true;
     case 24:
-    case 32:
-      if (type != kTrueColor && type != kRunLengthTrueColor) return false;
-      format.fileBytes = header.pixelBits / 8u;
-      format.rowBytes = width * format.fileBytes;
-      format.word = header.pixelBits == 24 ? TrueColorWord : AlphaWord;
-      return true;
+    case 32: return IsTrueColor(header.type);
     default: return false;
   }
 }
 
-// Where the run-length reader leaves pixels unwritten, the library's bitmap holds
-// zeros: index 0 for 8 bits, black for 16 and 24, and transparent black for 32.
-std::uint32_t ZeroWord(const PixelFormat& format) {
-  constexpr std::array<std::uint8_t, 4> zeros{};
-  return format.word(format, zeros.data());
+void Decode(std::span<const std::uint8_t> bytes, const TargaHeader& header, PixelImage& image) {
+  const Placement place{header.width, header.height, (header.descriptor & kTopOrigin) != 0,
+                        (header.descriptor & kRightOrigin) != 0};
+  const bool runLength = IsRunLength(header.type);
+  const std::size_t idEnd = kTargaHeaderSize + header.idLength;
+  std::uint32_t* out = image.pixels.data();
+  switch (header.pixelBits) {
+    case 8: {
+      const std::size_t mapBytes =
+          header.colorMapType == 0 ? 0 : std::size_t{header.mapLength} * header.entryBits / 8;
+      const std::array<std::uint32_t, 256> colors = Colors(bytes, header, idEnd, mapBytes);
+      DecodePixels(bytes, idEnd + mapBytes, runLength, MappedPixel{&colors}, place, out);
+      break;
+    }
+    case 15:
+    case 16: {
+      const std::size_t mapBytes =
+          header.colorMapType == 0 ? 0 : std::size_t{header.mapLength} * ((header.entryBits + 7u) / 8u);
+      DecodePixels(bytes, idEnd + mapBytes, runLength, HighColorPixel{}, place, out);
+      break;
+    }
+    case 24: DecodePixels(bytes, idEnd, runLength, TrueColorPixel{}, place, out); break;
+    default: DecodePixels(bytes, idEnd, runLength, AlphaPixel{}, place, out); break;
+  }
 }
 
 }  // namespace
@@ -273,18 +295,11 @@ DecodeResult DecodeTarga(std::span<const std::uint8_t> bytes, PixelImage& image)
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   if (!TargaFileIsWhole(bytes) || header.width == 0 || header.height == 0) return DecodeResult::kUnreadable;
 
+  if (!CanDecode(header)) return DecodeResult::kUnreadable;
   try {
-    PixelFormat format;
-    std::size_t start = 0;
-    if (!ChooseFormat(bytes, header, format, start)) return DecodeResult::kUnreadable;
-    const DecodeResult sized = SizePixelArray(image, header.width, header.height, ZeroWord(format));
+    const DecodeResult sized = SizePixelArray(image, header.width, header.height);
     if (sized != DecodeResult::kDecoded) return sized;
-    PixelPlacer placer(image, header.descriptor);
-    if (IsRunLength(header.type)) {
-      DecodeRunLength(bytes, start, format, image, placer);
-    } else {
-      DecodeStored(bytes, start, format, image, placer);
-    }
+    Decode(bytes, header, image);
   } catch (const std::bad_alloc&) {
     ReleaseImage(image);
     return DecodeResult::kNoMemory;
