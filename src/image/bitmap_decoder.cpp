@@ -19,7 +19,11 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::size_t kMasksSize = 12;
 
-enum Compression : std::uint32_t { kNone = 0, kRunLength8 = 1, kRunLength4 = 2, kBitFields = 3 };
+// The compression field's values that the library reads.
+constexpr std::uint32_t kNone = 0;
+constexpr std::uint32_t kRunLength8 = 1;
+constexpr std::uint32_t kRunLength4 = 2;
+constexpr std::uint32_t kBitFields = 3;
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
@@ -33,7 +37,7 @@ struct BitmapInfo {
   std::uint32_t colorsUsed = 0;
   std::size_t pixelsOffset = 0;
   std::size_t colorsOffset = 0;  // palette, or the colour masks of bit-field pixels
-  bool core = false;              // the OS/2 header: 3-byte colours, no compression
+  bool core = false;             // the OS/2 header: 3-byte colours, no compression
 };
 
 bool IsLongInfoHeader(std::uint32_t size) { return size == 52 || size == 56 || size == 108 || size == 124; }
@@ -52,7 +56,8 @@ bool ReadInfoHeader(std::span<const std::uint8_t> bytes, ByteReader& reader, std
   if (headerSize != kInfoHeaderSize && (bytes.size() < headersEnd || info.pixelsOffset < headersEnd)) return false;
   info.colorsOffset = headersEnd;
   // A long header's masks are its own fields, read where the 40-byte header would have them follow it.
-  if (headerSize != kInfoHeaderSize && info.compression == kBitFields) info.colorsOffset = headersEnd - (headerSize - kInfoHeaderSize);
+  if (headerSize != kInfoHeaderSize && info.compression == kBitFields)
+    info.colorsOffset = headersEnd - (headerSize - kInfoHeaderSize);
   if (info.width < 0 || info.planes != 1) return false;
   if (info.height < 0 && info.compression != kNone && info.compression != kBitFields) return false;
   const std::uint16_t bits = info.bitCount;
@@ -134,7 +139,8 @@ void ExpandTriples(const std::uint8_t* line, std::size_t width, std::uint32_t* r
     row[x + 2] = kOpaque | b >> 16 | (c & 0xFF) << 16;
     row[x + 3] = kOpaque | c >> 8;
   }
-  for (; x < width; ++x, line += 3) row[x] = kOpaque | std::uint32_t{line[2]} << 16 | std::uint32_t{line[1]} << 8 | line[0];
+  for (; x < width; ++x, line += 3)
+    row[x] = kOpaque | std::uint32_t{line[2]} << 16 | std::uint32_t{line[1]} << 8 | line[0];
 }
 
 // Unencoded rows, bottom first unless the height is negative, each turned into
@@ -203,8 +209,7 @@ void DecodeColorRows(std::span<const std::uint8_t> bytes, const BitmapInfo& info
 // run longer than the room left reads only what fits (and its pad byte by the
 // run's own length), a literal run with no room at all or past the row's end
 // fails, and so does a picture without an end-of-bitmap code.
-bool DecodeRunLength8(std::span<const std::uint8_t> bytes, std::size_t start, const Colors& colors,
-                      PixelImage& image) {
+bool DecodeRunLength8(std::span<const std::uint8_t> bytes, std::size_t start, const Colors& colors, PixelImage& image) {
   const std::int64_t width = image.width;
   const std::int64_t height = image.height;
   ByteReader reader(bytes);
@@ -249,8 +254,7 @@ bool DecodeRunLength8(std::span<const std::uint8_t> bytes, std::size_t start, co
 // 4-bit runs, with the library's bounds: runs go on into the next row, up to the
 // picture's end; a delta is measured from where the row's runs have reached; the
 // picture ends at the end-of-bitmap code, the last row, or a position past the end.
-bool DecodeRunLength4(std::span<const std::uint8_t> bytes, std::size_t start, const Colors& colors,
-                      PixelImage& image) {
+bool DecodeRunLength4(std::span<const std::uint8_t> bytes, std::size_t start, const Colors& colors, PixelImage& image) {
   const std::int64_t width = image.width;
   const std::int64_t height = image.height;
   const std::int64_t end = width * height;

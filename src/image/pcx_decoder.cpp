@@ -59,10 +59,7 @@ std::uint32_t Rgb(const std::uint8_t* rgb) {
 class LineReader {
  public:
   LineReader(std::span<const std::uint8_t> bytes, const PcxHeader& header, std::size_t lineBytes)
-      : bytes_(bytes),
-        runLength_(header.encoding == kRunLengthEncoding),
-        gap_(header.planes != 3),
-        line_(lineBytes) {}
+      : bytes_(bytes), runLength_(header.encoding == kRunLengthEncoding), gap_(header.planes != 3), line_(lineBytes) {}
 
   [[nodiscard]] bool Next(std::span<const std::uint8_t>& line) {
     line = line_;
@@ -128,8 +125,8 @@ void PlaceRow(std::span<const std::uint8_t> line, const PcxHeader& header, const
   const std::size_t planeBytes = header.bytesPerLine;
   if (header.planes == 3) {
     for (std::size_t x = 0; x < width; ++x) {
-      row[x] = kOpaque | std::uint32_t{line[x]} << 16 | std::uint32_t{line[planeBytes + x]} << 8 |
-               line[2 * planeBytes + x];
+      row[x] =
+          kOpaque | std::uint32_t{line[x]} << 16 | std::uint32_t{line[planeBytes + x]} << 8 | line[2 * planeBytes + x];
     }
   } else if (header.planes == 4) {
     // Pixels come in pairs; an odd row's last pixel is never written and keeps

@@ -19,8 +19,8 @@ DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_
   return DecodeResult::kDecoded;
 }
 
-std::span<const std::uint8_t> BytesOrZeros(std::span<const std::uint8_t> file, std::size_t offset,
-                                           std::size_t length, std::span<std::uint8_t> scratch) {
+std::span<const std::uint8_t> BytesOrZeros(std::span<const std::uint8_t> file, std::size_t offset, std::size_t length,
+                                           std::span<std::uint8_t> scratch) {
   if (offset <= file.size() && length <= file.size() - offset) return file.subspan(offset, length);
   const std::size_t present = offset < file.size() ? std::min(length, file.size() - offset) : 0;
   std::fill(std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset < file.size() ? offset : 0), present,

@@ -29,7 +29,7 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 
 // A TGA 2.0 file ends with this signature; with it, the header is taken as it is.
 constexpr std::array<std::uint8_t, 18> kSignature = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
-                                                      'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+                                                     'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
 
 struct TargaHeader {
   std::uint8_t idLength = 0;
@@ -120,7 +120,9 @@ struct MappedPixel {
 };
 struct HighColorPixel {
   static constexpr std::size_t kBytes = 2;
-  std::uint32_t operator()(const std::uint8_t* p) const { return Word555(p[0] | static_cast<std::uint32_t>(p[1]) << 8); }
+  std::uint32_t operator()(const std::uint8_t* p) const {
+    return Word555(p[0] | static_cast<std::uint32_t>(p[1]) << 8);
+  }
 };
 struct TrueColorPixel {
   static constexpr std::size_t kBytes = 3;
@@ -264,8 +266,7 @@ void Decode(std::span<const std::uint8_t> bytes, const TargaHeader& header, Pixe
   std::uint32_t* out = image.pixels.data();
   switch (header.pixelBits) {
     case 8: {
-      const std::size_t mapBytes =
-          header.colorMapType == 0 ? 0 : std::size_t{header.mapLength} * header.entryBits / 8;
+      const std::size_t mapBytes = header.colorMapType == 0 ? 0 : std::size_t{header.mapLength} * header.entryBits / 8;
       const std::array<std::uint32_t, 256> colors = Colors(bytes, header, idEnd, mapBytes);
       DecodePixels(bytes, idEnd + mapBytes, runLength, MappedPixel{&colors}, place, out);
       break;

@@ -84,7 +84,8 @@ Bytes TargaRunLength(const std::vector<Bytes>& pixels) {
   return out;
 }
 
-Bytes TargaFile(const TargaSpec& spec, const std::function<void(Bytes&, const std::vector<Bytes>&)>& pixelsWriter = {}) {
+Bytes TargaFile(const TargaSpec& spec,
+                const std::function<void(Bytes&, const std::vector<Bytes>&)>& pixelsWriter = {}) {
   Bytes out;
   Put8(out, static_cast<unsigned>(spec.idLength));
   Put8(out, static_cast<unsigned>(spec.colorMapType));
@@ -244,7 +245,8 @@ std::uint32_t BitmapPaletteEntries(const BitmapSpec& spec) {
 
 Bytes BitmapRows(const BitmapSpec& spec) {
   const int height = spec.height < 0 ? -spec.height : spec.height;
-  const std::size_t pitch = ((static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.bits) + 31) / 32) * 4;
+  const std::size_t pitch =
+      ((static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.bits) + 31) / 32) * 4;
   Bytes rows;
   for (int y = 0; y < height; ++y) {
     Bytes row(pitch, 0);
@@ -256,7 +258,9 @@ Bytes BitmapRows(const BitmapSpec& spec) {
         case 4: row[ux / 2] = static_cast<std::uint8_t>(row[ux / 2] | (v & 0xF) << (ux % 2 == 0 ? 4 : 0)); break;
         case 8: row[ux] = static_cast<std::uint8_t>(v); break;
         default:
-          for (int c = 0; c < spec.bits / 8; ++c) row[ux * static_cast<std::size_t>(spec.bits / 8) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Pattern(x, y, c));
+          for (int c = 0; c < spec.bits / 8; ++c)
+            row[ux * static_cast<std::size_t>(spec.bits / 8) + static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(Pattern(x, y, c));
       }
     }
     Append(rows, row);
@@ -316,7 +320,9 @@ Bytes BitmapFile(const BitmapSpec& spec) { return BitmapFile(spec, BitmapRows(sp
 
 std::vector<VariantFile> BitmapVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](std::string name, const BitmapSpec& spec) { files.push_back({std::move(name), BitmapFile(spec)}); };
+  const auto add = [&](std::string name, const BitmapSpec& spec) {
+    files.push_back({std::move(name), BitmapFile(spec)});
+  };
   for (int bits : {1, 4, 8, 16, 24, 32}) {
     const std::string b = std::to_string(bits);
     add("bits" + b, {7, 5, bits});
@@ -589,7 +595,9 @@ std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality) {
 
 std::vector<VariantFile> JpegVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](std::string name, const JpegSpec& spec) { files.push_back({std::move(name), EncodeJpeg(spec)}); };
+  const auto add = [&](std::string name, const JpegSpec& spec) {
+    files.push_back({std::move(name), EncodeJpeg(spec)});
+  };
   add("grey", {37, 23, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1});
   add("ycc444", {37, 23, 3, JCS_RGB, JCS_YCbCr, 1, 1});
   add("ycc422", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 1});
@@ -632,7 +640,8 @@ std::vector<VariantFile> JpegVariants() {
   {
     Bytes bytes = EncodeJpeg({16, 16, 3, JCS_RGB, JCS_YCbCr, 2, 2});
     // Corrupt the scan data in the middle: the library warns and goes on.
-    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i)
+      bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
     files.push_back({"corrupt_scan", bytes});
   }
   return files;
