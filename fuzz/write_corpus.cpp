@@ -130,6 +130,7 @@ void WriteDecoderVariants(CorpusWriter& corpus) {
   }
   corpus.Write("targa_decoder", "empty_postage_stamp", EmptyPostageStampTarga());
   corpus.Write("jpeg_decoder", "exif_count", ExifCountJpeg());
+  corpus.Write("jpeg_decoder", "five_channels", FiveChannelJpeg());
 }
 
 }  // namespace

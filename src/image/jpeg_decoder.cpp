@@ -1,5 +1,6 @@
 #include "image/jpeg_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>

@@ -84,11 +84,13 @@ inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
 // For a corpus of mixed files: those the library takes for `format`, but for
 // the crafted ones that crash it, which have tests of their own.
 inline void ExpectSameOnCorpus(const std::string& folder, FREE_IMAGE_FORMAT format, Decoder decode,
-                               const std::vector<std::uint8_t>& crafted = {}) {
+                               const std::vector<std::vector<std::uint8_t>>& crafted = {}) {
   const std::vector<VariantFile> files = CorpusFiles(folder);
   ASSERT_FALSE(files.empty()) << folder;
   for (const VariantFile& file : files) {
-    if (file.bytes != crafted && LibraryFormat(file.bytes) == format) ExpectSameAsLibrary(file, decode);
+    if (std::ranges::find(crafted, file.bytes) == crafted.end() && LibraryFormat(file.bytes) == format) {
+      ExpectSameAsLibrary(file, decode);
+    }
   }
 }
 

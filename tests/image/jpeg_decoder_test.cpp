@@ -21,7 +21,7 @@ TEST_F(JpegDecoderTest, EveryVariantAsTheLibraryReadsIt) {
 
 TEST_F(JpegDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
   ExpectSameOnCorpus("image", FIF_JPEG, DecodeJpeg);
-  ExpectSameOnCorpus("jpeg_decoder", FIF_JPEG, DecodeJpeg, testing::ExifCountJpeg());
+  ExpectSameOnCorpus("jpeg_decoder", FIF_JPEG, DecodeJpeg, {testing::ExifCountJpeg(), testing::FiveChannelJpeg()});
 }
 
 // The library's Exif reader looks for the next directory 12 x 0xFFFF bytes on
@@ -32,6 +32,14 @@ TEST_F(JpegDecoderTest, ExifDirectoryCountIsNeverRead) {
   ASSERT_EQ(testing::LoadThroughLibrary(base, expected), kImageLoaded);
   ASSERT_EQ(DecodeJpeg(testing::ExifCountJpeg(), image), DecodeResult::kDecoded);
   testing::ExpectSamePixels(expected, image);
+}
+
+// Five channels have no place in a pixel; the library writes past its rows for
+// them, the decoder refuses them.
+TEST_F(JpegDecoderTest, FiveChannelsAreRefused) {
+  PixelImage image;
+  EXPECT_EQ(DecodeJpeg(testing::FiveChannelJpeg(), image), DecodeResult::kUnreadable);
+  EXPECT_TRUE(image.pixels.empty());
 }
 
 // A frame header claiming 8192 x 8193 in a small file is refused before the

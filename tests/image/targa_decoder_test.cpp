@@ -21,7 +21,7 @@ TEST_F(TargaDecoderTest, EveryVariantAsTheLibraryReadsIt) {
 
 TEST_F(TargaDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
   ExpectSameOnCorpus("image", FIF_TARGA, DecodeTarga);
-  ExpectSameOnCorpus("targa_decoder", FIF_TARGA, DecodeTarga, testing::EmptyPostageStampTarga());
+  ExpectSameOnCorpus("targa_decoder", FIF_TARGA, DecodeTarga, {testing::EmptyPostageStampTarga()});
 }
 
 // The library copies a 255 x 255 stamp out of the 0 bytes before the footer;

@@ -613,6 +613,7 @@ std::vector<VariantFile> JpegVariants() {
   add("restarts_progressive", {64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 1, true, 1});
   add("arithmetic", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, true});
   add("one_pixel", {1, 1, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+  add("two_channels", {21, 13, 2, JCS_UNKNOWN, JCS_UNKNOWN, 1, 1});
   add("wide", {300, 9, 3, JCS_RGB, JCS_YCbCr, 2, 2});
   {
     Bytes bytes = EncodeJpeg({64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 2});
@@ -645,6 +646,21 @@ std::vector<VariantFile> JpegVariants() {
     files.push_back({"corrupt_scan", bytes});
   }
   return files;
+}
+
+// libjpeg writes no more than four channels: the frame header of a two-channel
+// file is given three more, which its scans leave out.
+std::vector<std::uint8_t> FiveChannelJpeg() {
+  Bytes bytes = EncodeJpeg({21, 13, 2, JCS_UNKNOWN, JCS_UNKNOWN, 1, 1});
+  for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] != 0xFF || bytes[i + 1] != 0xC0) continue;
+    bytes[i + 3] = static_cast<std::uint8_t>(bytes[i + 3] + 9);  // the segment's length
+    bytes[i + 9] = 5;                                            // channels
+    const Bytes more = {3, 0x11, 0, 4, 0x11, 0, 5, 0x11, 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i + 16), more.begin(), more.end());
+    break;
+  }
+  return bytes;
 }
 
 std::vector<std::uint8_t> ExifCountJpeg() {

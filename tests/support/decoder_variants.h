@@ -26,6 +26,10 @@ std::vector<VariantFile> JpegVariants();
 std::vector<std::uint8_t> ExifCountJpeg();
 std::vector<std::uint8_t> EmptyPostageStampTarga();
 
+// A JPEG of five channels of no known meaning: the image library makes a bitmap
+// of one byte a pixel for it and has libjpeg write five bytes a pixel into it.
+std::vector<std::uint8_t> FiveChannelJpeg();
+
 // A small baseline JPEG of `width` x `height`, 4:2:0, of a colour pattern.
 std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality = 90);
 
