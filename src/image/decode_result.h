@@ -1,4 +1,8 @@
 #pragma once
 
-// What a decoder made of a file's bytes: the picture, or why there is none.
-enum class [[nodiscard]] DecodeResult{kDecoded, kUnreadable, kTooLarge, kNoMemory};
+namespace morvex {
+
+// What a decoder made of a file's bytes: a picture, or why there is none.
+enum class [[nodiscard]] DecodeResult { kDecoded, kUnreadable, kTooLarge, kNoMemory };
+
+}  // namespace morvex
