@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (wanted("table")) TableSection(FreshFill());
   if (wanted("search")) SearchSection();
   if (wanted("image")) ImageSection();
-  if (wanted("decoders")) DecoderSection();
+  if (wanted("decoders")) TgaBmpPcxJpegSection();
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   return 0;

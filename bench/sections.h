@@ -10,7 +10,7 @@ double FreshFill();
 void TableSection(double fill);
 void SearchSection();
 void ImageSection();
-void DecoderSection();
+void TgaBmpPcxJpegSection();
 void RunSection();
 void ThreadSection();
 

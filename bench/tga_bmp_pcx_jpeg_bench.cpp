@@ -92,7 +92,7 @@ struct Case {
 
 }  // namespace
 
-void DecoderSection() {
+void TgaBmpPcxJpegSection() {
   ScratchFolder folder;
   const std::string source = folder.path() + "texture.png";
   SaveTexture(source, kSide, 5);
