@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
   if (wanted("table")) TableSection(FreshFill());
   if (wanted("search")) SearchSection();
   if (wanted("image")) ImageSection();
-  if (wanted("decoders")) DecoderSection();
+  if (wanted("decoders")) {
+    DecoderSection();
+    TgaBmpPcxJpegSection();
+  }
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   if (wanted("durable")) DurableSection();

@@ -11,6 +11,7 @@ void TableSection(double fill);
 void SearchSection();
 void ImageSection();
 void DecoderSection();
+void TgaBmpPcxJpegSection();
 void RunSection();
 void ThreadSection();
 void DurableSection();

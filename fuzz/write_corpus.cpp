@@ -16,6 +16,7 @@
 #include "support/game_files.h"
 #include "support/gif_files.h"
 #include "support/png_files.h"
+#include "support/decoder_variants.h"
 
 namespace {
 
@@ -199,6 +200,23 @@ void WriteCommandLines(CorpusWriter& corpus) {
   for (std::string_view line : lines) corpus.Write("command_line", "args" + std::to_string(i++), line);
 }
 
+// The decoders' seeds: every variant of each format, the crafted files among them.
+void WriteDecoderVariants(CorpusWriter& corpus) {
+  using namespace morvex::testing;
+  const std::pair<std::string_view, std::vector<VariantFile>> formats[] = {
+      {"targa_decoder", TargaVariants()},
+      {"bitmap_decoder", BitmapVariants()},
+      {"pcx_decoder", PcxVariants()},
+      {"jpeg_decoder", JpegVariants()},
+  };
+  for (const auto& [target, files] : formats) {
+    for (const VariantFile& file : files) corpus.Write(target, file.name, file.bytes);
+  }
+  corpus.Write("targa_decoder", "empty_postage_stamp", EmptyPostageStampTarga());
+  corpus.Write("jpeg_decoder", "exif_count", ExifCountJpeg());
+  corpus.Write("jpeg_decoder", "five_channels", FiveChannelJpeg());
+}
+
 }  // namespace
 
 // Palette pictures and archives: a whole one, and one stopping at each check.
@@ -232,5 +250,6 @@ int main(int argc, char** argv) {
   WritePaths(corpus);
   WriteCommandLines(corpus);
   WritePakPalettes(corpus);
+  WriteDecoderVariants(corpus);
   return corpus.failed() ? 1 : 0;
 }

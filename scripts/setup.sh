@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make libfreeimage-dev libdeflate-dev libgtest-dev nlohmann-json3-dev zlib1g-dev libpng-dev)
+packages=(cmake g++ make libfreeimage-dev libdeflate-dev libgtest-dev nlohmann-json3-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev)
 for extra in "$@"; do packages+=("$extra"); done
 
 missing=()

@@ -40,28 +40,47 @@ bool RunsHoldLines(ByteReader& reader, std::uint32_t lines, std::size_t lineByte
   return true;
 }
 
-}  // namespace
+struct PcxLayout {
+  std::uint8_t encoding = 0;
+  std::uint32_t height = 0;
+  std::size_t lineBytes = 0;
+};
 
-bool PcxFileIsWhole(std::span<const std::uint8_t> file) {
+// The header's fields, and whether they fit the file as far as can be seen
+// without decoding.
+bool ReadLayout(std::span<const std::uint8_t> file, PcxLayout& layout) {
   ByteReader reader(file);
-  std::uint8_t encoding = 0, bitsPerPixel = 0, planes = 0;
+  std::uint8_t bitsPerPixel = 0, planes = 0;
   std::uint16_t left = 0, top = 0, right = 0, bottom = 0, bytesPerLine = 0;
-  if (file.size() < kPcxHeaderSize || !reader.Seek(kEncodingOffset) || !reader.ReadU8(encoding) ||
+  if (file.size() < kPcxHeaderSize || !reader.Seek(kEncodingOffset) || !reader.ReadU8(layout.encoding) ||
       !reader.ReadU8(bitsPerPixel) || !reader.ReadU16(left) || !reader.ReadU16(top) || !reader.ReadU16(right) ||
       !reader.ReadU16(bottom) || !reader.Seek(kPlanesOffset) || !reader.ReadU8(planes) ||
       !reader.ReadU16(bytesPerLine) || right < left || bottom < top) {
     return false;
   }
   const std::uint64_t width = std::uint64_t{right} - left + 1;
-  const std::uint32_t height = std::uint32_t{bottom} - top + 1;
+  layout.height = std::uint32_t{bottom} - top + 1;
   // Each plane's line must hold the row, or the library reads past what it decoded.
   if (std::uint64_t{bytesPerLine} * 8 < width * bitsPerPixel) return false;
   if (planes == 1 && bitsPerPixel == 8 && file.size() < kTrailingPaletteSize) return false;
+  layout.lineBytes = std::size_t{bytesPerLine} * planes;
+  return layout.encoding == kRunLengthEncoding ||
+         std::uint64_t{layout.height} * layout.lineBytes <= file.size() - kPcxHeaderSize;
+}
 
-  const std::size_t lineBytes = std::size_t{bytesPerLine} * planes;
-  if (!reader.Seek(kPcxHeaderSize)) return false;
-  if (encoding == kRunLengthEncoding) return RunsHoldLines(reader, height, lineBytes);
-  return std::uint64_t{height} * lineBytes <= reader.Remaining();
+}  // namespace
+
+bool PcxFileIsWhole(std::span<const std::uint8_t> file) {
+  PcxLayout layout;
+  if (!ReadLayout(file, layout)) return false;
+  if (layout.encoding != kRunLengthEncoding) return true;
+  ByteReader reader(file);
+  return reader.Seek(kPcxHeaderSize) && RunsHoldLines(reader, layout.height, layout.lineBytes);
+}
+
+bool PcxHeaderFitsFile(std::span<const std::uint8_t> file) {
+  PcxLayout layout;
+  return ReadLayout(file, layout);
 }
 
 }  // namespace morvex

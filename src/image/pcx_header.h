@@ -15,4 +15,10 @@ constexpr std::size_t kPcxWindowOffset = 4;
 // different pictures from run to run.
 bool PcxFileIsWhole(std::span<const std::uint8_t> file);
 
+// The part of PcxFileIsWhole that needs no decoding: the header is there, each
+// plane's line holds a row, an 8-bit file has room for its palette, and unencoded
+// lines are all in the file. Run-length lines are left to the decoder, which
+// decoding them finds whether the file holds them.
+bool PcxHeaderFitsFile(std::span<const std::uint8_t> file);
+
 }  // namespace morvex

@@ -1,0 +1,165 @@
+#include "image/jpeg_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "image/image_header_size.h"
+#include "image/pixel_array.h"
+
+namespace morvex {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000;
+
+// The library reports a fatal error through error_exit, which must not return;
+// the jump leaves only plain data behind (no destructor is skipped). A marker the
+// library does not know is no error here: it carries on after it, as the
+// program's decoding has always let it.
+struct ErrorHandler {
+  jpeg_error_mgr manager{};
+  std::jmp_buf exit{};
+};
+
+void OnError(j_common_ptr info) {
+  if (info->err->msg_code == JERR_UNKNOWN_MARKER) return;
+  std::longjmp(reinterpret_cast<ErrorHandler*>(info->err)->exit, 1);
+}
+
+void OnMessage(j_common_ptr) {}
+
+// How the library's output rows become words, in place in the record's array:
+// 4 bytes a pixel for colour, grey and CMYK, 2 for a two-channel file.
+enum class Output { kBgra, kCmyk, kFourChannels, kTwoChannels };
+
+bool ChooseOutput(jpeg_decompress_struct& info, Output& output) {
+  switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+      info.out_color_space = JCS_EXT_BGRA;
+      output = Output::kBgra;
+      return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      info.out_color_space = JCS_CMYK;
+      output = Output::kCmyk;
+      return true;
+    default:
+      // Channels of no known meaning: two make a 5-5-5 pixel, four a pixel with
+      // alpha; more have no place in a pixel.
+      if (info.num_components == 2) {
+        output = Output::kTwoChannels;
+        return true;
+      }
+      if (info.num_components == 4) {
+        output = Output::kFourChannels;
+        return true;
+      }
+      return false;
+  }
+}
+
+std::uint32_t Scale5(std::uint32_t value) { return (value & 0x1F) * 0xFF / 0x1F; }
+
+void ConvertRow(Output output, std::uint32_t* row, std::size_t width) {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(row);
+  switch (output) {
+    case Output::kBgra: break;
+    case Output::kCmyk:
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = bytes + 4 * x;
+        const std::uint32_t k = p[3];
+        row[x] = kOpaque | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | k * p[2] / 255;
+      }
+      break;
+    case Output::kFourChannels:
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = bytes + 4 * x;
+        row[x] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      }
+      break;
+    case Output::kTwoChannels:
+      // From the right, so that no pair is overwritten before it is read.
+      for (std::size_t x = width; x-- > 0;) {
+        const std::uint32_t v = bytes[2 * x] | static_cast<std::uint32_t>(bytes[2 * x + 1]) << 8;
+        row[x] = kOpaque | Scale5(v >> 10) << 16 | Scale5(v >> 5) << 8 | Scale5(v);
+      }
+      break;
+  }
+}
+
+// The rows are written straight into the record's array, the top row last in it.
+// Returns kDecoded, or what stopped the decoding; every path out of the library's
+// jump point destroys the decompressor.
+DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) {
+  jpeg_decompress_struct info{};
+  ErrorHandler errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = OnError;
+  errors.manager.output_message = OnMessage;
+  if (setjmp(errors.exit) != 0) {
+    const bool noMemory = errors.manager.msg_code == JERR_OUT_OF_MEMORY;
+    jpeg_destroy_decompress(&info);
+    ReleaseImage(image);
+    return noMemory ? DecodeResult::kNoMemory : DecodeResult::kUnreadable;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  Output output = Output::kBgra;
+  DecodeResult result = ChooseOutput(info, output) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height);
+  if (result != DecodeResult::kDecoded) {
+    jpeg_destroy_decompress(&info);
+    ReleaseImage(image);
+    return result;
+  }
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  const std::size_t width = info.output_width;
+  const std::size_t height = info.output_height;
+  constexpr std::size_t kRowsAtOnce = 16;
+  std::array<JSAMPROW, kRowsAtOnce> rows{};
+  while (info.output_scanline < height) {
+    const std::size_t first = info.output_scanline;
+    const std::size_t count = std::min(kRowsAtOnce, height - first);
+    for (std::size_t i = 0; i < count; ++i) {
+      rows[i] = reinterpret_cast<JSAMPROW>(image.pixels.data() + (height - 1 - first - i) * width);
+    }
+    const JDIMENSION read = jpeg_read_scanlines(&info, rows.data(), static_cast<JDIMENSION>(count));
+    for (std::size_t i = 0; i < read; ++i) ConvertRow(output, reinterpret_cast<std::uint32_t*>(rows[i]), width);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return DecodeResult::kDecoded;
+}
+
+}  // namespace
+
+DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) {
+  ReleaseImage(image);
+  // The size comes from the frame header, found by our own walk of the markers,
+  // before the library sets anything aside.
+  ImageSize size;
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 ||
+      ReadImageHeaderSize(ImageKind::kJpeg, bytes, size) != kHeaderSizeRead) {
+    return DecodeResult::kUnreadable;
+  }
+  if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
+  try {
+    return RunDecoder(bytes, image);
+  } catch (const std::bad_alloc&) {
+    ReleaseImage(image);
+    return DecodeResult::kNoMemory;
+  }
+}
+
+}  // namespace morvex

@@ -1,0 +1,97 @@
+#pragma once
+
+// The decoder tests' oracle: the same bytes through LoadImage, which decodes them
+// with the image library, and through a decoder, must give the same decision and
+// the same words.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/decode_result.h"
+#include "image/image_library.h"
+#include "image/pixel_image.h"
+#include "support/decoder_variants.h"
+#include "support/memory_file_system.h"
+
+namespace morvex::testing {
+
+using Decoder = DecodeResult (*)(std::span<const std::uint8_t>, PixelImage&);
+
+// The image library's reading of a file, as the program makes it today.
+inline int LoadThroughLibrary(const std::vector<std::uint8_t>& bytes, PixelImage& image) {
+  MemoryFileSystem files;
+  files.AddFile("image", bytes);
+  return LoadImage(files, image, "image");
+}
+
+// The format the image library takes the bytes for.
+inline FREE_IMAGE_FORMAT LibraryFormat(std::vector<std::uint8_t> bytes) {
+  FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
+  FreeImage_CloseMemory(memory);
+  return format;
+}
+
+// Every file of a committed corpus folder, fuzz/corpus/<folder>.
+inline std::vector<VariantFile> CorpusFiles(const std::string& folder) {
+  std::vector<VariantFile> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MORVEX_CORPUS_DIR) / folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.push_back({folder + "/" + entry.path().filename().string(),
+                     std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::ranges::sort(files, {}, &VariantFile::name);
+  return files;
+}
+
+// The first differing word, for a readable failure.
+inline void ExpectSamePixels(const PixelImage& expected, const PixelImage& actual) {
+  ASSERT_EQ(expected.width, actual.width);
+  ASSERT_EQ(expected.height, actual.height);
+  ASSERT_EQ(expected.pixels.size(), actual.pixels.size());
+  const auto [left, right] = std::ranges::mismatch(expected.pixels, actual.pixels);
+  if (left != expected.pixels.end()) {
+    const auto index = static_cast<std::size_t>(left - expected.pixels.begin());
+    const auto width = static_cast<std::size_t>(expected.width);
+    ADD_FAILURE() << "pixel (" << index % width << ", stored row " << index / width << "): library 0x" << std::hex
+                  << *left << ", decoder 0x" << *right;
+  }
+}
+
+// The decoder agrees with the library: both refuse, or both give these words.
+inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
+  SCOPED_TRACE(file.name);
+  PixelImage expected, actual;
+  const bool loaded = LoadThroughLibrary(file.bytes, expected) == kImageLoaded;
+  const DecodeResult result = decode(file.bytes, actual);
+  ASSERT_EQ(loaded, result == DecodeResult::kDecoded) << "library " << (loaded ? "loads" : "refuses") << " it";
+  if (!loaded) {
+    EXPECT_TRUE(actual.pixels.empty());
+    EXPECT_EQ(actual.width, 0);
+    return;
+  }
+  ExpectSamePixels(expected, actual);
+}
+
+// For a corpus of mixed files: those the library takes for `format`, but for
+// the crafted ones that crash it, which have tests of their own.
+inline void ExpectSameOnCorpus(const std::string& folder, FREE_IMAGE_FORMAT format, Decoder decode,
+                               const std::vector<std::vector<std::uint8_t>>& crafted = {}) {
+  const std::vector<VariantFile> files = CorpusFiles(folder);
+  ASSERT_FALSE(files.empty()) << folder;
+  for (const VariantFile& file : files) {
+    if (std::ranges::find(crafted, file.bytes) == crafted.end() && LibraryFormat(file.bytes) == format) {
+      ExpectSameAsLibrary(file, decode);
+    }
+  }
+}
+
+}  // namespace morvex::testing

@@ -1,0 +1,679 @@
+#include "support/decoder_variants.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include <jpeglib.h>
+
+namespace morvex::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put8(Bytes& out, unsigned value) { out.push_back(static_cast<std::uint8_t>(value)); }
+void Put16(Bytes& out, unsigned value) {
+  Put8(out, value & 0xFF);
+  Put8(out, value >> 8 & 0xFF);
+}
+void Put32(Bytes& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+void Append(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+// A pattern with runs in it (pairs of equal columns) and every value touched.
+unsigned Pattern(int x, int y, int channel) {
+  return static_cast<unsigned>((x / 2) * 41 + y * 23 + channel * 67 + (x / 2) * y * 7) & 0xFF;
+}
+
+// ---------------------------------------------------------------- TGA
+
+struct TargaSpec {
+  std::string name;
+  int type = 2;
+  int pixelBits = 24;
+  int width = 5;
+  int height = 3;
+  int descriptor = 0;
+  int colorMapType = 0;
+  int firstEntry = 0;
+  int mapLength = 0;
+  int entryBits = 0;
+  int idLength = 0;
+  bool footer = false;
+};
+
+// One stored pixel of `bytes` bytes; 8-bit ones are indices.
+Bytes TargaPixel(const TargaSpec& spec, int x, int y) {
+  Bytes pixel;
+  const int bytes = (spec.pixelBits + 7) / 8;
+  for (int c = 0; c < bytes; ++c) Put8(pixel, Pattern(x, y, c));
+  if (spec.pixelBits == 8 && spec.colorMapType != 0 && spec.mapLength < 256) {
+    pixel[0] = static_cast<std::uint8_t>(pixel[0] % (spec.mapLength + spec.firstEntry + 4));
+  }
+  return pixel;
+}
+
+// Packets of up to 128 pixels running on across rows: repeats for equal pixels,
+// raw packets otherwise.
+Bytes TargaRunLength(const std::vector<Bytes>& pixels) {
+  Bytes out;
+  std::size_t i = 0;
+  while (i < pixels.size()) {
+    std::size_t run = 1;
+    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+    if (run >= 2) {
+      Put8(out, 0x80 | static_cast<unsigned>(run - 1));
+      Append(out, pixels[i]);
+      i += run;
+      continue;
+    }
+    std::size_t raw = 1;
+    while (i + raw < pixels.size() && raw < 128 &&
+           (i + raw + 1 >= pixels.size() || pixels[i + raw] != pixels[i + raw + 1])) {
+      ++raw;
+    }
+    Put8(out, static_cast<unsigned>(raw - 1));
+    for (std::size_t k = 0; k < raw; ++k) Append(out, pixels[i + k]);
+    i += raw;
+  }
+  return out;
+}
+
+Bytes TargaFile(const TargaSpec& spec,
+                const std::function<void(Bytes&, const std::vector<Bytes>&)>& pixelsWriter = {}) {
+  Bytes out;
+  Put8(out, static_cast<unsigned>(spec.idLength));
+  Put8(out, static_cast<unsigned>(spec.colorMapType));
+  Put8(out, static_cast<unsigned>(spec.type));
+  Put16(out, static_cast<unsigned>(spec.firstEntry));
+  Put16(out, static_cast<unsigned>(spec.mapLength));
+  Put8(out, static_cast<unsigned>(spec.entryBits));
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<unsigned>(spec.width));
+  Put16(out, static_cast<unsigned>(spec.height));
+  Put8(out, static_cast<unsigned>(spec.pixelBits));
+  Put8(out, static_cast<unsigned>(spec.descriptor));
+  for (int i = 0; i < spec.idLength; ++i) Put8(out, 'i');
+  if (spec.colorMapType != 0) {
+    const int entryBytes = (spec.entryBits + 7) / 8;
+    for (int e = 0; e < spec.mapLength; ++e) {
+      for (int c = 0; c < entryBytes; ++c) Put8(out, static_cast<unsigned>(e * 5 + c * 77 + 13) & 0xFF);
+    }
+  }
+  std::vector<Bytes> pixels;
+  for (int y = 0; y < spec.height; ++y) {
+    for (int x = 0; x < spec.width; ++x) pixels.push_back(TargaPixel(spec, x, y));
+  }
+  if (pixelsWriter) {
+    pixelsWriter(out, pixels);
+  } else if (spec.type >= 9) {
+    Append(out, TargaRunLength(pixels));
+  } else {
+    for (const Bytes& pixel : pixels) Append(out, pixel);
+  }
+  if (spec.footer) {
+    const auto extension = static_cast<std::uint32_t>(out.size());
+    Bytes area(495, 0);
+    area[0] = 0xEF;
+    area[1] = 0x01;
+    Append(out, area);
+    Put32(out, extension);
+    Put32(out, 0);
+    for (char c : std::string_view("TRUEVISION-XFILE.")) Put8(out, static_cast<unsigned char>(c));
+    Put8(out, 0);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<VariantFile> TargaVariants() {
+  std::vector<VariantFile> files;
+  const auto add = [&](const TargaSpec& spec) { files.push_back({spec.name, TargaFile(spec)}); };
+  constexpr std::array<int, 4> kOrigins = {0x00, 0x20, 0x10, 0x30};
+  for (int origin : kOrigins) {
+    const std::string o = "_origin" + std::to_string(origin >> 4);
+    for (int type : {2, 10}) {
+      const std::string t = type == 10 ? "_rle" : "";
+      add({"true16" + t + o, type, 16, 5, 3, origin});
+      add({"true24" + t + o, type, 24, 5, 3, origin});
+      add({"true32" + t + o, type, 32, 7, 4, origin | 8});
+    }
+    for (int type : {1, 9}) {
+      const std::string t = type == 9 ? "_rle" : "";
+      add({"mapped24" + t + o, type, 8, 5, 3, origin, 1, 0, 256, 24});
+    }
+    add({"grey" + o, 3, 8, 5, 3, origin});
+    add({"grey_rle" + o, 11, 8, 3, 5, origin});
+  }
+  add({"mapped32_first3", 1, 8, 6, 3, 0, 1, 3, 40, 32});
+  add({"mapped16", 1, 8, 6, 3, 0, 1, 0, 20, 16});
+  add({"mapped15", 1, 8, 6, 3, 0, 1, 0, 20, 15});
+  add({"mapped32_rle", 9, 8, 9, 4, 0x20, 1, 0, 64, 32});
+  add({"grey_with_map", 3, 8, 5, 3, 0, 1, 0, 16, 24});
+  add({"true24_over_map", 2, 24, 5, 3, 0, 1, 0, 8, 24});
+  add({"true16_after_map", 2, 16, 5, 3, 0, 1, 0, 9, 15});
+  add({"true24_rle_over_map", 10, 24, 5, 3, 0, 1, 0, 8, 24});
+  add({"true16_rle_after_map", 10, 16, 5, 3, 0, 1, 0, 9, 15, 3});
+  add({"image_id", 2, 24, 4, 4, 0x20, 0, 0, 0, 0, 17});
+  add({"one_pixel", 2, 32, 1, 1});
+  add({"tall", 10, 24, 1, 9});
+  add({"wide_rle", 10, 32, 300, 2});
+  add({"footer_true24", 2, 24, 5, 3, 0, 0, 0, 0, 0, 0, true});
+  add({"footer_true15", 2, 15, 5, 3, 0x20, 0, 0, 0, 0, 0, true});
+  add({"footer_true15_rle", 10, 15, 5, 3, 0, 0, 0, 0, 0, 0, true});
+  add({"refused_mapped16_depth", 1, 16, 5, 3, 0, 1, 0, 4, 24});
+  add({"refused_grey24", 3, 24, 5, 3});
+  add({"refused_true8", 2, 8, 5, 3});
+  add({"refused_depth15_no_footer", 2, 15, 5, 3});
+  add({"refused_map_type2", 2, 24, 5, 3, 0, 2});
+  add({"refused_first_entry", 1, 8, 5, 3, 0, 1, 8, 8, 24});
+  add({"refused_type33", 33, 8, 5, 3});
+  // Run-length packets past the last pixel: one that the last row's padding
+  // takes (an 8-bit row of 5 pads to 8), and one that ends the picture early.
+  {
+    TargaSpec spec{"rle_into_padding", 11, 8, 5, 2};
+    files.push_back({spec.name, TargaFile(spec, [](Bytes& out, const std::vector<Bytes>&) {
+                       Put8(out, 0x80 | 6);  // 7 pixels
+                       Put8(out, 40);
+                       Put8(out, 0x80 | 5);  // 6 pixels where 3 are left and 3 more fit in padding
+                       Put8(out, 200);
+                     })});
+  }
+  {
+    TargaSpec spec{"rle_past_the_end", 10, 24, 4, 3};
+    files.push_back({spec.name, TargaFile(spec, [](Bytes& out, const std::vector<Bytes>&) {
+                       Put8(out, 0x80 | 9);
+                       Put8(out, 10), Put8(out, 20), Put8(out, 30);
+                       Put8(out, 0x80 | 10);  // 11 pixels where 2 are left
+                       Put8(out, 90), Put8(out, 80), Put8(out, 70);
+                       for (int i = 0; i < 40; ++i) Put8(out, 0);
+                     })});
+  }
+  {
+    TargaSpec spec{"truncated", 2, 24, 5, 3};
+    Bytes bytes = TargaFile(spec);
+    bytes.resize(bytes.size() - 4);
+    files.push_back({spec.name, bytes});
+  }
+  return files;
+}
+
+std::vector<std::uint8_t> EmptyPostageStampTarga() {
+  TargaSpec spec{"stamp", 2, 24, 64, 64};
+  Bytes out = TargaFile(spec);
+  const auto extension = static_cast<std::uint32_t>(out.size());
+  Bytes area(495, 0);
+  area[0] = 0xEF;
+  area[1] = 0x01;
+  const std::uint32_t stamp = extension + 495;
+  for (int i = 0; i < 4; ++i) area[486 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(stamp >> (8 * i));
+  Append(out, area);
+  Put8(out, 255);
+  Put8(out, 255);
+  Put32(out, extension);
+  Put32(out, 0);
+  for (char c : std::string_view("TRUEVISION-XFILE.")) Put8(out, static_cast<unsigned char>(c));
+  Put8(out, 0);
+  return out;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- BMP
+
+struct BitmapSpec {
+  int width = 5;
+  int height = 3;  // negative: top-down
+  int bits = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t headerSize = 40;
+  std::uint32_t colorsUsed = 0;
+  std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
+};
+
+std::uint32_t BitmapPaletteEntries(const BitmapSpec& spec) {
+  if (spec.bits > 8) return 0;
+  return spec.colorsUsed != 0 ? spec.colorsUsed : 1u << spec.bits;
+}
+
+Bytes BitmapRows(const BitmapSpec& spec) {
+  const int height = spec.height < 0 ? -spec.height : spec.height;
+  const std::size_t pitch =
+      ((static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.bits) + 31) / 32) * 4;
+  Bytes rows;
+  for (int y = 0; y < height; ++y) {
+    Bytes row(pitch, 0);
+    for (int x = 0; x < spec.width; ++x) {
+      const unsigned v = Pattern(x, y, 0);
+      const auto ux = static_cast<std::size_t>(x);
+      switch (spec.bits) {
+        case 1: row[ux / 8] = static_cast<std::uint8_t>(row[ux / 8] | ((v >> 3) & 1) << (7 - ux % 8)); break;
+        case 4: row[ux / 2] = static_cast<std::uint8_t>(row[ux / 2] | (v & 0xF) << (ux % 2 == 0 ? 4 : 0)); break;
+        case 8: row[ux] = static_cast<std::uint8_t>(v); break;
+        default:
+          for (int c = 0; c < spec.bits / 8; ++c)
+            row[ux * static_cast<std::size_t>(spec.bits / 8) + static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(Pattern(x, y, c));
+      }
+    }
+    Append(rows, row);
+  }
+  return rows;
+}
+
+Bytes BitmapFile(const BitmapSpec& spec, const Bytes& pixels) {
+  Bytes info;
+  const std::uint32_t colors = BitmapPaletteEntries(spec);
+  if (spec.headerSize == 12) {
+    Put32(info, 12);
+    Put16(info, static_cast<unsigned>(spec.width));
+    Put16(info, static_cast<unsigned>(spec.height));
+    Put16(info, 1);
+    Put16(info, static_cast<unsigned>(spec.bits));
+  } else {
+    Put32(info, spec.headerSize);
+    Put32(info, static_cast<std::uint32_t>(spec.width));
+    Put32(info, static_cast<std::uint32_t>(spec.height));
+    Put16(info, 1);
+    Put16(info, static_cast<unsigned>(spec.bits));
+    Put32(info, spec.compression);
+    Put32(info, static_cast<std::uint32_t>(pixels.size()));
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, spec.colorsUsed);
+    Put32(info, 0);
+    if (spec.headerSize > 40) {
+      for (std::uint32_t mask : spec.masks) Put32(info, mask);
+      info.resize(spec.headerSize, 0);
+    } else if (spec.compression == 3) {
+      for (int i = 0; i < 3; ++i) Put32(info, spec.masks[static_cast<std::size_t>(i)]);
+    }
+  }
+  Bytes palette;
+  for (std::uint32_t i = 0; i < (spec.headerSize == 12 && spec.bits <= 8 ? 1u << spec.bits : colors); ++i) {
+    Put8(palette, i * 3 + 7);
+    Put8(palette, 255 - i);
+    Put8(palette, i * 11);
+    if (spec.headerSize != 12) Put8(palette, 0);
+  }
+  Bytes out = {'B', 'M'};
+  const auto offset = static_cast<std::uint32_t>(14 + info.size() + palette.size());
+  Put32(out, offset + static_cast<std::uint32_t>(pixels.size()));
+  Put32(out, 0);
+  Put32(out, offset);
+  Append(out, info);
+  Append(out, palette);
+  Append(out, pixels);
+  return out;
+}
+
+Bytes BitmapFile(const BitmapSpec& spec) { return BitmapFile(spec, BitmapRows(spec)); }
+
+}  // namespace
+
+std::vector<VariantFile> BitmapVariants() {
+  std::vector<VariantFile> files;
+  const auto add = [&](std::string name, const BitmapSpec& spec) {
+    files.push_back({std::move(name), BitmapFile(spec)});
+  };
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    const std::string b = std::to_string(bits);
+    add("bits" + b, {7, 5, bits});
+    add("bits" + b + "_top_down", {7, -5, bits});
+    add("bits" + b + "_os2", {7, 5, bits, 0, 12});
+  }
+  add("bits4_few_colors", {9, 3, 4, 0, 40, 3});
+  add("bits8_few_colors", {9, 3, 8, 0, 40, 100});
+  add("bits8_too_many_colors", {9, 3, 8, 0, 40, 1000});
+  add("bits16_565", {6, 4, 16, 3, 40, 0, {0xF800, 0x07E0, 0x001F, 0}});
+  add("bits16_555_fields", {6, 4, 16, 3, 40, 0, {0x7C00, 0x03E0, 0x001F, 0}});
+  add("bits16_odd_fields", {6, 4, 16, 3, 40, 0, {0x0F00, 0x00F0, 0x000F, 0}});
+  add("bits16_565_top_down", {5, -4, 16, 3, 40, 0, {0xF800, 0x07E0, 0x001F, 0}});
+  add("bits32_fields", {6, 4, 32, 3, 40, 0, {0xFF, 0xFF00, 0xFF0000, 0}});
+  add("bits24_rle_ignored", {6, 4, 24, 1});
+  for (std::uint32_t header : {52u, 56u, 108u, 124u}) {
+    const std::string h = "_v" + std::to_string(header);
+    add("bits32_alpha" + h, {6, 4, 32, 3, header, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+    add("bits16_565" + h, {6, -4, 16, 3, header, 0, {0xF800, 0x07E0, 0x001F, 0}});
+    add("bits16_plain" + h, {6, 4, 16, 0, header});
+    add("bits8" + h, {6, 4, 8, 0, header, 17});
+    add("bits24" + h, {6, 4, 24, 0, header});
+  }
+  // Run-length 8-bit: runs, a literal run of odd length with its pad byte, a
+  // delta, end of line, end of bitmap.
+  const Bytes rle8 = {3, 9, 0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 0, 2, 2, 1, 0, 4, 4, 5, 6, 7, 9, 8, 0, 0, 5, 200, 0, 1};
+  files.push_back({"rle8", BitmapFile({8, 4, 8, 1}, rle8)});
+  files.push_back({"rle8_clipped_run", BitmapFile({4, 2, 8, 1}, {9, 7, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 1})});
+  files.push_back({"rle8_no_end", BitmapFile({4, 2, 8, 1}, {4, 7, 0, 0, 4, 8, 0, 0})});
+  files.push_back({"rle8_delta_out", BitmapFile({4, 2, 8, 1}, {2, 7, 0, 2, 1, 5, 3, 3, 0, 1})});
+  files.push_back({"rle8_truncated", BitmapFile({4, 2, 8, 1}, {4, 7, 0})});
+  const Bytes rle4 = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 3, 1, 4, 0xAB, 0, 4, 0xCD, 0xEF, 0, 0, 9, 0x77, 0, 1};
+  files.push_back({"rle4", BitmapFile({7, 4, 4, 2}, rle4)});
+  files.push_back({"rle4_wrapping_run", BitmapFile({4, 3, 4, 2}, {10, 0x9A, 0, 0, 3, 0x11, 0, 1})});
+  files.push_back({"rle4_no_end", BitmapFile({4, 2, 4, 2}, {4, 0x21, 0, 0, 4, 0x43, 0, 0})});
+  files.push_back({"rle4_truncated", BitmapFile({4, 2, 4, 2}, {4, 0x21, 0})});
+  {
+    Bytes short24 = BitmapFile({7, 5, 24});
+    short24.resize(short24.size() - 30);
+    files.push_back({"bits24_short", short24});
+    Bytes short8 = BitmapFile({7, 5, 8});
+    short8.resize(short8.size() - 3);
+    files.push_back({"bits8_short_refused", short8});
+    Bytes shortOs2 = BitmapFile({7, 5, 8, 0, 12});
+    shortOs2.resize(shortOs2.size() - 9);
+    files.push_back({"bits8_os2_short", shortOs2});
+  }
+  add("refused_planes", {5, 3, 24, 0, 40});
+  files.back().bytes[26] = 2;
+  add("refused_bits2", {5, 3, 2, 0, 40});
+  add("refused_fields8", {5, 3, 8, 3, 40});
+  add("refused_rle8_at_4", {5, 3, 4, 1, 40});
+  add("refused_rle_top_down", {5, -3, 8, 1, 40});
+  add("refused_jpeg", {5, 3, 24, 4, 40});
+  add("refused_os2_v2", {5, 3, 24, 0, 64});
+  add("refused_zero_width", {0, 3, 24});
+  return files;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- PCX
+
+struct PcxSpec {
+  int width = 7;
+  int height = 4;
+  int bits = 8;
+  int planes = 1;
+  int bytesPerLine = 0;  // 0: the least that holds a row, made even
+  bool runLength = true;
+  bool palette = true;  // the 256-colour palette at the end
+};
+
+int PcxLineBytes(const PcxSpec& spec) {
+  if (spec.bytesPerLine != 0) return spec.bytesPerLine;
+  const int least = (spec.width * spec.bits + 7) / 8;
+  return least + least % 2;
+}
+
+Bytes PcxLine(const PcxSpec& spec, int y) {
+  const int perPlane = PcxLineBytes(spec);
+  Bytes line(static_cast<std::size_t>(perPlane * spec.planes), 0);
+  for (int plane = 0; plane < spec.planes; ++plane) {
+    for (int x = 0; x < spec.width; ++x) {
+      const unsigned v = Pattern(x, y, plane);
+      const auto at = static_cast<std::size_t>(plane * perPlane);
+      if (spec.bits == 8) {
+        line[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
+      } else if ((v & 8) != 0) {
+        line[at + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+  return line;
+}
+
+// Runs of up to 63 within each line; a lone byte with both high bits set is
+// written as a run of one.
+Bytes PcxRunLength(const Bytes& line) {
+  Bytes out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t run = 1;
+    while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
+    if (run > 1 || (line[i] & 0xC0) == 0xC0) Put8(out, 0xC0 | static_cast<unsigned>(run));
+    Put8(out, line[i]);
+    i += run;
+  }
+  return out;
+}
+
+Bytes PcxHeaderBytes(const PcxSpec& spec) {
+  Bytes out(128, 0);
+  out[0] = 0x0A;
+  out[1] = 5;
+  out[2] = spec.runLength ? 1 : 0;
+  out[3] = static_cast<std::uint8_t>(spec.bits);
+  out[8] = static_cast<std::uint8_t>((spec.width - 1) & 0xFF);
+  out[9] = static_cast<std::uint8_t>((spec.width - 1) >> 8);
+  out[10] = static_cast<std::uint8_t>((spec.height - 1) & 0xFF);
+  out[11] = static_cast<std::uint8_t>((spec.height - 1) >> 8);
+  for (std::size_t i = 0; i < 48; ++i) out[16 + i] = static_cast<std::uint8_t>(i * 5 + 3);
+  out[65] = static_cast<std::uint8_t>(spec.planes);
+  const int perPlane = PcxLineBytes(spec);
+  out[66] = static_cast<std::uint8_t>(perPlane & 0xFF);
+  out[67] = static_cast<std::uint8_t>(perPlane >> 8);
+  out[68] = 1;
+  return out;
+}
+
+Bytes PcxFile(const PcxSpec& spec) {
+  Bytes out = PcxHeaderBytes(spec);
+  for (int y = 0; y < spec.height; ++y) {
+    const Bytes line = PcxLine(spec, y);
+    Append(out, spec.runLength ? PcxRunLength(line) : line);
+    // The library's reader steps over a gap after each unencoded line of 1 or 4
+    // planes; files are written with the gap so that every line is read.
+    if (!spec.runLength && spec.planes != 3) out.insert(out.end(), line.size() - 1, 0x55);
+  }
+  if (spec.bits == 8 && spec.planes == 1) {
+    if (spec.palette) {
+      Put8(out, 0x0C);
+      for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, 255 - i), Put8(out, i * 7);
+    } else {
+      out.insert(out.end(), 769, 0x01);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<VariantFile> PcxVariants() {
+  std::vector<VariantFile> files;
+  const auto add = [&](std::string name, const PcxSpec& spec) { files.push_back({std::move(name), PcxFile(spec)}); };
+  for (bool runLength : {true, false}) {
+    const std::string r = runLength ? "" : "_stored";
+    add("bits1" + r, {13, 5, 1, 1, 0, runLength});
+    add("bits4_planes" + r, {12, 5, 1, 4, 0, runLength});
+    add("bits4_planes_odd" + r, {11, 4, 1, 4, 0, runLength});
+    add("bits8" + r, {9, 6, 8, 1, 0, runLength});
+    add("bits8_grey" + r, {9, 6, 8, 1, 0, runLength, false});
+    add("bits24" + r, {9, 5, 8, 3, 0, runLength});
+    add("bits24_odd_line" + r, {7, 5, 8, 3, 9, runLength});
+    add("bits8_odd_line" + r, {7, 5, 8, 1, 11, runLength});
+  }
+  add("wide", {300, 2, 8, 3});
+  {
+    // A run of 256 (count 0) that reaches past the line's end is cut there.
+    PcxSpec spec{20, 3, 8, 1, 20};
+    Bytes out = PcxHeaderBytes(spec);
+    for (int y = 0; y < 3; ++y) Put8(out, 0xC0), Put8(out, static_cast<unsigned>(y * 60 + 7));
+    Put8(out, 0x0C);
+    for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, i), Put8(out, 255 - i);
+    files.push_back({"run256_cut", out});
+  }
+  {
+    // Stored lines without their gaps: the reader runs past the end into zeros.
+    PcxSpec spec{8, 6, 8, 1, 8, false};
+    Bytes out = PcxHeaderBytes(spec);
+    for (int y = 0; y < 6; ++y) Append(out, PcxLine(spec, y));
+    Put8(out, 0x0C);
+    for (unsigned i = 0; i < 256; ++i) Put8(out, i * 3), Put8(out, i), Put8(out, 255 - i);
+    files.push_back({"stored_without_gaps", out});
+  }
+  add("refused_one_column", {1, 5, 8, 3});
+  add("refused_one_row", {5, 1, 8, 3});
+  add("refused_planes2", {8, 3, 1, 2});
+  add("refused_bits8_planes4", {8, 3, 8, 4});
+  {
+    Bytes out = PcxFile({9, 6, 8, 3});
+    out.resize(out.size() - 10);
+    files.push_back({"refused_truncated", out});
+  }
+  {
+    Bytes out = PcxFile({9, 6, 8, 3});
+    out[1] = 6;
+    files.push_back({"refused_version6", out});
+  }
+  return files;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegSpec {
+  int width = 37;
+  int height = 23;
+  int components = 3;
+  J_COLOR_SPACE input = JCS_RGB;
+  J_COLOR_SPACE stored = JCS_YCbCr;
+  int h = 2;  // luma sampling
+  int v = 2;
+  bool progressive = false;
+  int restartRows = 0;
+  bool arithmetic = false;
+  int quality = 85;
+};
+
+Bytes EncodeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(spec.width);
+  info.image_height = static_cast<JDIMENSION>(spec.height);
+  info.input_components = spec.components;
+  info.in_color_space = spec.input;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, spec.stored);
+  jpeg_set_quality(&info, spec.quality, TRUE);
+  info.comp_info[0].h_samp_factor = spec.h;
+  info.comp_info[0].v_samp_factor = spec.v;
+  if (spec.progressive) jpeg_simple_progression(&info);
+  info.restart_in_rows = spec.restartRows;
+  info.arith_code = spec.arithmetic ? TRUE : FALSE;
+  jpeg_start_compress(&info, TRUE);
+  Bytes row(static_cast<std::size_t>(spec.width * spec.components));
+  while (info.next_scanline < info.image_height) {
+    const int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < spec.width; ++x) {
+      for (int c = 0; c < spec.components; ++c) {
+        row[static_cast<std::size_t>(x * spec.components + c)] =
+            static_cast<std::uint8_t>((x * 255 / spec.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
+      }
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality) {
+  JpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.quality = quality;
+  return EncodeJpeg(spec);
+}
+
+std::vector<VariantFile> JpegVariants() {
+  std::vector<VariantFile> files;
+  const auto add = [&](std::string name, const JpegSpec& spec) {
+    files.push_back({std::move(name), EncodeJpeg(spec)});
+  };
+  add("grey", {37, 23, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1});
+  add("ycc444", {37, 23, 3, JCS_RGB, JCS_YCbCr, 1, 1});
+  add("ycc422", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 1});
+  add("ycc420", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+  add("ycc440", {37, 23, 3, JCS_RGB, JCS_YCbCr, 1, 2});
+  add("ycc411", {37, 23, 3, JCS_RGB, JCS_YCbCr, 4, 1});
+  add("rgb", {37, 23, 3, JCS_RGB, JCS_RGB, 1, 1});
+  add("cmyk", {29, 17, 4, JCS_CMYK, JCS_CMYK, 1, 1});
+  add("ycck", {29, 17, 4, JCS_CMYK, JCS_YCCK, 2, 2});
+  add("progressive420", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 2, true});
+  add("progressive_grey", {37, 23, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, true});
+  add("restarts", {64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 2, false, 1});
+  add("restarts_progressive", {64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 1, true, 1});
+  add("arithmetic", {37, 23, 3, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, true});
+  add("one_pixel", {1, 1, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+  add("two_channels", {21, 13, 2, JCS_UNKNOWN, JCS_UNKNOWN, 1, 1});
+  add("wide", {300, 9, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+  {
+    Bytes bytes = EncodeJpeg({64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+    bytes.resize(bytes.size() / 2);
+    files.push_back({"truncated_scan", bytes});
+  }
+  {
+    Bytes bytes = EncodeJpeg({64, 48, 3, JCS_RGB, JCS_YCbCr, 2, 2, true});
+    bytes.resize(bytes.size() * 2 / 3);
+    files.push_back({"truncated_progressive", bytes});
+  }
+  {
+    // A reserved marker before the frame, which the library stops at and the
+    // program's decoding has always stepped over.
+    Bytes bytes = EncodeJpeg({16, 16, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+    const Bytes reserved = {0xFF, 0xF0, 0x00, 0x04, 0x12, 0x34};
+    bytes.insert(bytes.begin() + 2, reserved.begin(), reserved.end());
+    files.push_back({"reserved_marker", bytes});
+  }
+  {
+    Bytes bytes = EncodeJpeg({16, 16, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+    bytes.resize(40);
+    files.push_back({"refused_headers_only", bytes});
+  }
+  {
+    Bytes bytes = EncodeJpeg({16, 16, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+    // Corrupt the scan data in the middle: the library warns and goes on.
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i)
+      bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
+    files.push_back({"corrupt_scan", bytes});
+  }
+  return files;
+}
+
+// libjpeg writes no more than four channels: the frame header of a two-channel
+// file is given three more, which its scans leave out.
+std::vector<std::uint8_t> FiveChannelJpeg() {
+  Bytes bytes = EncodeJpeg({21, 13, 2, JCS_UNKNOWN, JCS_UNKNOWN, 1, 1});
+  for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] != 0xFF || bytes[i + 1] != 0xC0) continue;
+    bytes[i + 3] = static_cast<std::uint8_t>(bytes[i + 3] + 9);  // the segment's length
+    bytes[i + 9] = 5;                                            // channels
+    const Bytes more = {3, 0x11, 0, 4, 0x11, 0, 5, 0x11, 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(i + 16), more.begin(), more.end());
+    break;
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> ExifCountJpeg() {
+  Bytes base = PatternJpeg(16, 16);
+  Bytes payload = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', '*', 0};
+  Put32(payload, 8);
+  Put16(payload, 0xFFFF);
+  payload.insert(payload.end(), 6, 0);
+  Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
+                   static_cast<std::uint8_t>((payload.size() + 2) & 0xFF)};
+  Append(segment, payload);
+  base.insert(base.begin() + 2, segment.begin(), segment.end());
+  return base;
+}
+
+}  // namespace morvex::testing

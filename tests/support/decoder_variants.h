@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvex::testing {
+
+// A file for the decoder tests and seed corpora, built from bytes (or, for JPEG,
+// written by libjpeg), with a name that says which variant it is.
+struct VariantFile {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The variants of each format that users have: every depth, layout, coding and
+// orientation the decoders read, at small odd sizes that exercise row padding.
+std::vector<VariantFile> TargaVariants();
+std::vector<VariantFile> BitmapVariants();
+std::vector<VariantFile> PcxVariants();
+std::vector<VariantFile> JpegVariants();
+
+// Files that crashed or overran the image library: a JPEG whose Exif directory
+// claims 0xFFFF entries, and a 64 x 64 TGA whose TGA 2.0 extension area points
+// its postage stamp at two size bytes just before the footer.
+std::vector<std::uint8_t> ExifCountJpeg();
+std::vector<std::uint8_t> EmptyPostageStampTarga();
+
+// A JPEG of five channels of no known meaning: the image library makes a bitmap
+// of one byte a pixel for it and has libjpeg write five bytes a pixel into it.
+std::vector<std::uint8_t> FiveChannelJpeg();
+
+// A small baseline JPEG of `width` x `height`, 4:2:0, of a colour pattern.
+std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality = 90);
+
+}  // namespace morvex::testing
