@@ -10,7 +10,7 @@
 
 #include "bench_files.h"
 #include "sections.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/memory_file_system.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 #include "image/pixel_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

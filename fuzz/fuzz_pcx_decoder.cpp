@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // claiming a large picture would spend each run filling it.
   if (size > 1 << 20) return 0;
   ImageSize claimed;
-  if (ReadImageHeaderSize(ImageKind::kPcx, std::span<const std::uint8_t>(data, size), claimed) == kHeaderSizeRead &&
+  if (ReadImageHeaderSize(ImageKind::kPcx, std::span<const std::uint8_t>(data, size), claimed) &&
       claimed.Pixels() > 1 << 20) {
     return 0;
   }

@@ -14,12 +14,10 @@
 #include "platform/terminal_console.h"
 #include "run/program.h"
 #include "run/thread_count.h"
-#include "image/image_library.h"
 
 int main(int argc, char** argv) {
   morvex::KeepFreedMemoryForReuse();
   morvex::SelectUserLocale();
-  const morvex::ImageLibrary imageLibrary;
   morvex::TerminalConsole console;
   try {
     morvex::NativeFileSystem files;

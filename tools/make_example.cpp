@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/native_file_system.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/native_file_system.h"
 #include "color/color_lookup.h"
 #include "color/color_table_build.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
 

@@ -346,7 +346,7 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
 DecodeResult DecodeBitmap(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
   ImageSize size;
-  if (ReadImageHeaderSize(ImageKind::kBitmap, bytes, size) != kHeaderSizeRead) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kBitmap, bytes, size)) return DecodeResult::kUnreadable;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   BitmapInfo info;
   if (!ReadHeaders(bytes, info) || info.width == 0 || info.height == 0) return DecodeResult::kUnreadable;

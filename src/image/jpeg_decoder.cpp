@@ -150,7 +150,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // before the library sets anything aside.
   ImageSize size;
   if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 ||
-      ReadImageHeaderSize(ImageKind::kJpeg, bytes, size) != kHeaderSizeRead) {
+      !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
     return DecodeResult::kUnreadable;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;

@@ -160,7 +160,7 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   // The library refuses a window one pixel wide or high.
   if (header.left >= header.right || header.top >= header.bottom) return DecodeResult::kUnreadable;
   ImageSize size;
-  if (ReadImageHeaderSize(ImageKind::kPcx, bytes, size) != kHeaderSizeRead) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kPcx, bytes, size)) return DecodeResult::kUnreadable;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   if (!IsSupportedLayout(header) || !PcxHeaderFitsFile(bytes)) return DecodeResult::kUnreadable;
 

@@ -13,7 +13,7 @@ class FileSystem;
 using PixelWords = std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>>;
 
 // A decoded image: 0xAARRGGBB words, row after row, the BOTTOM row of the picture
-// first (the image library's own order); pixel (x, stored row y) is
+// first (the order BMP and TGA files most often store); pixel (x, stored row y) is
 // pixels[y * width + x].
 struct PixelImage {
   std::int32_t width = 0;
@@ -22,9 +22,8 @@ struct PixelImage {
 };
 
 // The most pixels an image may have, 8192 x 8192: twice the side of the largest
-// textures in use. A damaged header can claim far more, and the library sets
-// memory aside for all of it, and reads on through a file too short to fill it,
-// before it gives up.
+// textures in use. A damaged header can claim far more, which would set memory
+// aside for all of it before the file is found too short to fill it.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 // Whether an image of `width` x `height` is within the limit.
@@ -42,11 +41,11 @@ constexpr std::int64_t kMaxImageFileBytes = static_cast<std::int64_t>(kMaxPixels
 // How loading an image ended.
 enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable };
 
-// Reads the file once, through `files`, and decodes it with the image library if
-// it is in one of the listed formats, identified from the content, and passes the
-// size and completeness checks; the pixels are the words the library's 32-bit
-// conversion gives. The record is released first, so a failed load leaves it
-// empty. Holds no state of its own: calls on different records may run at once.
+// Reads the file once, through `files`, tells its format from the content
+// (IdentifyImage) and decodes it with that format's decoder, which refuses a
+// claimed size over the limit before it decodes a pixel, and a damaged file.
+// The record is released first, so a failed load leaves it empty. Holds no
+// state of its own: calls on different records may run at once.
 ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path);
 void ReleaseImage(PixelImage& image);
 

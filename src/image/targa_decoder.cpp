@@ -292,7 +292,7 @@ DecodeResult DecodeTarga(std::span<const std::uint8_t> bytes, PixelImage& image)
     return DecodeResult::kUnreadable;
   }
   ImageSize size;
-  if (ReadImageHeaderSize(ImageKind::kTarga, bytes, size) != kHeaderSizeRead) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kTarga, bytes, size)) return DecodeResult::kUnreadable;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   if (!TargaFileIsWhole(bytes) || header.width == 0 || header.height == 0) return DecodeResult::kUnreadable;
 

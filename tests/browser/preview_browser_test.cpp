@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "color/palette.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 #include "platform/native_file_system.h"
 #include "preview/preview_page.h"
 #include "support/run_binary.h"

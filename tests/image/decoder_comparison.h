@@ -16,20 +16,20 @@
 #include <vector>
 
 #include "image/decode_result.h"
-#include "image/image_library.h"
 #include "image/pixel_image.h"
 #include "support/decoder_variants.h"
-#include "support/memory_file_system.h"
+#include "support/image_library.h"
+#include "support/image_library_oracle.h"
 
 namespace morvex::testing {
 
 using Decoder = DecodeResult (*)(std::span<const std::uint8_t>, PixelImage&);
 
-// The image library's reading of a file, as the program makes it today.
-inline int LoadThroughLibrary(const std::vector<std::uint8_t>& bytes, PixelImage& image) {
-  MemoryFileSystem files;
-  files.AddFile("image", bytes);
-  return LoadImage(files, image, "image");
+// The image library's reading of a file, as the program made it before it had
+// decoders of its own.
+inline ImageResult LoadThroughLibrary(const std::vector<std::uint8_t>& bytes, PixelImage& image) {
+  static const ImageLibrary library;
+  return LoadWithImageLibrary(bytes, image);
 }
 
 // The format the image library takes the bytes for.
@@ -70,7 +70,7 @@ inline void ExpectSamePixels(const PixelImage& expected, const PixelImage& actua
 inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
   SCOPED_TRACE(file.name);
   PixelImage expected, actual;
-  const bool loaded = LoadThroughLibrary(file.bytes, expected) == kImageLoaded;
+  const bool loaded = LoadThroughLibrary(file.bytes, expected) == ImageResult::kLoaded;
   const DecodeResult result = decode(file.bytes, actual);
   ASSERT_EQ(loaded, result == DecodeResult::kDecoded) << "library " << (loaded ? "loads" : "refuses") << " it";
   if (!loaded) {

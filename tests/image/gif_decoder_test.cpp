@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "image/decoder_comparison.h"
 #include "support/gif_files.h"
 #include "support/memory_file_system.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 namespace morvex {
 namespace {
+
+using testing::LoadThroughLibrary;
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::CodeWriter;
@@ -25,13 +28,6 @@ using testing::ColorTable;
 using testing::GifSpec;
 using testing::MakeGif;
 using testing::PutSubBlocks;
-
-ImageResult LoadThroughLibrary(const Bytes& bytes, PixelImage& image) {
-  static const ImageLibrary library;
-  testing::MemoryFileSystem files;
-  files.AddFile("image.gif", bytes);
-  return LoadImage(files, image, "image.gif");
-}
 
 void ExpectSameAsLibrary(const Bytes& bytes, bool expectLoaded) {
   PixelImage expected, actual;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image_byte_stream.h"
-#include "image/image_library.h"
+#include "support/image_byte_stream.h"
+#include "support/image_library.h"
 
 namespace morvex {
 namespace {

@@ -29,7 +29,7 @@ TEST_F(JpegDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
 TEST_F(JpegDecoderTest, ExifDirectoryCountIsNeverRead) {
   const std::vector<std::uint8_t> base = testing::PatternJpeg(16, 16);
   PixelImage expected, image;
-  ASSERT_EQ(testing::LoadThroughLibrary(base, expected), kImageLoaded);
+  ASSERT_EQ(testing::LoadThroughLibrary(base, expected), ImageResult::kLoaded);
   ASSERT_EQ(DecodeJpeg(testing::ExifCountJpeg(), image), DecodeResult::kDecoded);
   testing::ExpectSamePixels(expected, image);
 }

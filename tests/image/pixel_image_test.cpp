@@ -20,7 +20,7 @@
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 namespace morvex {
 namespace {

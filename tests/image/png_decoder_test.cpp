@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "image/decoder_comparison.h"
 #include "support/memory_file_system.h"
 #include "support/png_files.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 #include <zlib.h>
 
 namespace morvex {
 namespace {
+
+using testing::LoadThroughLibrary;
 
 using testing::JoinPng;
 using testing::PngChunk;
@@ -25,14 +28,6 @@ using testing::PngRecipe;
 using testing::PngSampleRows;
 using testing::SplitPng;
 using testing::WritePng;
-
-// Today's loader, through the image library, on the same bytes.
-ImageResult LoadThroughLibrary(const std::vector<std::uint8_t>& bytes, PixelImage& image) {
-  static const ImageLibrary library;
-  testing::MemoryFileSystem files;
-  files.AddFile("image.png", bytes);
-  return LoadImage(files, image, "image.png");
-}
 
 // Both decoders agree on the file: both refuse it, or both give these words.
 void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoaded) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 namespace morvex {
 namespace {

@@ -33,7 +33,7 @@ TEST_F(TargaDecoderTest, EmptyPostageStampGivesThePicture) {
   ASSERT_EQ(DecodeTarga(file, image), DecodeResult::kDecoded);
   const std::vector<std::uint8_t> plain(file.begin(), file.begin() + 18 + 64 * 64 * 3);
   PixelImage expected;
-  ASSERT_EQ(testing::LoadThroughLibrary(plain, expected), kImageLoaded);
+  ASSERT_EQ(testing::LoadThroughLibrary(plain, expected), ImageResult::kLoaded);
   testing::ExpectSamePixels(expected, image);
 }
 

@@ -10,7 +10,7 @@
 
 #include "bytes/little_endian.h"
 #include "color/palette.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 #include "support/memory_file_system.h"
 #include "wal/mip_levels.h"
 #include "wal/wal_reader.h"

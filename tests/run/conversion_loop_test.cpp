@@ -12,7 +12,7 @@
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 #include "image/pixel_image.h"
 #include "color/palette.h"
 #include "wal/mip_levels.h"

@@ -14,7 +14,7 @@
 #include "support/image_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVEX_ADDRESS_SANITIZER 1

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "support/temp_dir.h"
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 namespace morvex::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "image/image_library.h"
+#include "support/image_library.h"
 
 #include <FreeImage.h>
 

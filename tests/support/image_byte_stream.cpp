@@ -1,4 +1,4 @@
-#include "image/image_byte_stream.h"
+#include "support/image_byte_stream.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,10 @@
-#include "image/bitmap_header.h"
+#include "support/bitmap_rewrite.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "bytes/little_endian.h"
+#include "image/bitmap_header.h"
 
 namespace morvex {
 namespace {
