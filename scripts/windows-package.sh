@@ -27,7 +27,11 @@ cp "$exe" "$root/README.md" "$stage/"
 for notice in "$root"/LICENSE* "$root"/THIRD-PARTY-NOTICES* "$root"/doc/THIRD-PARTY-NOTICES*; do
   if [ -f "$notice" ]; then cp "$notice" "$stage/"; fi
 done
-cp -r "$build/deps/share/licenses/." "$stage/licenses/"
+# The licences of the libraries linked into the program: FreeImage and libpng
+# are built for the test suite alone.
+for library in libjpeg-turbo libdeflate zlib; do
+  cp -r "$build/deps/share/licenses/$library" "$stage/licenses/"
+done
 mkdir -p "$stage/licenses/mingw-w64"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64/"
 mkdir -p "$stage/licenses/nlohmann-json"
