@@ -18,6 +18,7 @@
 #include "image/gif_decoder.h"
 #include "image/pixel_image.h"
 #include "image/png_decoder.h"
+#include "support/image_library_oracle.h"
 
 namespace morvex::bench {
 namespace {
@@ -58,7 +59,11 @@ void DecoderRow(const std::string& what, const std::string& path, Decoder decode
   NativeFileSystem files;
   PixelImage image;
   const Pair pair = MedianPair(
-      runs, [] {}, [&] { static_cast<void>(LoadImage(files, image, path)); },
+      runs, [] {},
+      [&] {
+        const std::vector<std::uint8_t> bytes = ReadThrough(files, path);
+        static_cast<void>(testing::LoadWithImageLibrary(bytes, image));
+      },
       [&] {
         const std::vector<std::uint8_t> bytes = ReadThrough(files, path);
         PixelImage decoded;

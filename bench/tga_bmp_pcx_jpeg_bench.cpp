@@ -15,8 +15,8 @@
 #include "image/jpeg_decoder.h"
 #include "image/pcx_decoder.h"
 #include "image/pixel_image.h"
+#include "support/image_library_oracle.h"
 #include "image/targa_decoder.h"
-#include "support/memory_file_system.h"
 
 namespace morvex::bench {
 namespace {
@@ -115,11 +115,9 @@ void TgaBmpPcxJpegSection() {
 
   PrintHeading("256x256 texture, file bytes to 32-bit words", {"decoder", "library", "speed-up", "target", ""});
   for (const Case& c : cases) {
-    testing::MemoryFileSystem files;
-    files.AddFile("image", c.bytes);
     PixelImage reference, decoded;
     const Pair pair = MedianPair(
-        61, [] {}, [&] { LoadImage(files, reference, "image"); },
+        61, [] {}, [&] { static_cast<void>(testing::LoadWithImageLibrary(c.bytes, reference)); },
         [&] {
           if (c.decode(c.bytes, decoded) == DecodeResult::kDecoded) Consume(decoded.pixels[0]);
         });
