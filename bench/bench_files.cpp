@@ -41,14 +41,18 @@ bool SaveTexture(const std::string& path, int side, std::uint32_t seed, TextureF
     for (int x = 0; x < side; ++x) {
       const double u = x * scale, v = y * scale;
       const double light = 0.6 + 0.4 * std::sin(2 * u + phase) * std::cos(3 * v - phase);
-      const double grain = static_cast<double>(Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) % 25) - 12;
+      const double grain =
+          static_cast<double>(Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) % 25) - 12;
       line[3 * x + FI_RGBA_RED] = Channel((150 + 70 * std::sin(u + v + phase)) * light + grain);
       line[3 * x + FI_RGBA_GREEN] = Channel((110 + 60 * std::cos(2 * v + phase)) * light + grain);
       line[3 * x + FI_RGBA_BLUE] = Channel((80 + 50 * std::sin(3 * u - phase)) * light + grain);
     }
   }
-  const FREE_IMAGE_FORMAT fif = format == TextureFormat::kPng ? FIF_PNG : format == TextureFormat::kTarga ? FIF_TARGA : FIF_JPEG;
-  const bool saved = FreeImage_Save(fif, bitmap, path.c_str(), format == TextureFormat::kJpeg ? JPEG_QUALITYGOOD : 0) != FALSE;
+  const FREE_IMAGE_FORMAT fif = format == TextureFormat::kPng     ? FIF_PNG
+                                : format == TextureFormat::kTarga ? FIF_TARGA
+                                                                  : FIF_JPEG;
+  const bool saved =
+      FreeImage_Save(fif, bitmap, path.c_str(), format == TextureFormat::kJpeg ? JPEG_QUALITYGOOD : 0) != FALSE;
   FreeImage_Unload(bitmap);
   return saved;
 }

@@ -77,8 +77,8 @@ void DecoderRow(const std::string& what, const std::string& path, Decoder decode
 std::vector<std::uint8_t> ImageData(const std::vector<std::uint8_t>& png) {
   std::vector<std::uint8_t> data;
   for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
-                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    const std::size_t length =
+        std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
     if (length > png.size() - at - 12) break;
     if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
                    "IDAT")) {
@@ -117,8 +117,8 @@ void InflateRow(const std::string& path, std::size_t rowLength, std::size_t rows
         Consume(out.data(), 1);
       });
   libdeflate_free_decompressor(decompressor);
-  PrintRow("inflation alone: libdeflate whole / zlib by rows", {Time(pair.measured), Time(pair.reference),
-                                                                Ratio(pair.reference / pair.measured)});
+  PrintRow("inflation alone: libdeflate whole / zlib by rows",
+           {Time(pair.measured), Time(pair.reference), Ratio(pair.reference / pair.measured)});
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void DecoderSection() {
   const std::string interlaced = folder.path() + "interlaced.png";
   const std::string large = folder.path() + "large.png";
   const std::string gif = folder.path() + "texture.gif";
-    if (!SaveTexture(rgb, 256, 5) || !Resave(rgb, rgba, FIF_PNG, 32, 0) || !Resave(rgb, palette, FIF_PNG, 8, 0) ||
+  if (!SaveTexture(rgb, 256, 5) || !Resave(rgb, rgba, FIF_PNG, 32, 0) || !Resave(rgb, palette, FIF_PNG, 8, 0) ||
       !Resave(rgb, interlaced, FIF_PNG, 24, PNG_INTERLACED) || !SaveTexture(large, 3072, 6) ||
       !Resave(rgb, gif, FIF_GIF, 8, 0)) {
     PrintNote("the decoder files could not be written");

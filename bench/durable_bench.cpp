@@ -52,7 +52,9 @@ class UnflushedFileSystem final : public FileSystem {
    public:
     explicit UnflushedFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
     std::int64_t Length() override { return inner_->Length(); }
-    std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override { return inner_->ReadAt(offset, out); }
+    std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
+      return inner_->ReadAt(offset, out);
+    }
     bool Write(std::span<const std::uint8_t> data) override { return inner_->Write(data); }
     bool Flush() override { return true; }
     bool Close() override { return inner_->Close(); }
@@ -115,21 +117,23 @@ void DurableSection() {
                            " KiB each), one folder";
   PrintHeading("Durable writes: " + each, {"flushed", "no flush", "ratio", "more/texture"});
   WriteTextures(durable, folder, bytes);
-  const Pair replacing = MedianPair(kRuns, [] {}, [&] { WriteTextures(unflushed, folder, bytes); },
-                                    [&] { WriteTextures(durable, folder, bytes); });
+  const Pair replacing = MedianPair(
+      kRuns, [] {}, [&] { WriteTextures(unflushed, folder, bytes); }, [&] { WriteTextures(durable, folder, bytes); });
   PrintRow("over existing files (data flushed, folder once)",
            {Time(replacing.measured), Time(replacing.reference), Ratio(replacing.measured / replacing.reference),
             Time((replacing.measured - replacing.reference) / kTextures)});
-  const Pair fresh = InTurns(kRuns, [&] { RemoveAll(folder); }, [&] { WriteTextures(unflushed, folder, bytes); },
-                            [&] { WriteTextures(durable, folder, bytes); });
-  PrintRow("new files (folder flushed once)", {Time(fresh.measured), Time(fresh.reference),
-                                               Ratio(fresh.measured / fresh.reference),
-                                               Time((fresh.measured - fresh.reference) / kTextures)});
+  const Pair fresh = InTurns(
+      kRuns, [&] { RemoveAll(folder); }, [&] { WriteTextures(unflushed, folder, bytes); },
+      [&] { WriteTextures(durable, folder, bytes); });
+  PrintRow("new files (folder flushed once)",
+           {Time(fresh.measured), Time(fresh.reference), Ratio(fresh.measured / fresh.reference),
+            Time((fresh.measured - fresh.reference) / kTextures)});
 
   // The share of a whole run: 400 images whose textures all exist, replaced.
   const std::string images = root + "images/";
   std::filesystem::create_directory(images);
-  for (int i = 0; i < kTextures; ++i) SaveTexture(images + "tex" + std::to_string(i) + ".png", 256, static_cast<std::uint32_t>(i));
+  for (int i = 0; i < kTextures; ++i)
+    SaveTexture(images + "tex" + std::to_string(i) + ".png", 256, static_cast<std::uint32_t>(i));
   std::vector<std::uint8_t> act;
   for (const std::uint32_t c : samples::GameLikePalette()) {
     for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));

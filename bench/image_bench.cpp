@@ -53,30 +53,31 @@ void ImageRows(int side, Picture picture, const std::vector<Setting>& settings, 
   const int runs = side <= 256 ? 41 : 9;
 
   PixelImage image;
-  const Pair load = MedianPair(runs, [] {}, decode, [&] { static_cast<void>(LoadImage(files, image, source)); });
+  const Pair load = MedianPair(
+      runs, [] {}, decode, [&] { static_cast<void>(LoadImage(files, image, source)); });
   const std::string size = std::to_string(side) + "x" + std::to_string(side);
   const std::string kind = picture == Picture::kTexture ? "texture" : "smooth gradient";
   PrintHeading(size + " PNG, " + kind + " (" + std::to_string(std::filesystem::file_size(source) / 1024) + " KiB)",
                {"time", "decoding", "time/decoding", "target", ""});
   PrintRow("decoding alone (identify, load, free)", {Time(load.reference)});
-  PrintRow("LoadImage (decoding, 32-bit pixels)", {Time(load.measured), Time(load.reference),
-                                                  Ratio(load.measured / load.reference)});
+  PrintRow("LoadImage (decoding, 32-bit pixels)",
+           {Time(load.measured), Time(load.reference), Ratio(load.measured / load.reference)});
   for (const Setting& s : settings) {
-    const Pair convert = MedianPair(runs, removeOutput, decode, [&] {
-      ConvertImage(console, files, image, output, s.palette);
-    });
+    const Pair convert =
+        MedianPair(runs, removeOutput, decode, [&] { ConvertImage(console, files, image, output, s.palette); });
     const double ratio = convert.measured / convert.reference;
     PrintRow(std::string("conversion ") + s.name + " (mips, lookups, write)",
-             {Time(convert.measured), Time(convert.reference), Ratio(ratio), s.targetText,
-              Verdict(ratio < s.target)});
+             {Time(convert.measured), Time(convert.reference), Ratio(ratio), s.targetText, Verdict(ratio < s.target)});
 
     std::vector<std::uint8_t> bytes;
-    const Pair levels = MedianPair(runs, [] {}, decode, [&] {
-      BuildWal(image, "bench", "", s.palette, 0, bytes);
-      Consume(bytes.data(), bytes.size());
-    });
-    PrintRow("  of which mips and lookups", {Time(levels.measured), Time(levels.reference),
-                                             Ratio(levels.measured / levels.reference)});
+    const Pair levels = MedianPair(
+        runs, [] {}, decode,
+        [&] {
+          BuildWal(image, "bench", "", s.palette, 0, bytes);
+          Consume(bytes.data(), bytes.size());
+        });
+    PrintRow("  of which mips and lookups",
+             {Time(levels.measured), Time(levels.reference), Ratio(levels.measured / levels.reference)});
     const Pair write = MedianPair(runs, removeOutput, decode, [&] { WriteFileAtomically(files, output, bytes); });
     PrintRow("  of which the write (temporary file, rename)",
              {Time(write.measured), Time(write.reference), Ratio(write.measured / write.reference)});

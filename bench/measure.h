@@ -34,7 +34,8 @@ double Median(int runs, SetUp setUp, Work work) {
 
 template <typename Work>
 double Median(int runs, Work work) {
-  return Median(runs, [] {}, work);
+  return Median(
+      runs, [] {}, work);
 }
 
 // A figure and its reference, timed in turns so that both see the same load of

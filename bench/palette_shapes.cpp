@@ -22,8 +22,8 @@ std::vector<std::uint32_t> Line(const double (&from)[3], const double (&to)[3]) 
   std::vector<std::uint32_t> colors;
   for (int i = 0; i < 256; ++i) {
     const double t = i / 255.0;
-    colors.push_back(Clamped(from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t,
-                             from[2] + (to[2] - from[2]) * t));
+    colors.push_back(
+        Clamped(from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t));
   }
   return colors;
 }
@@ -47,8 +47,8 @@ std::vector<std::uint32_t> SphereShell() {
   for (int i = 0; i < 256; ++i) {
     const double z = 1 - 2 * (i + 0.5) / 256;
     const double r = std::sqrt(1 - z * z);
-    colors.push_back(Clamped(128 + 120 * r * std::cos(golden * i), 128 + 120 * r * std::sin(golden * i),
-                             128 + 120 * z));
+    colors.push_back(
+        Clamped(128 + 120 * r * std::cos(golden * i), 128 + 120 * r * std::sin(golden * i), 128 + 120 * z));
   }
   return colors;
 }

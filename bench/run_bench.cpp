@@ -179,7 +179,8 @@ void RunSection() {
     if (n == kImages) continue;
     const std::string folder = root + std::to_string(n);
     std::filesystem::create_directory(folder);
-    for (int i = 0; i < n; ++i) std::filesystem::create_hard_link(sources[static_cast<std::size_t>(i)], folder + "/" + Name(i));
+    for (int i = 0; i < n; ++i)
+      std::filesystem::create_hard_link(sources[static_cast<std::size_t>(i)], folder + "/" + Name(i));
   }
   const auto folderOf = [&](int n) { return root + (n == kImages ? std::string("all") : std::to_string(n)); };
   const auto arguments = [&](const std::string& folder) {
@@ -202,7 +203,8 @@ void RunSection() {
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const Measured& m = runs[i];
     if (counts[i] == 0) {
-      PrintRow("empty folder (start-up)", {Time(m.seconds), "", "", "", "", MiB(m.peakBytes), std::to_string(m.status)});
+      PrintRow("empty folder (start-up)",
+               {Time(m.seconds), "", "", "", "", MiB(m.peakBytes), std::to_string(m.status)});
       continue;
     }
     const double n = counts[i];
@@ -237,8 +239,8 @@ void RunSection() {
   PrintRow("images per second (200 images, whole run)", {std::to_string(static_cast<int>(kImages / all.seconds))});
   PrintRow("time after start-up in decoding (200 images)", {Percent(share), ">= 90 %", Verdict(share >= 0.9)});
   PrintRow("peak RSS, 1 image", {MiB(runs[1].peakBytes)});
-  PrintRow("peak RSS, 200 images", {MiB(all.peakBytes), "<= " + MiB(MemoryLimit(kSide)),
-                                     Verdict(all.peakBytes <= MemoryLimit(kSide))});
+  PrintRow("peak RSS, 200 images",
+           {MiB(all.peakBytes), "<= " + MiB(MemoryLimit(kSide)), Verdict(all.peakBytes <= MemoryLimit(kSide))});
 
   const std::string large = root + "large";
   std::filesystem::create_directory(large);
@@ -249,7 +251,8 @@ void RunSection() {
                                              Verdict(big.peakBytes <= MemoryLimit(kLargeSide))});
   PrintRow("that run / its decoding alone",
            {Ratio(big.seconds / bigDecode) + " (" + Time(big.seconds) + " / " + Time(bigDecode) + ")"});
-  PrintNote("this process held " + MiB(ownResident) + " of anonymous memory at the forks, the floor of every child's peak");
+  PrintNote("this process held " + MiB(ownResident) +
+            " of anonymous memory at the forks, the floor of every child's peak");
 }
 
 }  // namespace morvex::bench
@@ -267,7 +270,9 @@ std::vector<std::string> TextureFolder(const std::string& folder, int count, int
   std::filesystem::create_directory(folder);
   std::vector<std::string> files;
   for (int i = 0; i < count; ++i) {
-    const TextureFormat format = i % 3 == 0 ? TextureFormat::kPng : i % 3 == 1 ? TextureFormat::kTarga : TextureFormat::kJpeg;
+    const TextureFormat format = i % 3 == 0   ? TextureFormat::kPng
+                                 : i % 3 == 1 ? TextureFormat::kTarga
+                                              : TextureFormat::kJpeg;
     char name[32];
     std::snprintf(name, sizeof name, "tex%03d.%s", i, i % 3 == 0 ? "png" : i % 3 == 1 ? "tga" : "jpg");
     files.push_back(folder + "/" + name);
@@ -286,9 +291,11 @@ std::string PillowPython() {
 
 double PillowRun(int runs, const std::string& python, const std::string& act, const std::string& folder) {
   const std::string command = python + " " + MORVEX_PILLOW_SCRIPT + " " + act + " " + folder;
-  return Median(runs, [&] { RemoveTextures(folder); }, [&] {
-    if (std::system(command.c_str()) != 0) std::printf("the Pillow script failed\n");
-  });
+  return Median(
+      runs, [&] { RemoveTextures(folder); },
+      [&] {
+        if (std::system(command.c_str()) != 0) std::printf("the Pillow script failed\n");
+      });
 }
 
 // What the mip levels of one image cost with a palette set up as given.
@@ -328,8 +335,9 @@ void ThreadSection() {
   settings.push_back({"1 x 4096x4096 (PNG)", root + "huge", TextureFolder(root + "huge", 1, 4096), 3});
 
   const std::string all = std::to_string(threads) + " threads";
-  PrintHeading("Whole runs, " + all + " against MORVEX_THREADS=1, ready table",
-               {"1 thread", all, "speed-up", "target", "", "peak RSS 1", "peak RSS " + std::to_string(threads), "more"});
+  PrintHeading(
+      "Whole runs, " + all + " against MORVEX_THREADS=1, ready table",
+      {"1 thread", all, "speed-up", "target", "", "peak RSS 1", "peak RSS " + std::to_string(threads), "more"});
   std::vector<Measured> many;
   for (const Setting& s : settings) {
     const Measured one = Runs(s.runs, arguments(s.folder), s.folder, s.files, s.files.size(), 1);
@@ -337,11 +345,12 @@ void ThreadSection() {
     const double speedUp = one.seconds / many.back().seconds;
     const bool small = many.size() == 1;
     const double more = many.back().peakBytes - one.peakBytes;
-    PrintRow(s.name, {Time(one.seconds), Time(many.back().seconds), Ratio(speedUp),
-                      small ? ">= " + Ratio(speedTarget) : "", small ? Verdict(speedUp >= speedTarget) : "",
-                      MiB(one.peakBytes), MiB(many.back().peakBytes), MiB(more)});
+    PrintRow(s.name,
+             {Time(one.seconds), Time(many.back().seconds), Ratio(speedUp), small ? ">= " + Ratio(speedTarget) : "",
+              small ? Verdict(speedUp >= speedTarget) : "", MiB(one.peakBytes), MiB(many.back().peakBytes), MiB(more)});
   }
-  const double extra = many[0].peakBytes - Runs(1, arguments(settings[0].folder), settings[0].folder, {}, 0, 1).peakBytes;
+  const double extra =
+      many[0].peakBytes - Runs(1, arguments(settings[0].folder), settings[0].folder, {}, 0, 1).peakBytes;
   PrintRow("peak RSS, all threads over one thread (256x256)",
            {"", MiB(extra), "", "<= +" + MiB(kMemoryAllowance), Verdict(extra <= kMemoryAllowance)});
   PrintNote(std::to_string(cores) + " logical processors; target speed-up min(6, 0.6 x processors)");
@@ -360,8 +369,9 @@ void ThreadSection() {
     PrintRow(settings[i].name,
              {processors(m.processors), processors(m.stolen), processors(cores - m.processors - m.stolen)});
   }
-  PrintNote("\"taken by host\": the whole machine's steal time during the run, the time its processors were "
-            "ready but the host ran other work; \"free\": the rest, idle or used by other processes here");
+  PrintNote(
+      "\"taken by host\": the whole machine's steal time during the run, the time its processors were "
+      "ready but the host ran other work; \"free\": the rest, idle or used by other processes here");
 
   const std::string python = PillowPython();
   if (python.empty()) {
@@ -371,8 +381,8 @@ void ThreadSection() {
     const double ratio = pillow / many[0].seconds;
     const double target = 12.0 * std::min(cores, 15u) / 15;
     PrintHeading("Against a Pillow script doing the whole job (one process)", {"Pillow", all, "ratio", "target", ""});
-    PrintRow(settings[0].name, {Time(pillow), Time(many[0].seconds), Ratio(ratio), ">= " + Ratio(target),
-                                Verdict(ratio >= target)});
+    PrintRow(settings[0].name,
+             {Time(pillow), Time(many[0].seconds), Ratio(ratio), ">= " + Ratio(target), Verdict(ratio >= target)});
     PrintNote("target 12x on 15 processors, scaled down on fewer");
   }
 

@@ -69,8 +69,7 @@ Pair PerLookup(const Palette& palette, const std::vector<std::uint32_t>& colors)
 }  // namespace
 
 void SearchSection() {
-  PrintHeading("NearestColor without a table, per lookup",
-               {"NearestColor", "literal", "literal/ours", "target", ""});
+  PrintHeading("NearestColor without a table, per lookup", {"NearestColor", "literal", "literal/ours", "target", ""});
   const struct {
     const char* name;
     std::vector<std::uint32_t> colors;

@@ -50,8 +50,9 @@ double LiteralTable24(const std::vector<std::uint32_t>& colors) {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2")))
 #endif
-std::uint64_t VectorLiteralColumn(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue,
-                                  std::int32_t r, std::int32_t g) {
+std::uint64_t
+VectorLiteralColumn(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue, std::int32_t r,
+                    std::int32_t g) {
   std::uint64_t sum = 0;
   for (std::int32_t b = 0; b < 256; ++b) {
     std::int32_t best = INT32_MAX;

@@ -36,8 +36,8 @@ void CheckPcx(std::span<const std::uint8_t> pcx, const std::vector<std::uint32_t
   if (pcx.size() < 769 || pcx[pcx.size() - 769] != 12 || colors.size() != 256) std::abort();
   const std::span<const std::uint8_t> last = pcx.last(768);
   for (std::size_t i = 0; i < 256; ++i) {
-    const std::uint32_t expected = 0xFF000000u | std::uint32_t{last[3 * i]} << 16 |
-                                   std::uint32_t{last[3 * i + 1]} << 8 | last[3 * i + 2];
+    const std::uint32_t expected =
+        0xFF000000u | std::uint32_t{last[3 * i]} << 16 | std::uint32_t{last[3 * i + 1]} << 8 | last[3 * i + 2];
     if (colors[i] != expected) std::abort();
   }
 }

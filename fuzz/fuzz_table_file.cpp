@@ -42,14 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::TestConsole console;
   console.PressKeys(std::string(rest.begin(), rest.end()));
   std::uint32_t switches = SwitchSet16 | ((control & 8) != 0 ? SwitchReplace : 0u);
-  const std::vector<std::uint8_t> before = files.Exists("q2.dat") ? files.Get("q2.dat")->bytes : std::vector<std::uint8_t>();
+  const std::vector<std::uint8_t> before =
+      files.Exists("q2.dat") ? files.Get("q2.dat")->bytes : std::vector<std::uint8_t>();
   const TableResult result = PrepareColorLookup(console, files, palette, "q2.dat", switches);
   if (result != TableResult::kReady && result != TableResult::kIoError) std::abort();
 
   // A table that does not match the palette goes on to be rebuilt.
   const bool loaded = console.text == "Loading conversion table...\n";
   if (loaded) {
-    if (result != TableResult::kReady || !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
+    if (result != TableResult::kReady ||
+        !std::equal(palette.table.begin(), palette.table.end(), before.begin(), before.end())) {
       std::abort();
     }
     return 0;

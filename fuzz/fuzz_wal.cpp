@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace morvex;
   if (size < 5) return 0;
   PixelImage image;
-  image.width = 16 + data[0] % 65;   // 16 to 80
+  image.width = 16 + data[0] % 65;  // 16 to 80
   image.height = 16 + data[1] % 65;
   const std::int32_t threshold = (data[2] | data[3] << 8) % 257;
   const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t& offset : offsets) {
     if (!reader.ReadU32(offset)) std::abort();
   }
-  if (width != static_cast<std::uint32_t>(image.width) || height != static_cast<std::uint32_t>(image.height)) std::abort();
+  if (width != static_cast<std::uint32_t>(image.width) || height != static_cast<std::uint32_t>(image.height))
+    std::abort();
   std::size_t expected = wal_layout::kHeaderSize;
   for (unsigned level = 0; level < 4; ++level) {
     if (offsets[level] != expected) std::abort();

@@ -100,7 +100,8 @@ void WritePngs(CorpusWriter& corpus) {
         recipe.depth = depth;
         recipe.interlaced = interlaced;
         if (kind.color == 3) {
-          for (int i = 0; i < 3 * std::min(5, 1 << depth); ++i) recipe.palette.push_back(static_cast<std::uint8_t>(i * 17));
+          for (int i = 0; i < 3 * std::min(5, 1 << depth); ++i)
+            recipe.palette.push_back(static_cast<std::uint8_t>(i * 17));
           recipe.transparency = {0, 128};
         } else if (kind.color == 0) {
           recipe.transparency = {0, 1};
@@ -109,9 +110,10 @@ void WritePngs(CorpusWriter& corpus) {
         }
         // The image library on Linux drops a palette's gamma correction, so no palette gets one here.
         if (interlaced && kind.color != 3) recipe.gamma = 100000;
-        const std::string name = "c" + std::to_string(kind.color) + "d" + std::to_string(depth) +
-                                 (interlaced ? "i" : "") + ".png";
-        corpus.Write("png_decoder", name, morvex::testing::WritePng(recipe, morvex::testing::PngSampleRows(recipe, seed++)));
+        const std::string name =
+            "c" + std::to_string(kind.color) + "d" + std::to_string(depth) + (interlaced ? "i" : "") + ".png";
+        corpus.Write("png_decoder", name,
+                     morvex::testing::WritePng(recipe, morvex::testing::PngSampleRows(recipe, seed++)));
       }
     }
   }
@@ -160,8 +162,8 @@ void WriteGifs(CorpusWriter& corpus) {
 }
 
 void WriteNumberTexts(CorpusWriter& corpus) {
-  const std::string_view texts[] = {"64",  "0.5",  "-3.5",  "  12abc", "1d2",   "&H1F",  "&b101",
-                                    "&17", "&O17", "1e999", "0x200",   "1.234567890123457e+16"};
+  const std::string_view texts[] = {"64",    "0.5", "-3.5", "  12abc", "1d2",   "&H1F",
+                                    "&b101", "&17", "&O17", "1e999",   "0x200", "1.234567890123457e+16"};
   int i = 0;
   for (std::string_view text : texts) corpus.Write("number_text", "text" + std::to_string(i++), text);
 }

@@ -80,8 +80,7 @@ Painter Glow(double strength) {
   return [strength](int x, int y) {
     const double dx = x - 15.5, dy = y - 15.5;
     const double fall = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy) / 16.0);
-    return fall > 0.5 ? Shade(kYellow, strength * (0.6 + 0.8 * (fall - 0.5)))
-                      : Shade(kOrange, strength * (0.3 + fall));
+    return fall > 0.5 ? Shade(kYellow, strength * (0.6 + 0.8 * (fall - 0.5))) : Shade(kOrange, strength * (0.3 + fall));
   };
 }
 
@@ -144,14 +143,10 @@ int main(int argc, char** argv) {
     int width, height, bitsPerPixel;
     Painter paint;
   } images[] = {
-      {"brick.png", FIF_PNG, 64, 64, 24, Brick},
-      {"panel.tga", FIF_TARGA, 64, 32, 24, Panel},
-      {"+0glow.png", FIF_PNG, 32, 32, 24, Glow(0.7)},
-      {"+1glow.png", FIF_PNG, 32, 32, 24, Glow(0.85)},
-      {"+2glow.png", FIF_PNG, 32, 32, 24, Glow(1.0)},
-      {"grate.png", FIF_PNG, 64, 64, 32, Grate},
-      {"tiny.png", FIF_PNG, 8, 8, 24, Checker},
-      {"wide.png", FIF_PNG, 48, 32, 24, Checker},
+      {"brick.png", FIF_PNG, 64, 64, 24, Brick},      {"panel.tga", FIF_TARGA, 64, 32, 24, Panel},
+      {"+0glow.png", FIF_PNG, 32, 32, 24, Glow(0.7)}, {"+1glow.png", FIF_PNG, 32, 32, 24, Glow(0.85)},
+      {"+2glow.png", FIF_PNG, 32, 32, 24, Glow(1.0)}, {"grate.png", FIF_PNG, 64, 64, 32, Grate},
+      {"tiny.png", FIF_PNG, 8, 8, 24, Checker},       {"wide.png", FIF_PNG, 48, 32, 24, Checker},
   };
   // The first frame of the animation, the one a map names, lights the room around it.
   constexpr std::string_view kGlowSidecar =
@@ -166,7 +161,8 @@ int main(int argc, char** argv) {
        ok;
   for (const Image& image : images) {
     ok = SaveImage(files, textures + image.name, image.format, image.width, image.height, image.bitsPerPixel,
-                   image.paint) && ok;
+                   image.paint) &&
+         ok;
   }
   if (!ok) std::fputs("make_example: some files could not be written\n", stderr);
   return ok ? 0 : 1;

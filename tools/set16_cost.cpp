@@ -37,10 +37,10 @@ double Distance(std::uint32_t a, std::uint32_t b) {
 
 struct Cost {
   double pixels = 0;
-  double exact = 0;         // pixels whose 16-bit answer is as near as the exact one
-  double errorExact = 0;    // summed distance to the exact nearest colour
-  double error16 = 0;       // summed distance to the 16-bit table's colour
-  double worstExtra = 0;    // the largest extra distance of one pixel
+  double exact = 0;       // pixels whose 16-bit answer is as near as the exact one
+  double errorExact = 0;  // summed distance to the exact nearest colour
+  double error16 = 0;     // summed distance to the 16-bit table's colour
+  double worstExtra = 0;  // the largest extra distance of one pixel
 };
 
 void Measure(const Palette& exact, const morvex::ColorTable& table16, const std::vector<std::uint32_t>& pixels,
@@ -137,9 +137,9 @@ int main(int argc, char** argv) {
       Rgb dark, light;
     };
     const Material materials[] = {
-        {"stone", {70, 66, 60}, {170, 162, 150}},   {"rusted metal", {60, 35, 20}, {190, 110, 60}},
-        {"grass", {30, 60, 20}, {120, 170, 70}},     {"wood", {70, 40, 20}, {180, 120, 70}},
-        {"brick", {90, 30, 25}, {190, 90, 70}},      {"sky", {60, 90, 160}, {200, 220, 250}},
+        {"stone", {70, 66, 60}, {170, 162, 150}},      {"rusted metal", {60, 35, 20}, {190, 110, 60}},
+        {"grass", {30, 60, 20}, {120, 170, 70}},       {"wood", {70, 40, 20}, {180, 120, 70}},
+        {"brick", {90, 30, 25}, {190, 90, 70}},        {"sky", {60, 90, 160}, {200, 220, 250}},
         {"tech panel", {30, 35, 45}, {120, 130, 150}}, {"sand", {140, 120, 80}, {230, 210, 160}},
     };
     std::uint32_t seed = 1;

@@ -6,8 +6,8 @@
 #include "FreeImage.h"
 #include "Plugin.h"
 
-#define MORVEX_LEFT_OUT_FORMAT(init, name)                             \
-  static const char* DLL_CALLCONV init##Name() { return name; }        \
+#define MORVEX_LEFT_OUT_FORMAT(init, name)                      \
+  static const char* DLL_CALLCONV init##Name() { return name; } \
   void DLL_CALLCONV init(Plugin* plugin, int) { plugin->format_proc = init##Name; }
 
 MORVEX_LEFT_OUT_FORMAT(InitCUT, "CUT")

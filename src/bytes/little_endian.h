@@ -35,8 +35,7 @@ class ByteReader {
   }
   [[nodiscard]] bool ReadU32(std::uint32_t& value) {
     if (Remaining() < 4) return false;
-    value = static_cast<std::uint32_t>(bytes_[position_]) |
-            static_cast<std::uint32_t>(bytes_[position_ + 1]) << 8 |
+    value = static_cast<std::uint32_t>(bytes_[position_]) | static_cast<std::uint32_t>(bytes_[position_ + 1]) << 8 |
             static_cast<std::uint32_t>(bytes_[position_ + 2]) << 16 |
             static_cast<std::uint32_t>(bytes_[position_ + 3]) << 24;
     position_ += 4;

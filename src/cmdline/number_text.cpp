@@ -66,9 +66,12 @@ double TextToNumber(std::string_view text) {
 
   if (text.size() >= 2 && text[0] == '&') {
     switch (text[1]) {
-      case 'H': case 'h': return ReadBasedInteger(text.substr(2), 16);
-      case 'B': case 'b': return ReadBasedInteger(text.substr(2), 2);
-      case 'O': case 'o': return ReadBasedInteger(text.substr(2), 8);
+      case 'H':
+      case 'h': return ReadBasedInteger(text.substr(2), 16);
+      case 'B':
+      case 'b': return ReadBasedInteger(text.substr(2), 2);
+      case 'O':
+      case 'o': return ReadBasedInteger(text.substr(2), 8);
       default: return ReadBasedInteger(text.substr(1), 8);
     }
   }

@@ -12,8 +12,7 @@ class Console;
 struct ProgramState;
 
 // Receives an option's validated values, first value first.
-using OptionHandler = void (*)(ProgramState& state, Console& console,
-                               const std::vector<std::string>& values);
+using OptionHandler = void (*)(ProgramState& state, Console& console, const std::vector<std::string>& values);
 
 // What an option does when it is given: shows the usage sheet, sets bits in a
 // switch word, or hands its values to a handler.

@@ -72,7 +72,8 @@ ColorCandidates::ColorCandidates(std::span<const std::uint32_t> colors) {
     if (seen) continue;
     CandidateColor color{{static_cast<std::int32_t>(rgb >> 16), static_cast<std::int32_t>(rgb >> 8 & 255),
                           static_cast<std::int32_t>(rgb & 255)},
-                         static_cast<std::int32_t>(i), 0};
+                         static_cast<std::int32_t>(i),
+                         0};
     for (const std::int32_t v : color.channel) color.norm += v * v;
     all_.push_back(static_cast<Number>(colors_.size()));
     colors_.push_back(color);

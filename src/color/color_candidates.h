@@ -26,8 +26,8 @@ struct ColorBox {
   std::array<std::int32_t, 3> high;
 };
 
-inline std::int32_t TaggedDistance(const CandidateColor& color, std::int32_t red,
-                                   std::int32_t green, std::int32_t blue) {
+inline std::int32_t TaggedDistance(const CandidateColor& color, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue) {
   const std::int32_t dr = red - color.channel[0];
   const std::int32_t dg = green - color.channel[1];
   const std::int32_t db = blue - color.channel[2];

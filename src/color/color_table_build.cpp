@@ -46,8 +46,7 @@ constexpr std::size_t kWideSearchLimit = 5;
 // value: a colour's tag is three such terms plus its index.
 class ChannelTerms {
  public:
-  explicit ChannelTerms(const KeyGrid& grid)
-      : size_(static_cast<std::size_t>(grid.size)), terms_(256 * size_) {
+  explicit ChannelTerms(const KeyGrid& grid) : size_(static_cast<std::size_t>(grid.size)), terms_(256 * size_) {
     for (std::size_t channel = 0; channel < 256; ++channel) {
       for (std::size_t u = 0; u < size_; ++u) {
         const std::int32_t d = static_cast<std::int32_t>(u) * grid.step - static_cast<std::int32_t>(channel);
@@ -231,8 +230,8 @@ TableBuildPath FastestTableBuildPath() {
   return fastest;
 }
 
-void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads,
-                     TableBuildPath path, ThreadStarter& starter) {
+void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads, TableBuildPath path,
+                     ThreadStarter& starter) {
   const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
   table.clear();
   table.resize(sixteenBit ? kTable16Size : kTable24Size);

@@ -14,7 +14,7 @@ TableCheck CheckTable(const Palette& palette, std::span<const std::uint8_t> load
   const bool sixteenBit = loaded.size() == kTable16Size;
   if (!BuildColorTableIfMemory(palette, sixteenBit, built, threads)) return TableCheck::kNoMemory;
   return std::equal(built.begin(), built.end(), loaded.begin(), loaded.end()) ? TableCheck::kMatches
-                                                                             : TableCheck::kDiffers;
+                                                                              : TableCheck::kDiffers;
 }
 
 }  // namespace morvex

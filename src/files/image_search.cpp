@@ -63,8 +63,7 @@ void SortFolders(std::vector<std::string>& folders) {
     std::string key = ToLower(folder);
     keyed.emplace_back(std::move(key), std::move(folder));
   }
-  std::stable_sort(keyed.begin() + 1, keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed.begin() + 1, keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < folders.size(); ++i) folders[i] = std::move(keyed[i].second);
 }
 
@@ -72,19 +71,21 @@ void SortFolders(std::vector<std::string>& folders) {
 
 void ListFolderImages(FileSystem& files, std::string_view folder, std::string_view filter, SourceList& sourceList) {
   for (const DirectoryEntry& entry : files.List(std::string(folder) + "*")) {
-    if (IsPresentFile(entry) && HasImageExtension(entry.name, filter)) sourceList.push_back(std::string(folder) + entry.name);
+    if (IsPresentFile(entry) && HasImageExtension(entry.name, filter))
+      sourceList.push_back(std::string(folder) + entry.name);
   }
 }
 
-void FindImagesInSubFolders(Console& console, FileSystem& files, std::string_view folderPath,
-                            std::string_view filter, SourceList& sourceList) {
+void FindImagesInSubFolders(Console& console, FileSystem& files, std::string_view folderPath, std::string_view filter,
+                            SourceList& sourceList) {
   console.WriteLine("Searching for files in sub folders...");
   sourceList.clear();
 
   std::vector<std::string> folders = CollectFolders(files, folderPath);
   SortFolders(folders);
 
-  for (const std::string& folder : folders) ListFolderImages(files, std::string(folderPath) + folder, filter, sourceList);
+  for (const std::string& folder : folders)
+    ListFolderImages(files, std::string(folderPath) + folder, filter, sourceList);
 }
 
 }  // namespace morvex

@@ -16,7 +16,7 @@ void ListFolderImages(FileSystem& files, std::string_view folder, std::string_vi
 // folder below it: the source folder first, then the others in case-blind order.
 // A folder reached again through a link is searched only once, under the first
 // path that met it breadth first, so every tree ends.
-void FindImagesInSubFolders(Console& console, FileSystem& files, std::string_view folderPath,
-                            std::string_view filter, SourceList& sourceList);
+void FindImagesInSubFolders(Console& console, FileSystem& files, std::string_view folderPath, std::string_view filter,
+                            SourceList& sourceList);
 
 }  // namespace morvex

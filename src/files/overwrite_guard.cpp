@@ -33,9 +33,8 @@ bool IsOutOfDate(FileSystem& files, std::string_view fileName, std::span<const s
 
 }  // namespace
 
-bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit,
-                      const UpdateRule& update) {
+bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
+                      std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   const auto entry = files.Find(fileName);

@@ -26,8 +26,7 @@ struct UpdateRule {
 // The answers Always and Skip all set `replaceBit` or `skipBit` in `switchWord`.
 // An empty file counts as damaged, not as an existing file: it is written over
 // without a question, whatever the switches say.
-bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      std::uint32_t& switchWord, std::uint32_t replaceBit, std::uint32_t skipBit,
-                      const UpdateRule& update = {});
+bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
+                      std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update = {});
 
 }  // namespace morvex

@@ -274,8 +274,12 @@ class LzwDecoder {
 class PixelSink {
  public:
   PixelSink(PixelImage& image, const std::array<std::uint32_t, 256>& words, unsigned mask, bool interlaced)
-      : image_(image), words_(words), mask_(mask), interlaced_(interlaced),
-        width_(static_cast<std::uint32_t>(image.width)), height_(static_cast<std::uint32_t>(image.height)) {}
+      : image_(image),
+        words_(words),
+        mask_(mask),
+        interlaced_(interlaced),
+        width_(static_cast<std::uint32_t>(image.width)),
+        height_(static_cast<std::uint32_t>(image.height)) {}
 
   bool full() const { return full_; }
   void operator()(std::uint8_t index) {

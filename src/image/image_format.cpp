@@ -48,10 +48,9 @@ bool IsTarga(std::span<const std::uint8_t> file) {
   ByteReader reader(file);
   std::uint8_t idLength = 0, colorMapType = 0, type = 0, entryBits = 0, pixelBits = 0;
   std::uint16_t firstEntry = 0, mapLength = 0, width = 0, height = 0;
-  if (!reader.ReadU8(idLength) || !reader.ReadU8(colorMapType) || !reader.ReadU8(type) ||
-      !reader.ReadU16(firstEntry) || !reader.ReadU16(mapLength) || !reader.ReadU8(entryBits) ||
-      !reader.Seek(kTargaWidthOffset) || !reader.ReadU16(width) || !reader.ReadU16(height) ||
-      !reader.ReadU8(pixelBits)) {
+  if (!reader.ReadU8(idLength) || !reader.ReadU8(colorMapType) || !reader.ReadU8(type) || !reader.ReadU16(firstEntry) ||
+      !reader.ReadU16(mapLength) || !reader.ReadU8(entryBits) || !reader.Seek(kTargaWidthOffset) ||
+      !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(pixelBits)) {
     return false;
   }
   if (colorMapType > 1) return false;

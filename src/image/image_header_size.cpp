@@ -52,9 +52,7 @@ bool Skip(ByteReader& reader, std::size_t count) {
   return count <= reader.Remaining() && reader.Seek(reader.Position() + count);
 }
 
-std::uint32_t Magnitude(std::int32_t value) {
-  return static_cast<std::uint32_t>(std::llabs(std::int64_t{value}));
-}
+std::uint32_t Magnitude(std::int32_t value) { return static_cast<std::uint32_t>(std::llabs(std::int64_t{value})); }
 
 bool ReadSides16(ByteReader& reader, ImageSize& size) {
   std::uint16_t width = 0, height = 0;
@@ -144,8 +142,7 @@ bool GifSize(ByteReader& reader, ImageSize& size) {
       std::uint16_t left = 0, top = 0;
       ImageSize image;
       std::uint8_t imageFlags = 0, codeSize = 0;
-      if (!reader.ReadU16(left) || !reader.ReadU16(top) || !ReadSides16(reader, image) ||
-          !reader.ReadU8(imageFlags)) {
+      if (!reader.ReadU16(left) || !reader.ReadU16(top) || !ReadSides16(reader, image) || !reader.ReadU8(imageFlags)) {
         return true;
       }
       KeepLarger(size, image);

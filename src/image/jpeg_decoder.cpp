@@ -149,8 +149,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // The size comes from the frame header, found by our own walk of the markers,
   // before the library sets anything aside.
   ImageSize size;
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 ||
-      !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
     return DecodeResult::kUnreadable;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;

@@ -70,8 +70,8 @@ bool HasValidName(std::uint32_t type) {
 // The longest IDAT the library takes: the filtered image and the deflate
 // overhead of its rows, or the general limit if that is more.
 std::uint64_t MaxDataLength(const PngHeader& header) {
-  const std::uint64_t rowFactor = std::uint64_t{header.width} * header.Channels() * (header.depth > 8 ? 2 : 1) + 1 +
-                                  (header.interlaced ? 6 : 0);
+  const std::uint64_t rowFactor =
+      std::uint64_t{header.width} * header.Channels() * (header.depth > 8 ? 2 : 1) + 1 + (header.interlaced ? 6 : 0);
   std::uint64_t limit = kMaxChunkLength;
   if (header.height <= 0xFFFFFFFFu / rowFactor) {
     limit = header.height * rowFactor;

@@ -36,8 +36,8 @@ struct Pass {
   std::uint32_t x0, y0, dx, dy;
 };
 constexpr std::array<Pass, 1> kWholePicture = {{{0, 0, 1, 1}}};
-constexpr std::array<Pass, 7> kAdam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4},
-                                         {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr std::array<Pass, 7> kAdam7 = {
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
 
 std::uint32_t PassSide(std::uint32_t side, std::uint32_t start, std::uint32_t step) {
   return side > start ? (side - start + step - 1) / step : 0;
@@ -89,7 +89,7 @@ struct Converter {
   unsigned depth = 8;
   std::array<std::uint32_t, 256> lookup{};  // the word for each sample value of up to 8 bits
   std::array<std::uint8_t, 256> gamma8{};
-  bool corrected = false;  // gamma8 is not the identity
+  bool corrected = false;             // gamma8 is not the identity
   std::vector<std::uint8_t> gamma16;  // the corrected high byte of each 16-bit value; empty without correction
   bool keyed = false;                 // a tRNS colour turns matching pixels transparent
   std::array<std::uint16_t, 3> key{};
@@ -199,8 +199,7 @@ Converter MakeConverter(const PngChunks& chunks) {
 std::uint32_t U16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
 
 // One unfiltered row of `count` pixels into every `step`-th word of `out`.
-void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, std::uint32_t* out,
-             std::size_t step) {
+void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, std::uint32_t* out, std::size_t step) {
   switch (c.layout) {
     case Layout::kLookup: {
       if (c.depth == 8) {

@@ -54,7 +54,8 @@ bool TargaFileIsWhole(std::span<const std::uint8_t> file) {
   std::uint16_t colorMapLength = 0, width = 0, height = 0;
   if (!reader.ReadU8(idLength) || !reader.ReadU8(colorMapType) || !reader.ReadU8(type) ||
       !reader.Seek(kColorMapLengthOffset) || !reader.ReadU16(colorMapLength) || !reader.ReadU8(entryBits) ||
-      !reader.Seek(kTargaWidthOffset) || !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(pixelBits)) {
+      !reader.Seek(kTargaWidthOffset) || !reader.ReadU16(width) || !reader.ReadU16(height) ||
+      !reader.ReadU8(pixelBits)) {
     return false;
   }
 

@@ -17,11 +17,11 @@ namespace morvex {
 // folder is never read-only or archive-marked there: those bits of a folder
 // neither keep files out of it nor say anything else about it.
 enum FileAttribute : unsigned {
-  kAttributeReadOnly = 1,    // POSIX: no write permission bit at all
-  kAttributeHidden = 2,      // POSIX: a name beginning with "." (not "." or "..")
-  kAttributeSystem = 4,      // POSIX: neither a regular file nor a directory
+  kAttributeReadOnly = 1,  // POSIX: no write permission bit at all
+  kAttributeHidden = 2,    // POSIX: a name beginning with "." (not "." or "..")
+  kAttributeSystem = 4,    // POSIX: neither a regular file nor a directory
   kAttributeDirectory = 16,
-  kAttributeArchive = 32,    // POSIX: never set
+  kAttributeArchive = 32,  // POSIX: never set
 };
 
 struct DirectoryEntry {

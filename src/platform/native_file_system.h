@@ -22,8 +22,7 @@ class NativeFileSystem final : public FileSystem {
   bool HandleAvailable() override;
   OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
-  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
-                             std::unique_ptr<File>& file) override;
+  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath, std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
   void FlushFolder(std::string_view folder) override;

@@ -22,8 +22,8 @@ struct NamedBit {
 };
 
 constexpr NamedBit kSurfaceFlags[] = {
-    {0x1, "LIGHT"},     {0x2, "SLICK"},     {0x4, "SKY"},     {0x8, "WARP"},    {0x10, "TRANS33"},
-    {0x20, "TRANS66"},  {0x40, "FLOWING"},  {0x80, "NODRAW"}, {0x100, "HINT"}, {0x200, "SKIP"},
+    {0x1, "LIGHT"},    {0x2, "SLICK"},    {0x4, "SKY"},     {0x8, "WARP"},   {0x10, "TRANS33"},
+    {0x20, "TRANS66"}, {0x40, "FLOWING"}, {0x80, "NODRAW"}, {0x100, "HINT"}, {0x200, "SKIP"},
 };
 
 constexpr NamedBit kContents[] = {
@@ -282,8 +282,7 @@ std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> en
       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>Textures</title>\n<style>";
   page += kStyle;
   page += ":root{--checker:url(" + CheckerboardUri() + ")}</style>\n</head>\n<body>\n";
-  page += "<h1>" + std::to_string(shown) + " of " + std::to_string(entries.size()) +
-          " entries with a texture</h1>\n";
+  page += "<h1>" + std::to_string(shown) + " of " + std::to_string(entries.size()) + " entries with a texture</h1>\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const PreviewEntry& entry = entries[i];
     page += "<section class=\"card\" id=\"c" + std::to_string(i) + "\">\n";

@@ -85,7 +85,10 @@ void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, So
   const MapResult result = LoadMapFile(console, files, map, options.bspPath, kTexInfoLump);
   if (result != MapResult::kLoaded) {
     std::string line = "Couldn't load ";
-    line.append(PrintableName(options.bspPath)).append(" (error ").append(std::to_string(static_cast<int>(result))).append(")");
+    line.append(PrintableName(options.bspPath))
+        .append(" (error ")
+        .append(std::to_string(static_cast<int>(result)))
+        .append(")");
     console.WriteLine(line);
     return;
   }

@@ -155,8 +155,7 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
   std::vector<EntryOutcome> outcomes(sources.size());
   OrderedWork(threads).Run(
-      sources.size(),
-      [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
+      sources.size(), [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
       [&](std::size_t i, PreparedEntry&& prepared) {
         outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
       });

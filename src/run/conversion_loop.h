@@ -33,13 +33,11 @@ struct EntryOutcome {
 
 // Converts every entry of the list in order, each refusal reported on its own
 // line and the run going on. A palette without a table gets a table or a
-// search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace or
-// SwitchSkip in `options.switches`; those answers hold for the later entries.
-// With SwitchUpdate, an existing texture is written again only when its image,
-// its sidecar (NAME.wal_json) or the palette file is newer.
-// With 2 `threads` or more, that many workers load and convert the images
-// ahead (OrderedWork), and the lines, questions and files are the same as with 1.
-// One outcome for each entry, in list order.
+// search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace
+// or SwitchSkip in `options.switches`; those answers hold for the later entries. With SwitchUpdate, an existing texture
+// is written again only when its image, its sidecar (NAME.wal_json) or the palette file is newer. With 2 `threads` or
+// more, that many workers load and convert the images ahead (OrderedWork), and the lines, questions and files are the
+// same as with 1. One outcome for each entry, in list order.
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads = 1);
 

@@ -131,7 +131,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const std::vector<EntryOutcome> outcomes =
       ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
-  if (!options.previewPath.empty()) WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
+  if (!options.previewPath.empty())
+    WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.
   platform.files.FlushChangedFolders();
   std::string report = "Converted ";

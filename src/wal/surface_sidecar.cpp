@@ -27,27 +27,48 @@ struct FlagName {
 };
 
 constexpr std::array<FlagName, 10> kSurfaceFlags = {{
-    {"LIGHT", 0x1}, {"SLICK", 0x2}, {"SKY", 0x4}, {"WARP", 0x8}, {"TRANS33", 0x10},
-    {"TRANS66", 0x20}, {"FLOWING", 0x40}, {"NODRAW", 0x80}, {"HINT", 0x100}, {"SKIP", 0x200},
+    {"LIGHT", 0x1},
+    {"SLICK", 0x2},
+    {"SKY", 0x4},
+    {"WARP", 0x8},
+    {"TRANS33", 0x10},
+    {"TRANS66", 0x20},
+    {"FLOWING", 0x40},
+    {"NODRAW", 0x80},
+    {"HINT", 0x100},
+    {"SKIP", 0x200},
 }};
 
 constexpr std::array<FlagName, 22> kContentsFlags = {{
-    {"SOLID", 0x1},           {"WINDOW", 0x2},          {"AUX", 0x4},
-    {"LAVA", 0x8},            {"SLIME", 0x10},          {"WATER", 0x20},
-    {"MIST", 0x40},           {"AREAPORTAL", 0x8000},   {"PLAYERCLIP", 0x10000},
-    {"MONSTERCLIP", 0x20000}, {"CURRENT_0", 0x40000},   {"CURRENT_90", 0x80000},
-    {"CURRENT_180", 0x100000}, {"CURRENT_270", 0x200000}, {"CURRENT_UP", 0x400000},
-    {"CURRENT_DOWN", 0x800000}, {"ORIGIN", 0x1000000},  {"MONSTER", 0x2000000},
-    {"DEADMONSTER", 0x4000000}, {"DETAIL", 0x8000000},  {"TRANSLUCENT", 0x10000000},
+    {"SOLID", 0x1},
+    {"WINDOW", 0x2},
+    {"AUX", 0x4},
+    {"LAVA", 0x8},
+    {"SLIME", 0x10},
+    {"WATER", 0x20},
+    {"MIST", 0x40},
+    {"AREAPORTAL", 0x8000},
+    {"PLAYERCLIP", 0x10000},
+    {"MONSTERCLIP", 0x20000},
+    {"CURRENT_0", 0x40000},
+    {"CURRENT_90", 0x80000},
+    {"CURRENT_180", 0x100000},
+    {"CURRENT_270", 0x200000},
+    {"CURRENT_UP", 0x400000},
+    {"CURRENT_DOWN", 0x800000},
+    {"ORIGIN", 0x1000000},
+    {"MONSTER", 0x2000000},
+    {"DEADMONSTER", 0x4000000},
+    {"DETAIL", 0x8000000},
+    {"TRANSLUCENT", 0x10000000},
     {"LADDER", 0x20000000},
 }};
 
 // ASCII only, so that a name means the same under every locale.
 bool EqualsCaseBlind(std::string_view a, std::string_view b) {
   const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return upper(x) == upper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 SidecarParse Failure(SidecarResult result, std::string problem) {
@@ -89,8 +110,8 @@ Whole WholeNumber(const Json& number, std::int64_t& whole) {
 }
 
 // One element of "flags" or "contents": a number or a name of the table.
-SidecarResult FlagBits(const Json& element, std::string_view key, std::span<const FlagName> names,
-                       std::uint32_t& bits, std::string& problem) {
+SidecarResult FlagBits(const Json& element, std::string_view key, std::span<const FlagName> names, std::uint32_t& bits,
+                       std::string& problem) {
   const std::string field = Quoted(key);
   if (element.is_string()) {
     const auto& name = element.get_ref<const std::string&>();
@@ -225,7 +246,8 @@ SidecarParse ReadSurfaceSidecar(FileSystem& files, std::string_view sidecarPath)
   if (!files.Find(sidecarPath)) return {};
   std::unique_ptr<File> file;
   std::vector<std::uint8_t> bytes;
-  if (files.OpenRead(sidecarPath, file) != OpenStatus::kOpened) return Failure(SidecarResult::kUnreadable, "unable to read!");
+  if (files.OpenRead(sidecarPath, file) != OpenStatus::kOpened)
+    return Failure(SidecarResult::kUnreadable, "unable to read!");
   // A few hundred bytes in practice: a file this large is not a sidecar.
   if (file->Length() > kLargestSidecar) return Failure(SidecarResult::kUnreadable, "larger than 1 MiB!");
   if (!ReadWholeFile(*file, bytes)) return Failure(SidecarResult::kUnreadable, "unable to read!");

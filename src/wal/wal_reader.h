@@ -25,8 +25,8 @@ struct WalContents {
 
 enum class [[nodiscard]] WalReadResult {
   kRead,
-  kTooShort,    // shorter than the header
-  kBadLevels,   // a level that lies outside the file, or sides of 0 or past 2^15
+  kTooShort,   // shorter than the header
+  kBadLevels,  // a level that lies outside the file, or sides of 0 or past 2^15
 };
 
 // The header alone: the names, sides and surface values. Levels are left empty.

@@ -103,7 +103,7 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 }
 
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-               std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given) {
+                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given) {
   texture = WalTexture();
   if (path.empty()) return WalResult::kNotWritten;
   AppendWalExtension(path);

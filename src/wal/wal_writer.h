@@ -73,7 +73,7 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 // Prints and writes nothing, so that it may run on any thread.
 // WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-               std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {});
+                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {});
 
 // For a texture about to replace the file at its path: each surface word that
 // its sidecar did not give is taken from that file's header, so that values set

@@ -42,9 +42,10 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 // A screenshot of `page` at a fixed window size, without the user's profile,
 // the network's services or the GPU.
 bool Screenshot(const TempDir& dir, const std::string& page, const std::string& picture) {
-  std::string command = "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking"
-                        " --disable-component-update --disable-sync --disable-dev-shm-usage --hide-scrollbars"
-                        " --force-device-scale-factor=1 --force-color-profile=srgb";
+  std::string command =
+      "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --disable-dev-shm-usage --hide-scrollbars"
+      " --force-device-scale-factor=1 --force-color-profile=srgb";
   command += " --user-data-dir=" + Quoted(dir / "profile");
   // Chromium refuses to run as root inside its sandbox.
   if (::geteuid() == 0) command += " --no-sandbox";
@@ -126,9 +127,9 @@ bool FindLevel(const Screen& screen, const Level& level, const Palette& palette,
 TEST(PreviewInChromium, ShowsEveryTextureOfTheExampleAndItsLevels) {
   TempDir dir;
   std::filesystem::copy(MORVEX_EXAMPLE_DIR, testing::PathOf(dir.path()), std::filesystem::copy_options::recursive);
-  const auto run = RunBinary({"-PALette", "example.act", "-Folder", "textures/e1u1", "-SetAlpha", "128", "-PreView",
-                              "preview.html"},
-                             dir.path());
+  const auto run =
+      RunBinary({"-PALette", "example.act", "-Folder", "textures/e1u1", "-SetAlpha", "128", "-PreView", "preview.html"},
+                dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(Screenshot(dir, dir / "preview.html", dir / "shot.png")) << dir.Read("chromium.log");
   Screen screen;
@@ -161,8 +162,9 @@ TEST(PreviewInChromium, ShowsEveryTextureOfTheExampleAndItsLevels) {
 
 int main(int argc, char** argv) {
   if (!morvex::HaveChromium()) {
-    std::puts("Skipped: chromium is not installed (apt-get install chromium); the preview page was not "
-              "checked in a browser.");
+    std::puts(
+        "Skipped: chromium is not installed (apt-get install chromium); the preview page was not "
+        "checked in a browser.");
     return morvex::kSkipped;
   }
   ::testing::InitGoogleTest(&argc, argv);

@@ -26,15 +26,9 @@ TEST(ByteReader, ReadsLittleEndianUpToTheLastByteAndNoFurther) {
     bool fits;
     std::int64_t value;  // the value read, or for kBytes3 the three bytes as a little-endian number
   } cases[] = {
-      {0, kU32, true, 0x04030201},
-      {3, kU32, true, 0x80FFFE04},
-      {3, kI32, true, static_cast<std::int32_t>(0x80FFFE04u)},
-      {4, kU32, false, 0},
-      {5, kU16, true, 0x80FF},
-      {6, kU16, false, 0},
-      {6, kU8, true, 0x80},
-      {7, kU8, false, 0},
-      {4, kBytes3, true, 0x80FFFE},
+      {0, kU32, true, 0x04030201}, {3, kU32, true, 0x80FFFE04}, {3, kI32, true, static_cast<std::int32_t>(0x80FFFE04u)},
+      {4, kU32, false, 0},         {5, kU16, true, 0x80FF},     {6, kU16, false, 0},
+      {6, kU8, true, 0x80},        {7, kU8, false, 0},          {4, kBytes3, true, 0x80FFFE},
       {5, kBytes3, false, 0},
   };
   for (const Case& c : cases) {

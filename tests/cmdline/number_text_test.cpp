@@ -17,14 +17,12 @@ TEST(TextToNumber, ReadsOnlyTheLeadingNumberOfItsGrammar) {
     const char* text;
     double value;
   } cases[] = {
-      {"", 0},         {"  12", 12},    {"12abc", 12},    {"abc", 0},        {"1d2", 100},
-      {"1D2", 100},    {"-3.5", -3.5},  {"+7", 7},        {"1e5", 100000},   {"-0.25E1", -2.5},
-      {".5", 0.5},     {"5.", 5},       {".", 0},         {"-", 0},          {"1e", 1},
-      {"1e+", 1},      {"2.5e-1x", 0.25}, {"12 34", 12},  {"\t5", 0},        {"0x200", 0},
-      {"inf", 0},      {"-inf", 0},     {"nan", 0},       {"infinity", 0},
-      {"&H1F", 31},    {"&hff", 255},   {"&b101", 5},     {"&B102", 2},      {"&O17", 15},
-      {"&o8", 0},      {"&17", 15},     {"&18", 1},       {"&Hz", 0},        {"&H", 0},
-      {"&", 0},        {"  &H10", 16},  {"& 5", 0},
+      {"", 0},        {"  12", 12},    {"12abc", 12},     {"abc", 0},    {"1d2", 100},  {"1D2", 100}, {"-3.5", -3.5},
+      {"+7", 7},      {"1e5", 100000}, {"-0.25E1", -2.5}, {".5", 0.5},   {"5.", 5},     {".", 0},     {"-", 0},
+      {"1e", 1},      {"1e+", 1},      {"2.5e-1x", 0.25}, {"12 34", 12}, {"\t5", 0},    {"0x200", 0}, {"inf", 0},
+      {"-inf", 0},    {"nan", 0},      {"infinity", 0},   {"&H1F", 31},  {"&hff", 255}, {"&b101", 5}, {"&B102", 2},
+      {"&O17", 15},   {"&o8", 0},      {"&17", 15},       {"&18", 1},    {"&Hz", 0},    {"&H", 0},    {"&", 0},
+      {"  &H10", 16}, {"& 5", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -76,7 +74,8 @@ TEST(NumberToText, KindTextsOfSwitchesComeBackUnchanged) {
 // Selects a locale whose decimal point is a comma, compiling one into `folder`
 // with the system's locale sources when none is installed.
 bool SelectCommaLocale(const testing::TempDir& folder) {
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR", "German_Germany.1252", "French_France.1252"}) {
+  for (const char* name :
+       {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR", "German_Germany.1252", "French_France.1252"}) {
     if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
   }
 #if defined(_WIN32)
@@ -109,8 +108,17 @@ TEST(RoundToInt32, TakesHalvesToTheEvenNeighbour) {
     double number;
     std::int32_t rounded;
   } cases[] = {
-      {0.5, 0},   {1.5, 2},     {2.5, 2},     {-0.5, 0},    {-1.5, -2},  {0.49, 0},
-      {0.51, 1},  {128.5, 128}, {255.5, 256}, {256, 256},   {64, 64},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {-0.5, 0},
+      {-1.5, -2},
+      {0.49, 0},
+      {0.51, 1},
+      {128.5, 128},
+      {255.5, 256},
+      {256, 256},
+      {64, 64},
       {1e20, std::numeric_limits<std::int32_t>::max()},
       {-1e20, std::numeric_limits<std::int32_t>::min()},
       {std::numeric_limits<double>::infinity(), std::numeric_limits<std::int32_t>::max()},

@@ -91,8 +91,8 @@ TEST(AddOptions, TrimTheNameAndDeriveTheAbbreviation) {
     const char* stored;
     const char* abbreviation;
   } cases[] = {
-      {"-SKip", "-SKip", "-SK"},     {"-Set16", "-Set16", "-S16"}, {"-PALette", "-PALette", "-PAL"},
-      {"  -Source ", "-Source", "-S"}, {"-x Y z", "-x Y z", "- Y"}, {"ab Cd", "ab Cd", "C"},
+      {"-SKip", "-SKip", "-SK"},       {"-Set16", "-Set16", "-S16"}, {"-PALette", "-PALette", "-PAL"},
+      {"  -Source ", "-Source", "-S"}, {"-x Y z", "-x Y z", "- Y"},  {"ab Cd", "ab Cd", "C"},
       {"lower", "lower", ""},
   };
   std::uint32_t word = 0;

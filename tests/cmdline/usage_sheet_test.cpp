@@ -74,10 +74,18 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
     const char* lowerCase;
     const char* labels;
   } expected[] = {
-      {"-H", "elp", ""},         {"-R", "eplace", ""},    {"-SK", "ip", ""},
-      {"-SF", "ubolders", ""},   {"-NC", "oheck", ""},    {"-S16", "et", ""},
-      {"-SA", "etlpha", "<Threshold>"}, {"-LU", "ookp", "<File>"}, {"-PAL", "ette", "<File>"},
-      {"-F", "older", "<Path>"}, {"-S", "ource", "<File>"}, {"-U", "pdate", ""},
+      {"-H", "elp", ""},
+      {"-R", "eplace", ""},
+      {"-SK", "ip", ""},
+      {"-SF", "ubolders", ""},
+      {"-NC", "oheck", ""},
+      {"-S16", "et", ""},
+      {"-SA", "etlpha", "<Threshold>"},
+      {"-LU", "ookp", "<File>"},
+      {"-PAL", "ette", "<File>"},
+      {"-F", "older", "<Path>"},
+      {"-S", "ource", "<File>"},
+      {"-U", "pdate", ""},
       {"-PV", "reiew", "<File>"},
   };
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -130,9 +138,7 @@ TEST(PrintUsage, PlacesDescriptionsByTheWidestEntry) {
        "   -Value <Path>\n"
        "   -Loud           described\n"},
       {"a syntax past the column puts its description on the next line",
-       [](OptionTable& t, std::uint32_t*) {
-         AddValueOption(t, "-Many", IgnoreValues, ":Aa :Bb :Cc", "after");
-       },
+       [](OptionTable& t, std::uint32_t*) { AddValueOption(t, "-Many", IgnoreValues, ":Aa :Bb :Cc", "after"); },
        "Syntax: MORVEX.EXE [Commands]\n"
        "   -Many <Aa> <Bb> <Cc>\n"
        "                   after\n"},

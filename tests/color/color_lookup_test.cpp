@@ -42,7 +42,8 @@ TEST(NearestColor, SearchesExactlyWithoutATable) {
     }
     // Channels beyond 255 have no key and no grid cell; the search changes its
     // arithmetic at 2048.
-    for (const auto& [r, g, b] : {std::array{300u, 0u, 465u}, {2047u, 2047u, 2047u}, {2048u, 10u, 0u}, {20000u, 255u, 4000u}}) {
+    for (const auto& [r, g, b] :
+         {std::array{300u, 0u, 465u}, {2047u, 2047u, 2047u}, {2048u, 10u, 0u}, {20000u, 255u, 4000u}}) {
       const std::uint8_t expected = reference::LiteralNearest(
           colors, static_cast<std::int32_t>(r), static_cast<std::int32_t>(g), static_cast<std::int32_t>(b));
       ASSERT_EQ(NearestColor(withGrid, r, g, b), expected) << r << "," << g << "," << b;

@@ -22,9 +22,12 @@ struct NamedPalette {
 };
 
 std::vector<NamedPalette> SamplePalettes() {
-  return {{"random", samples::RandomPalette(1)},    {"many duplicates", samples::ManyDuplicates()},
-          {"all equal", samples::AllEqual()},       {"coarse lattice", samples::CoarseLattice()},
-          {"game-like ramps", samples::GameLikePalette()}, {"grey ramp", samples::GreyRamp()},
+  return {{"random", samples::RandomPalette(1)},
+          {"many duplicates", samples::ManyDuplicates()},
+          {"all equal", samples::AllEqual()},
+          {"coarse lattice", samples::CoarseLattice()},
+          {"game-like ramps", samples::GameLikePalette()},
+          {"grey ramp", samples::GreyRamp()},
           {"lone last colour", samples::LoneLastColor()}};
 }
 
@@ -53,8 +56,8 @@ std::size_t FirstDifference(const ColorTable& a, const std::vector<std::uint8_t>
 }
 
 TEST(BuildColorTable, MatchesTheSearchForEveryKeyOfA24BitTable) {
-  for (const NamedPalette& p : {NamedPalette{"random", samples::RandomPalette(1)},
-                                NamedPalette{"coarse lattice", samples::CoarseLattice()}}) {
+  for (const NamedPalette& p :
+       {NamedPalette{"random", samples::RandomPalette(1)}, NamedPalette{"coarse lattice", samples::CoarseLattice()}}) {
     SCOPED_TRACE(p.name);
     ColorTable table;
     BuildColorTable(PaletteOf(p.colors), false, table);

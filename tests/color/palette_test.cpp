@@ -33,11 +33,23 @@ TEST(LoadPalette, GivesEachResultAndLeavesAFailedRecordEmpty) {
       {"no path given", [](MemoryFileSystem&) {}, "", PaletteResult::kNotFound},
       {"missing", [](MemoryFileSystem&) {}, "q2.act", PaletteResult::kNotFound},
       {"a directory", [](MemoryFileSystem& fs) { fs.AddFolder("q2.act"); }, "q2.act", PaletteResult::kNotFound},
-      {"a FIFO", [](MemoryFileSystem& fs) { fs.AddFile("q2.act"); fs.Get("q2.act")->special = true; }, "q2.act",
-       PaletteResult::kNotFound},
-      {"no handle", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); fs.handlesAvailable = false; },
+      {"a FIFO",
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("q2.act");
+         fs.Get("q2.act")->special = true;
+       },
+       "q2.act", PaletteResult::kNotFound},
+      {"no handle",
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("q2.act", Bytes(768));
+         fs.handlesAvailable = false;
+       },
        "q2.act", PaletteResult::kNoHandle},
-      {"cannot open", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(768)); fs.failOpen.insert("q2.act"); },
+      {"cannot open",
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("q2.act", Bytes(768));
+         fs.failOpen.insert("q2.act");
+       },
        "q2.act", PaletteResult::kIoError},
       {"0 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(0)); }, "q2.act", PaletteResult::kNotAct},
       {"767 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(767)); }, "q2.act", PaletteResult::kNotAct},
@@ -46,7 +58,11 @@ TEST(LoadPalette, GivesEachResultAndLeavesAFailedRecordEmpty) {
       // As image editors save it: a colour count and a transparent index follow.
       {"772 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(772)); }, "q2.act", PaletteResult::kLoaded},
       {"773 bytes", [](MemoryFileSystem& fs) { fs.AddFile("q2.act", Bytes(773)); }, "q2.act", PaletteResult::kNotAct},
-      {"a pak that cannot be read", [](MemoryFileSystem& fs) { fs.AddFile("pak0.pak", MakePak({})); fs.readBudget = 5; },
+      {"a pak that cannot be read",
+       [](MemoryFileSystem& fs) {
+         fs.AddFile("pak0.pak", MakePak({}));
+         fs.readBudget = 5;
+       },
        "pak0.pak", PaletteResult::kIoError},
   };
   for (const Case& c : cases) {
@@ -95,13 +111,13 @@ TEST(LoadPalette, ReadsTheGamesPaletteFromItsPictureAndItsArchive) {
   std::vector<std::uint8_t> act772 = lastBytes;
   act772.insert(act772.end(), {0, 1, 0xFF, 0});  // 256 colours, index 255 transparent
 
-  const std::vector<std::uint8_t> pak = MakePak(
-      {{"pics/other.pcx", MakePalettePcx(std::vector<std::uint8_t>(768, 3))}, {"pics/colormap.pcx", pcx}});
+  const std::vector<std::uint8_t> pak =
+      MakePak({{"pics/other.pcx", MakePalettePcx(std::vector<std::uint8_t>(768, 3))}, {"pics/colormap.pcx", pcx}});
   const struct {
     std::string path;
     std::vector<std::uint8_t> bytes;
-  } files[] = {{"colormap.pcx", pcx}, {"COLORMAP.PCX", pcx}, {"pak0.pak", pak}, {"baseq2/PAK0.Pak", pak},
-               {"saved.act", act772}};
+  } files[] = {
+      {"colormap.pcx", pcx}, {"COLORMAP.PCX", pcx}, {"pak0.pak", pak}, {"baseq2/PAK0.Pak", pak}, {"saved.act", act772}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.path);
     EXPECT_EQ(ColorsFrom(f.bytes, f.path), expected);

@@ -20,8 +20,8 @@ inline std::span<const std::uint32_t> OpaqueColors(std::span<const std::uint32_t
 
 // Square roots in double precision, starting from 32767.0; only a strictly
 // smaller distance replaces the chosen colour.
-inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> palette, std::int32_t red,
-                                   std::int32_t green, std::int32_t blue) {
+inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> palette, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue) {
   const std::span<const std::uint32_t> colors = OpaqueColors(palette);
   double best = 32767.0;
   std::uint8_t chosen = 0;
@@ -39,8 +39,8 @@ inline std::uint8_t LiteralNearest(std::span<const std::uint32_t> palette, std::
 }
 
 // The same choice from integer squared distances.
-inline std::uint8_t IntegerNearest(std::span<const std::uint32_t> palette, std::int32_t red,
-                                   std::int32_t green, std::int32_t blue) {
+inline std::uint8_t IntegerNearest(std::span<const std::uint32_t> palette, std::int32_t red, std::int32_t green,
+                                   std::int32_t blue) {
   const std::span<const std::uint32_t> colors = OpaqueColors(palette);
   std::int32_t best = INT32_MAX;
   std::uint8_t chosen = 0;

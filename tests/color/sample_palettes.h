@@ -26,10 +26,10 @@ inline std::vector<std::uint32_t> RandomPalette(std::uint32_t seed) {
 
 // Sixteen hues, each from dark to full strength in sixteen shades.
 inline std::vector<std::uint32_t> GameLikePalette() {
-  static const std::uint32_t hues[16][3] = {
-      {255, 255, 255}, {255, 220, 170}, {200, 140, 80}, {160, 110, 70}, {255, 60, 40}, {255, 140, 0},
-      {255, 230, 60}, {120, 200, 60}, {40, 160, 40}, {60, 200, 200}, {60, 120, 255}, {40, 40, 200},
-      {170, 80, 255}, {255, 90, 200}, {150, 150, 120}, {110, 130, 150}};
+  static const std::uint32_t hues[16][3] = {{255, 255, 255}, {255, 220, 170}, {200, 140, 80},  {160, 110, 70},
+                                            {255, 60, 40},   {255, 140, 0},   {255, 230, 60},  {120, 200, 60},
+                                            {40, 160, 40},   {60, 200, 200},  {60, 120, 255},  {40, 40, 200},
+                                            {170, 80, 255},  {255, 90, 200},  {150, 150, 120}, {110, 130, 150}};
   std::vector<std::uint32_t> colors;
   for (const auto& hue : hues) {
     for (std::uint32_t shade = 1; shade <= 16; ++shade) {

@@ -17,14 +17,21 @@ TEST(AskChoice, SelectsAnAnswerByItsFirstLetterInEitherCase) {
     const char* keys;
     int answer;
   } cases[] = {
-      {"Yes/No/Always/Skip all", "y", 1}, {"Yes/No/Always/Skip all", "Y", 1},
-      {"Yes/No/Always/Skip all", "n", 2}, {"Yes/No/Always/Skip all", "N", 2},
-      {"Yes/No/Always/Skip all", "a", 3}, {"Yes/No/Always/Skip all", "A", 3},
-      {"Yes/No/Always/Skip all", "s", 4}, {"Yes/No/Always/Skip all", "S", 4},
-      {"", "y", 1},                       {"", "N", 2},
-      {"Yes/No/", "n", 2},                {"yes/no", "Y", 1},
+      {"Yes/No/Always/Skip all", "y", 1},
+      {"Yes/No/Always/Skip all", "Y", 1},
+      {"Yes/No/Always/Skip all", "n", 2},
+      {"Yes/No/Always/Skip all", "N", 2},
+      {"Yes/No/Always/Skip all", "a", 3},
+      {"Yes/No/Always/Skip all", "A", 3},
+      {"Yes/No/Always/Skip all", "s", 4},
+      {"Yes/No/Always/Skip all", "S", 4},
+      {"", "y", 1},
+      {"", "N", 2},
+      {"Yes/No/", "n", 2},
+      {"yes/no", "Y", 1},
       // The earlier of two answers with one first letter always wins.
-      {"Save/Skip/Cancel", "s", 1},       {"Save/Skip/Cancel", "S", 1},
+      {"Save/Skip/Cancel", "s", 1},
+      {"Save/Skip/Cancel", "S", 1},
       {"Save/Skip/Cancel", "c", 3},
   };
   for (const Case& c : cases) {
@@ -67,7 +74,7 @@ TEST(AskChoice, WipesWhatItWroteOnATerminal) {
   struct Case {
     const char* before;  // text already on the line
     const char* choices;
-    std::size_t shown;   // the prompt's characters
+    std::size_t shown;  // the prompt's characters
   } cases[] = {
       {"", "Yes/No/Always/Skip all", 1 + 3 + 22 + 1},
       {"", "Yes/No/", 1 + 3 + 6 + 1},

@@ -17,11 +17,10 @@ struct NameCase {
   bool image;
 };
 constexpr NameCase kNameCases[] = {
-    {"IMAGE.TGA", true},  {"photo.JPEG", true}, {"b.Bmp", true},     {"c.gif", true},
-    {"d.pcx", true},      {"e.jpg", true},      {"f.png", true},     {"png", true},
-    {".tga", true},       {"a.tga.bak", false}, {"readme", false},   {"photo.", false},
-    {"x.pg", false},      {"x.peg", false},     {"x.tg", false},     {"x.jpegs", false},
-    {"tga.txt", false},
+    {"IMAGE.TGA", true}, {"photo.JPEG", true}, {"b.Bmp", true}, {"c.gif", true},  {"d.pcx", true},
+    {"e.jpg", true},     {"f.png", true},      {"png", true},   {".tga", true},   {"a.tga.bak", false},
+    {"readme", false},   {"photo.", false},    {"x.pg", false}, {"x.peg", false}, {"x.tg", false},
+    {"x.jpegs", false},  {"tga.txt", false},
 };
 
 TEST(HasImageExtension, TakesTheLastExtensionOfTheSevenTypesInAnyCase) {

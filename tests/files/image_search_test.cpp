@@ -49,8 +49,8 @@ TEST(FindImagesInSubFolders, OrdersFoldersByLowerCasedBytesWithAPrefixFirst) {
   files.AddFile("top.tga");
 
   EXPECT_EQ(Search(files, "./"),
-            (SourceList{"./top.tga", "./alpha x/i.tga", "./alpha-x/i.tga", "./alpha/i.tga",
-                        "./alpha/beta/i.tga", "./Alpha0/i.tga", "./Zeta/i.tga", "./\xE9t\xE9/i.tga"}));
+            (SourceList{"./top.tga", "./alpha x/i.tga", "./alpha-x/i.tga", "./alpha/i.tga", "./alpha/beta/i.tga",
+                        "./Alpha0/i.tga", "./Zeta/i.tga", "./\xE9t\xE9/i.tga"}));
 }
 
 TEST(FindImagesInSubFolders, SkipsMarkedFoldersButTakesHiddenFiles) {
@@ -99,8 +99,8 @@ TEST(FindImagesInSubFolders, FollowsALinkToAFolderOnceOnDisk) {
   Touch(root / "a" / "img.tga");
   Touch(root / "c" / "c.tga");
   Touch(tempPath / "outside" / "o.tga");
-  std::filesystem::create_directory_symlink("..", root / "a" / "up");    // a loop back to root
-  std::filesystem::create_directory_symlink("c", root / "d");            // a second way into c
+  std::filesystem::create_directory_symlink("..", root / "a" / "up");     // a loop back to root
+  std::filesystem::create_directory_symlink("c", root / "d");             // a second way into c
   std::filesystem::create_directory_symlink("../outside", root / "ext");  // a folder met only here
 
   NativeFileSystem files;
@@ -115,9 +115,9 @@ TEST(FindImagesInSubFolders, PassesOverLinksThatLeadNowhereOnDisk) {
   std::filesystem::create_directories(root / "a");
   Touch(root / "top.tga");
   Touch(root / "a" / "img.tga");
-  std::filesystem::create_directory_symlink(".", root / "self");         // the source folder again
-  std::filesystem::create_directory_symlink("y", root / "x");            // x and y name each other,
-  std::filesystem::create_directory_symlink("x", root / "y");            // so neither resolves
+  std::filesystem::create_directory_symlink(".", root / "self");           // the source folder again
+  std::filesystem::create_directory_symlink("y", root / "x");              // x and y name each other,
+  std::filesystem::create_directory_symlink("x", root / "y");              // so neither resolves
   std::filesystem::create_directory_symlink("gone", root / "a" / "dead");  // names nothing
 
   NativeFileSystem files;

@@ -62,7 +62,11 @@ TEST(ConfirmOverwrite, DecidesFromTheFileTheSwitchesAndTheAnswer) {
       {true, 0, "s", {false, true, SwitchSkip, true}},
       {true, 0, "S", {false, true, SwitchSkip, true}},
       // Keys that select nothing, then an answer.
-      {true, 0, "x\r\n\x1b" "y", {true, true, 0, true}},
+      {true,
+       0,
+       "x\r\n\x1b"
+       "y",
+       {true, true, 0, true}},
       // Input ended: No.
       {true, 0, "", {false, true, 0, true}},
       // Other switch bits play no part.
@@ -203,9 +207,9 @@ TEST(ConfirmOverwrite, UpdatesWhatIsOlderThanItsSourcesWithoutAsking) {
     TestConsole console;
     console.PressKeys("n");  // a question would be answered No
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
-                               UpdateRule{SwitchUpdate, paths}),
-              c.written);
+    EXPECT_EQ(
+        ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, paths}),
+        c.written);
     EXPECT_EQ(console.text, "") << "nothing asked, nothing said";
     EXPECT_EQ(switches, c.switches);
   }
@@ -221,8 +225,8 @@ TEST(ConfirmOverwrite, AsksAsEverWithoutTheUpdateSwitch) {
   TestConsole console;
   console.PressKeys("n");
   std::uint32_t switches = 0;
-  EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
-                                UpdateRule{SwitchUpdate, sources}));
+  EXPECT_FALSE(
+      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, sources}));
   EXPECT_EQ(console.text, std::string(kQuestion) + "\n");
 }
 

@@ -95,7 +95,8 @@ TEST(ReadPakDirectory, ReportsAnArchiveThatCannotBeReadWhole) {
 }
 
 TEST(FindPakEntry, FindsTheFirstEntryOfANameInAnyLetterCase) {
-  const std::vector<PakEntry> entries = {{"pics/other.pcx", 1, 2}, {"PICS/Colormap.PCX", 3, 4}, {"pics/colormap.pcx", 5, 6}};
+  const std::vector<PakEntry> entries = {
+      {"pics/other.pcx", 1, 2}, {"PICS/Colormap.PCX", 3, 4}, {"pics/colormap.pcx", 5, 6}};
   const PakEntry* found = FindPakEntry(entries, "pics/colormap.pcx");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->offset, 3u);
@@ -110,9 +111,9 @@ TEST(IsSafeRelativePath, RefusesNamesThatLeaveTheFolder) {
     bool safe;
   };
   const Case cases[] = {
-      {"pics/colormap.pcx", true}, {"colormap.pcx", true},     {"a..b/c", true},       {"", false},
-      {"/etc/passwd", false},      {"\\windows\\x", false},    {"../x", false},        {"pics/../../x", false},
-      {"pics\\..\\..\\x", false},  {"pics/..", false},         {"c:evil", false},
+      {"pics/colormap.pcx", true}, {"colormap.pcx", true},  {"a..b/c", true},  {"", false},
+      {"/etc/passwd", false},      {"\\windows\\x", false}, {"../x", false},   {"pics/../../x", false},
+      {"pics\\..\\..\\x", false},  {"pics/..", false},      {"c:evil", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,8 +10,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A header for a picture of `width` x `height` with the given planes and line length.
-Bytes Header(std::uint8_t encoding, std::uint8_t bitsPerPixel, std::uint8_t planes, unsigned width,
-             unsigned height, unsigned bytesPerLine) {
+Bytes Header(std::uint8_t encoding, std::uint8_t bitsPerPixel, std::uint8_t planes, unsigned width, unsigned height,
+             unsigned bytesPerLine) {
   Bytes header(kPcxHeaderSize, 0);
   header[0] = 0x0A;
   header[1] = 5;

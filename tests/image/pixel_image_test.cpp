@@ -66,10 +66,10 @@ TEST_F(LoadImageTest, KeepsTheBottomRowFirstInEveryFormat) {
 // A 2 x 2 picture of four palette colours, red and green on the top row, blue and
 // white below, as a GIF (its LZW codes packed by hand) and as an 8-bit PCX.
 const std::vector<unsigned char> kFourColorGif = {
-    'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0,  // 2 x 2, a table of 4 colours
-    0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // red, green, blue, white
-    0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0,                       // the image at 0,0, 2 x 2
-    2, 3, 0x44, 0x34, 0x05, 0,                             // 3-bit codes: clear 0 1 2, 4-bit: 3 end
+    'G',  'I', 'F',  '8',  '9',  'a', 2, 0, 2,    0,    0x81, 0,    0,  // 2 x 2, a table of 4 colours
+    0xFF, 0,   0,    0,    0xFF, 0,   0, 0, 0xFF, 0xFF, 0xFF, 0xFF,     // red, green, blue, white
+    0x2C, 0,   0,    0,    0,    2,   0, 2, 0,    0,                    // the image at 0,0, 2 x 2
+    2,    3,   0x44, 0x34, 0x05, 0,                                     // 3-bit codes: clear 0 1 2, 4-bit: 3 end
     0x3B};
 
 std::vector<unsigned char> FourColorPcx() {
@@ -208,7 +208,7 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   std::ofstream(dir.File("pbm.tga")) << "P4" << std::string(96, '9') << "gP12" << '\0';
   // A TGA whose image ID runs past its end: the library's reader returns a freed bitmap.
   std::ofstream(dir.File("short.tga")) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
-                                         << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
+                                       << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
 #if !defined(_WIN32)
   // A FIFO would block the run forever if it were opened.
   ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
@@ -217,8 +217,8 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   // The library must not print its complaints on its own.
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  for (const char* name :
-       {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "short.tga", "folder.png", "pipe.png", "missing.png"}) {
+  for (const char* name : {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "short.tga", "folder.png",
+                           "pipe.png", "missing.png"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), ImageResult::kLoaded);
     EXPECT_EQ(LoadImage(files, image, dir.File(name)), ImageResult::kUnreadable);
@@ -353,8 +353,12 @@ TEST(IsWithinPixelLimit, TakesUpTo8192By8192PixelsOfAnyShape) {
     std::uint64_t width, height;
     bool within;
   } cases[] = {
-      {8192, 8192, true},          {8192, 8193, false},       {65536, 1024, true}, {65536, 1025, false},
-      {1, std::uint64_t{1} << 26, true}, {1, (std::uint64_t{1} << 26) + 1, false},
+      {8192, 8192, true},
+      {8192, 8193, false},
+      {65536, 1024, true},
+      {65536, 1025, false},
+      {1, std::uint64_t{1} << 26, true},
+      {1, (std::uint64_t{1} << 26) + 1, false},
       {std::uint64_t{1} << 32, 0, false},  // no product may wrap round to a small one
   };
   for (const Case& c : cases) {
@@ -422,16 +426,16 @@ TEST_F(LoadBytesTest, ConvertsSixteenBitGreyByTheHighByteOfEachValue) {
 // A BMP of 2 x 2 pixels with an info header of `headerSize` bytes, which holds
 // the red, green, blue and alpha masks from its 40th byte on; `pixels` are the
 // rows, bottom first, each padded to 4 bytes.
-Bytes LongHeaderBitmap(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
-                       const Bytes& palette, const Bytes& pixels) {
+Bytes LongHeaderBitmap(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression, const Bytes& palette,
+                       const Bytes& pixels) {
   Bytes info = Le32(headerSize) + Le32(2) + Le32(2) + Le16(1) + Le16(bits) + Le32(compression) +
                Le32(static_cast<std::uint32_t>(pixels.size())) + Le32(2835) + Le32(2835) +
                Le32(static_cast<std::uint32_t>(palette.size() / 4)) + Le32(0) + Le32(0xFF0000) + Le32(0xFF00) +
                Le32(0xFF) + Le32(0xFF000000);
   info.resize(headerSize, 0);
   const auto offset = static_cast<std::uint32_t>(14 + info.size() + palette.size());
-  return Bytes{'B', 'M'} + Le32(offset + static_cast<std::uint32_t>(pixels.size())) + Le32(0) + Le32(offset) +
-         info + palette + pixels;
+  return Bytes{'B', 'M'} + Le32(offset + static_cast<std::uint32_t>(pixels.size())) + Le32(0) + Le32(offset) + info +
+         palette + pixels;
 }
 
 Bytes Words(std::initializer_list<std::uint32_t> words) {
@@ -455,12 +459,11 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
       {"V3, 32-bit bit fields", LongHeaderBitmap(56, 32, kBitFields, {}, corners), expected},
       {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), expected},
       {"V5, 32-bit plain", LongHeaderBitmap(124, 32, 0, {}, corners), expected},
-      {"V5, 24-bit", LongHeaderBitmap(124, 24, 0, {},
-                                      Bytes{0xFF, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
+      {"V5, 24-bit",
+       LongHeaderBitmap(124, 24, 0, {}, Bytes{0xFF, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
        opaque},
-      {"V5, 8-bit with a palette", LongHeaderBitmap(124, 8, 0, Words({kBlue, 0x00102030, kRed, kGreen}),
-                                                    Bytes{0, 1, 0, 0, 2, 3, 0, 0}),
-       opaque},
+      {"V5, 8-bit with a palette",
+       LongHeaderBitmap(124, 8, 0, Words({kBlue, 0x00102030, kRed, kGreen}), Bytes{0, 1, 0, 0, 2, 3, 0, 0}), opaque},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

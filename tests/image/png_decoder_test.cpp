@@ -101,12 +101,9 @@ std::vector<Variant> ColorVariants() {
   for (int depth : {1, 2, 4, 8}) {
     const std::size_t full = std::size_t{1} << depth;
     add("palette " + std::to_string(depth), Recipe(3, depth, Palette(full)));
-    add("short palette " + std::to_string(depth),
-        Recipe(3, depth, Palette(full / 2 + (depth == 1 ? 1 : 0))));
-    add("palette alphas " + std::to_string(depth),
-        Recipe(3, depth, Palette(full), Alphas(full / 2 + 1)));
-    add("short palette alphas " + std::to_string(depth),
-        Recipe(3, depth, Palette(full / 2 + 1), Alphas(1)));
+    add("short palette " + std::to_string(depth), Recipe(3, depth, Palette(full / 2 + (depth == 1 ? 1 : 0))));
+    add("palette alphas " + std::to_string(depth), Recipe(3, depth, Palette(full), Alphas(full / 2 + 1)));
+    add("short palette alphas " + std::to_string(depth), Recipe(3, depth, Palette(full / 2 + 1), Alphas(1)));
   }
   for (int depth : {8, 16}) {
     const std::string d = std::to_string(depth);
@@ -191,8 +188,8 @@ TEST(PngDecoderTest, CorrectsThePaletteAsItCorrectsRgb) {
         for (std::uint32_t y = 0; y < recipe.height; ++y) {
           for (std::uint32_t x = 0; x < recipe.width; ++x) {
             const std::size_t bit = std::size_t{x} * static_cast<std::size_t>(depth);
-            const unsigned index = rows[y * rowBytes + bit / 8] >> (8 - depth - static_cast<int>(bit % 8)) &
-                                   ((1u << depth) - 1);
+            const unsigned index =
+                rows[y * rowBytes + bit / 8] >> (8 - depth - static_cast<int>(bit % 8)) & ((1u << depth) - 1);
             twinRows.insert(twinRows.end(), recipe.palette.begin() + 3 * index, recipe.palette.begin() + 3 * index + 3);
             twinRows.push_back(alphas ? recipe.transparency[index] : 255);
           }
@@ -214,8 +211,11 @@ TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
     int windowBits;
     std::size_t chunkSize;
     int compression;
-  } cases[] = {{"one chunk", 15, 1 << 20, 6},   {"many chunks", 15, 100, 6}, {"small window", 9, 8192, 9},
-               {"stored blocks", 15, 8192, 0}, {"fastest", 15, 8192, 1}};
+  } cases[] = {{"one chunk", 15, 1 << 20, 6},
+               {"many chunks", 15, 100, 6},
+               {"small window", 9, 8192, 9},
+               {"stored blocks", 15, 8192, 0},
+               {"fastest", 15, 8192, 1}};
   std::uint32_t seed = 1000;
   for (const Case& c : cases) {
     for (int color : {0, 2, 3, 6}) {
@@ -297,7 +297,13 @@ TEST(PngDecoderTest, TreatsDamagedChunksAsTheLibraryDoes) {
     auto file = JoinPng(rgb);
     file.resize(file.size() - 20);
     cases.push_back({"cut in IDAT", file, false});
-    cases.push_back({"bytes after IEND", [&] { auto f = JoinPng(rgb); f.push_back(7); return f; }(), true});
+    cases.push_back({"bytes after IEND",
+                     [&] {
+                       auto f = JoinPng(rgb);
+                       f.push_back(7);
+                       return f;
+                     }(),
+                     true});
   }
   {
     auto c = rgb;
@@ -477,17 +483,26 @@ TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
     std::uint32_t width, height;
     std::uint8_t depth, color, compression, filter, interlace;
   } cases[] = {
-      {"zero width", 0, 4, 8, 2, 0, 0, 0},     {"width past the library's limit", 1000001, 1, 8, 2, 0, 0, 0},
-      {"depth 3", 5, 4, 3, 0, 0, 0, 0},        {"16-bit palette", 5, 4, 16, 3, 0, 0, 0},
-      {"colour type 5", 5, 4, 8, 5, 0, 0, 0},  {"compression 1", 5, 4, 8, 2, 1, 0, 0},
+      {"zero width", 0, 4, 8, 2, 0, 0, 0},        {"width past the library's limit", 1000001, 1, 8, 2, 0, 0, 0},
+      {"depth 3", 5, 4, 3, 0, 0, 0, 0},           {"16-bit palette", 5, 4, 16, 3, 0, 0, 0},
+      {"colour type 5", 5, 4, 8, 5, 0, 0, 0},     {"compression 1", 5, 4, 8, 2, 1, 0, 0},
       {"filter method 64", 5, 4, 8, 2, 0, 64, 0}, {"interlace 2", 5, 4, 8, 2, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<PngChunk> chunks = SmallFile();
-    chunks[0].data = {static_cast<std::uint8_t>(c.width >> 24), static_cast<std::uint8_t>(c.width >> 16),
-                      static_cast<std::uint8_t>(c.width >> 8),  static_cast<std::uint8_t>(c.width),
-                      0,  0,  0, static_cast<std::uint8_t>(c.height), c.depth, c.color, c.compression, c.filter,
+    chunks[0].data = {static_cast<std::uint8_t>(c.width >> 24),
+                      static_cast<std::uint8_t>(c.width >> 16),
+                      static_cast<std::uint8_t>(c.width >> 8),
+                      static_cast<std::uint8_t>(c.width),
+                      0,
+                      0,
+                      0,
+                      static_cast<std::uint8_t>(c.height),
+                      c.depth,
+                      c.color,
+                      c.compression,
+                      c.filter,
                       c.interlace};
     ExpectSameAsLibrary(JoinPng(chunks), false);
     PixelImage image;

@@ -25,8 +25,12 @@ TEST(PrintableName, EscapesControlBytesOnly) {
       {" \\~ caf\xc3\xa9", " \\~ caf\xc3\xa9"},
       {"", ""},
       // C1 controls: CSI 2 J as UTF-8 and as a raw byte, the ends of the range.
-      {"a\xc2\x9b" "2Jb", "a\\xc2\\x9b2Jb"},
-      {"a\x9b" "2Jb", "a\\x9b2Jb"},
+      {"a\xc2\x9b"
+       "2Jb",
+       "a\\xc2\\x9b2Jb"},
+      {"a\x9b"
+       "2Jb",
+       "a\\x9b2Jb"},
       {"\xc2\x80\xc2\x9f\x80\x9f", "\\xc2\\x80\\xc2\\x9f\\x80\\x9f"},
       // Just outside the range: U+00A0, U+00BF, a lone 0xA0 byte (Latin-1).
       {"\xc2\xa0\xc2\xbf\xa0", "\xc2\xa0\xc2\xbf\xa0"},
@@ -36,7 +40,9 @@ TEST(PrintableName, EscapesControlBytesOnly) {
       // In broken characters the bytes 0x80 to 0x9F are escaped and the rest kept:
       // a cut sequence, overlong forms of NUL and of U+009B, a surrogate, a form
       // below U+10000, a lead byte at the end.
-      {"\xe2\x9b" "2J", "\xe2\\x9b2J"},
+      {"\xe2\x9b"
+       "2J",
+       "\xe2\\x9b2J"},
       {"\xc0\x80", "\xc0\\x80"},
       {"\xe0\x82\x9b", "\xe0\\x82\\x9b"},
       {"\xed\xa0\x80", "\xed\xa0\\x80"},
@@ -164,12 +170,12 @@ TEST(WrappedTextStart, CountsBackOverEveryRowTheTextTook) {
     int width;
     CellPosition start;
   } const cases[] = {
-      {{5, 12}, 8, 80, {5, 4}},     // on one row
-      {{6, 10}, 30, 80, {5, 60}},   // wrapped onto a second row
-      {{7, 0}, 160, 80, {5, 0}},    // filled two rows: the cursor moved on to the third
-      {{9, 3}, 163, 40, {5, 0}},    // over five rows of a narrow window
-      {{4, 7}, 0, 80, {4, 7}},      // nothing written
-      {{1, 5}, 300, 80, {0, 0}},    // began in rows scrolled out of the buffer
+      {{5, 12}, 8, 80, {5, 4}},    // on one row
+      {{6, 10}, 30, 80, {5, 60}},  // wrapped onto a second row
+      {{7, 0}, 160, 80, {5, 0}},   // filled two rows: the cursor moved on to the third
+      {{9, 3}, 163, 40, {5, 0}},   // over five rows of a narrow window
+      {{4, 7}, 0, 80, {4, 7}},     // nothing written
+      {{1, 5}, 300, 80, {0, 0}},   // began in rows scrolled out of the buffer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
@@ -185,9 +191,9 @@ TEST(ForegroundAttributes, SetsTheColourAndKeepsTheBackground) {
   } const cases[] = {
       {0x07, kColorWhite, 0x0F},
       {0x07, kColorDarkGrey, 0x08},
-      {0x1F, kColorLightGrey, 0x17},   // white on blue keeps its blue
-      {0x8070, 12, 0x807C},            // and the bits above the colours
-      {0x00, 0x1A, 0x0A},              // only the foreground's four bits are taken
+      {0x1F, kColorLightGrey, 0x17},  // white on blue keeps its blue
+      {0x8070, 12, 0x807C},           // and the bits above the colours
+      {0x00, 0x1A, 0x0A},             // only the foreground's four bits are taken
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.original);

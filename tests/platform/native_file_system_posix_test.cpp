@@ -77,8 +77,8 @@ TEST(NativeFileSystem, ReportsTheAttributesTheListingsTest) {
 
   std::vector<std::string> names;
   for (const auto& entry : files.List(dir.path() + "*.tga")) names.push_back(entry.name);
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden.tga", "dangling.tga", "link.tga", "locked.tga",
-                                             "pipe.tga", "plain.tga"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden.tga", "dangling.tga", "link.tga", "locked.tga", "pipe.tga",
+                                             "plain.tga"}));
   EXPECT_TRUE(files.List(dir / "absent/*").empty());
 }
 
@@ -130,12 +130,13 @@ TEST(NativeFileSystem, RemovesTheTemporaryFileWhenASignalEndsTheProcess) {
   }
 }
 
-
 TEST(NativeFileSystem, AWriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {
   TempDir dir;
   dir.Write("out.wal", "old");
   const int status = InChild([&] {
-    const struct rlimit limit {1000, 1000};
+    const struct rlimit limit {
+      1000, 1000
+    };
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     NativeFileSystem files;
     const std::vector<std::uint8_t> data(5000, 7);
@@ -197,7 +198,8 @@ TEST(NativeFileSystem, TakesTheShellsSpellingOfTheCurrentFolderWhileItLeadsThere
     ::close(pipeEnds[1]);
     std::string current;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) current.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+      current.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

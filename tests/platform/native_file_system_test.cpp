@@ -21,8 +21,8 @@ std::ptrdiff_t EntryCount(const TempDir& dir) {
 TEST(NativeFileSystem, GivesModificationTimesFromTheUnixEpochInNanoseconds) {
   TempDir dir;
   NativeFileSystem files;
-  const auto before = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto before =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
   dir.Write("image.png", "new");
   dir.Write("texture.wal", "old");
   // Two seconds apart, both set: the library may read times to the second only.
@@ -55,8 +55,7 @@ TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {
   const std::vector<std::uint8_t> data{'n', 'e', 'w'};
   EXPECT_FALSE(WriteFileAtomically(files, dir / "locked.wal", data));
   EXPECT_EQ(dir.Read("locked.wal"), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
-      << "the temporary file is gone";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "the temporary file is gone";
 }
 
 TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
@@ -97,7 +96,6 @@ TEST(NativeFileSystem, KeepsTemporaryNamesWithinTheFolderNameLimit) {
     EXPECT_EQ(EntryCount(dir), 1);
   }
 }
-
 
 TEST(NativeFileSystem, KeepsItsHandleCountUnderThreads) {
   TempDir dir;

@@ -140,9 +140,7 @@ TEST(NativeFileSystem, ReplacesAHiddenFileButNeverAReadOnlyOne) {
 }
 
 // Wine emulates some calls only in part; a test says what it could not see.
-bool UnderWine() {
-  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 class HeldFile {
  public:

@@ -136,7 +136,9 @@ class PseudoTerminal {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
       if (std::chrono::steady_clock::now() > limit || closed_) return false;
-      struct pollfd p {master_, POLLIN, 0};
+      struct pollfd p {
+        master_, POLLIN, 0
+      };
       if (::poll(&p, 1, 10) <= 0) continue;
       char buffer[256];
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -223,7 +225,12 @@ TEST(TerminalConsole, DiscardsEscapeSequenceKeysWhole) {
     const char* keys;
     int answer;
   } cases[] = {
-      {"\x1b[A" "\x1b[15~" "\x1bOP" "\x1b[1;5D" "n", 2},  // arrows and function keys hold a, 1, O, P and D
+      {"\x1b[A"
+       "\x1b[15~"
+       "\x1bOP"
+       "\x1b[1;5D"
+       "n",
+       2},  // arrows and function keys hold a, 1, O, P and D
       {"s", 4},
   };
   for (const Case& c : cases) {

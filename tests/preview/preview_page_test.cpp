@@ -24,7 +24,8 @@ using testing::MemoryFileSystem;
 // Colours unlike each other, 255 included, so that a wrong index shows.
 Palette TestPalette() {
   Palette palette;
-  for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | (i << 16) | ((255 - i) << 8) | (i * 7 % 256));
+  for (std::uint32_t i = 0; i < 256; ++i)
+    palette.colors.push_back(0xFF000000 | (i << 16) | ((255 - i) << 8) | (i * 7 % 256));
   return palette;
 }
 
@@ -196,10 +197,9 @@ TEST(BuildPreviewPage, PicturesArePaletteColoursOfTheLevelsWithIndex255Transpare
       for (std::size_t i = 0; i < wal.levels[level].size(); ++i) {
         const std::uint8_t index = wal.levels[level][i];
         const std::uint32_t color = f.palette.colors[index];
-        const std::array<std::uint8_t, 4> expected{static_cast<std::uint8_t>(color >> 16),
-                                                   static_cast<std::uint8_t>(color >> 8),
-                                                   static_cast<std::uint8_t>(color),
-                                                   static_cast<std::uint8_t>(index == kTransparentIndex ? 0 : 255)};
+        const std::array<std::uint8_t, 4> expected{
+            static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
+            static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(index == kTransparentIndex ? 0 : 255)};
         sawTransparent = sawTransparent || index == kTransparentIndex;
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rgba.begin() + static_cast<long>(i * 4)))
             << "pixel " << i << ", index " << int{index};
@@ -268,10 +268,10 @@ TEST(HtmlText, EscapesMarkupAndShowsWhatIsNoCharacterAsAReplacement) {
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"x\xffy", "x\xef\xbf\xbdy"},
       {"\x01\x7f", "\xef\xbf\xbd\xef\xbf\xbd"},
-      {"\xc2\x85", "\xef\xbf\xbd"},                                // C1 control
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                    // overlong "/"
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},    // surrogate
-      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd"},                    // cut short
+      {"\xc2\x85", "\xef\xbf\xbd"},                              // C1 control
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong "/"
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
+      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd"},                  // cut short
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

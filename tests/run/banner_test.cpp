@@ -13,9 +13,8 @@ TEST(PrintBanner, CentresItsLinesBetweenTwoRules) {
   TestConsole console(true, 80);
   PrintBanner(console);
   const std::string rule(80, '-');
-  EXPECT_EQ(console.text, rule +
-                              std::string(35, ' ') + "MORVEX 1.0\n" +
-                              std::string(17, ' ') + "Quake II wall textures from true-colour images\n" +
+  EXPECT_EQ(console.text, rule + std::string(35, ' ') + "MORVEX 1.0\n" + std::string(17, ' ') +
+                              "Quake II wall textures from true-colour images\n" +
                               " One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.\n" +
                               rule + "\n");
   EXPECT_TRUE(console.colorsSet.empty()) << "the banner keeps the console's colours";

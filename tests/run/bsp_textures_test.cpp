@@ -43,20 +43,20 @@ struct MapRun {
 };
 
 TEST(AddBspTextures, ListsEachNameOnceInTheOrderItFirstOccurs) {
-  const std::vector<std::string> names = {
-      "e1u1/floor1_3", "e1u1/wall2",  "e1u1/+0btn",  "e1u1/sky1",  "e1u1/trim1",   "e1u1/FLOOR1_3",
-      "e1u1/comp3",    "e1u1/grate1", "e1u1/exit1",  "e1u1/ceil1", "e1u1/support", "e1u1/water4"};
-  const int order[40] = {4, 4, 0, 4, 9,  2, 0, 11, 9, 5, 5, 1, 4, 7, 3,  3,  8,  0, 6, 10,
+  const std::vector<std::string> names = {"e1u1/floor1_3", "e1u1/wall2",    "e1u1/+0btn",   "e1u1/sky1",
+                                          "e1u1/trim1",    "e1u1/FLOOR1_3", "e1u1/comp3",   "e1u1/grate1",
+                                          "e1u1/exit1",    "e1u1/ceil1",    "e1u1/support", "e1u1/water4"};
+  const int order[40] = {4, 4, 0, 4, 9,  2, 0, 11, 9, 5,  5, 1, 4, 7, 3, 3, 8,  0,  6, 10,
                          1, 2, 7, 9, 11, 6, 8, 3,  5, 10, 0, 1, 2, 4, 6, 8, 10, 11, 7, 9};
   std::vector<std::string> records;
   for (int i : order) records.push_back(names[static_cast<std::size_t>(i)]);
   MapRun run(Records(records));
   run.Run();
 
-  EXPECT_EQ(run.list, (SourceList{"tex/e1u1/trim1.tga", "tex/e1u1/floor1_3.tga", "tex/e1u1/ceil1.tga",
-                                  "tex/e1u1/+0btn.tga", "tex/e1u1/water4.tga", "tex/e1u1/FLOOR1_3.tga",
-                                  "tex/e1u1/wall2.tga", "tex/e1u1/grate1.tga", "tex/e1u1/sky1.tga",
-                                  "tex/e1u1/exit1.tga", "tex/e1u1/comp3.tga", "tex/e1u1/support.tga"}));
+  EXPECT_EQ(run.list,
+            (SourceList{"tex/e1u1/trim1.tga", "tex/e1u1/floor1_3.tga", "tex/e1u1/ceil1.tga", "tex/e1u1/+0btn.tga",
+                        "tex/e1u1/water4.tga", "tex/e1u1/FLOOR1_3.tga", "tex/e1u1/wall2.tga", "tex/e1u1/grate1.tga",
+                        "tex/e1u1/sky1.tga", "tex/e1u1/exit1.tga", "tex/e1u1/comp3.tga", "tex/e1u1/support.tga"}));
   EXPECT_EQ(run.options.switches, SwitchSubFolders | FromBsp);
   EXPECT_EQ(run.console.text, "Loading \"maps/x.bsp\"...\n");
 }
@@ -140,22 +140,18 @@ TEST(AddBspTextures, ReadsOnlyWholeRecords) {
 }
 
 TEST(AddBspTextures, PassesOverNamesThatLeaveTheFolder) {
-  MapRun run(Records({"../etc/x", "e1u1/ok", "a/../../b", "/abs", " /abs2", "\\abs", "c:wall", "a\\..\\b",
-                      "..", "e1u1/..x", "e1u1/...", "e1u1/+0ok-1"}));
+  MapRun run(Records({"../etc/x", "e1u1/ok", "a/../../b", "/abs", " /abs2", "\\abs", "c:wall", "a\\..\\b", "..",
+                      "e1u1/..x", "e1u1/...", "e1u1/+0ok-1"}));
   run.Run();
 
-  EXPECT_EQ(run.list, (SourceList{"tex/e1u1/ok.tga", "tex/e1u1/..x.tga", "tex/e1u1/....tga",
-                                  "tex/e1u1/+0ok-1.tga"}));
-  EXPECT_EQ(run.console.Lines(),
-            (std::vector<std::string>{"Loading \"maps/x.bsp\"...",
-                                      "Skipping unsafe texture name \"../etc/x\"",
-                                      "Skipping unsafe texture name \"a/../../b\"",
-                                      "Skipping unsafe texture name \"/abs\"",
-                                      "Skipping unsafe texture name \"/abs2\"",
-                                      "Skipping unsafe texture name \"\\abs\"",
-                                      "Skipping unsafe texture name \"c:wall\"",
-                                      "Skipping unsafe texture name \"a\\..\\b\"",
-                                      "Skipping unsafe texture name \"..\""}));
+  EXPECT_EQ(run.list, (SourceList{"tex/e1u1/ok.tga", "tex/e1u1/..x.tga", "tex/e1u1/....tga", "tex/e1u1/+0ok-1.tga"}));
+  EXPECT_EQ(
+      run.console.Lines(),
+      (std::vector<std::string>{"Loading \"maps/x.bsp\"...", "Skipping unsafe texture name \"../etc/x\"",
+                                "Skipping unsafe texture name \"a/../../b\"", "Skipping unsafe texture name \"/abs\"",
+                                "Skipping unsafe texture name \"/abs2\"", "Skipping unsafe texture name \"\\abs\"",
+                                "Skipping unsafe texture name \"c:wall\"", "Skipping unsafe texture name \"a\\..\\b\"",
+                                "Skipping unsafe texture name \"..\""}));
   EXPECT_NE(run.options.switches & FromBsp, 0u);
 }
 

@@ -86,8 +86,7 @@ TEST(PrepareColorLookup, LoadsATableFileByItsSizeWhateverSet16Says) {
     std::uint8_t index;  // NearestColor(255, 128, 0): colour 1 itself, or by its 16-bit key colour 2
   } cases[] = {{true, 0, 2}, {true, SwitchSet16, 2}, {false, SwitchSet16, 1}, {false, 0, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.sixteenBitFile ? "16-bit" : "24-bit") + " file, switches " +
-                 std::to_string(c.switches));
+    SCOPED_TRACE(std::string(c.sixteenBitFile ? "16-bit" : "24-bit") + " file, switches " + std::to_string(c.switches));
     Fixture f;
     f.switches = c.switches;
     const auto table = BuiltTable(KeyFactPalette(), c.sixteenBitFile);
@@ -204,8 +203,8 @@ TEST(PrepareColorLookup, AsksBeforeReplacingAFileOfAnotherSize) {
     EXPECT_EQ(f.Prepare(), TableResult::kReady);
     const bool asked = (c.switches & (SwitchReplace | SwitchSkip)) == 0;
     // The table is written, and said to be, only when the answer lets it.
-    EXPECT_EQ(f.console.text, std::string(kInitializing) + (asked ? std::string(kQuestion) + "\n" : "") +
-                                  (c.replaced ? kWriting : ""));
+    EXPECT_EQ(f.console.text,
+              std::string(kInitializing) + (asked ? std::string(kQuestion) + "\n" : "") + (c.replaced ? kWriting : ""));
     EXPECT_EQ(f.switches, c.switchesAfter);
     EXPECT_EQ(f.files.Get("q2.dat")->bytes.size(), c.replaced ? 16777216u : 1000u);
     EXPECT_EQ(f.files.Paths(), std::vector<std::string>{"q2.dat"});

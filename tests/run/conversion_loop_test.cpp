@@ -225,12 +225,8 @@ TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette
     bool readOnly;
     bool written;
   } cases[] = {
-      {"older", 9, -1, false, true},
-      {"same", 10, -1, false, false},
-      {"newer", 20, -1, false, false},
-      {"absent", -1, -1, false, true},
-      {"sidecar", 20, 21, false, true},
-      {"oldsidecar", 20, 19, false, false},
+      {"older", 9, -1, false, true},   {"same", 10, -1, false, false},   {"newer", 20, -1, false, false},
+      {"absent", -1, -1, false, true}, {"sidecar", 20, 21, false, true}, {"oldsidecar", 20, 19, false, false},
       {"locked", 9, -1, true, false},
   };
   files.now = 5;
@@ -408,10 +404,11 @@ TEST_F(ConvertImagesTest, ATableBuiltForALongListGivesTheBytesOfTheSearch) {
   palette.colors.clear();
   for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | (i * 2654435761u >> 8 & 0xFFFFFF));
   const std::string path = dir.File("many.png");
-  std::vector<std::uint8_t> encoded = testing::EncodeImage(ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
-    return 0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 4) << 8 |
-           static_cast<std::uint32_t>((x ^ y) * 4);
-  }));
+  std::vector<std::uint8_t> encoded =
+      testing::EncodeImage(ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
+                             return 0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 |
+                                    static_cast<std::uint32_t>(y * 4) << 8 | static_cast<std::uint32_t>((x ^ y) * 4);
+                           }));
   ASSERT_FALSE(encoded.empty());
   files.AddFile(path, std::move(encoded));
   const std::string wal = dir.File("many.wal");

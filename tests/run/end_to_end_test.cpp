@@ -28,7 +28,8 @@ using testing::TempDir;
 
 std::uint32_t WordAt(const std::string& bytes, std::size_t offset) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset + i))) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(offset + i))) << (8 * i);
   return value;
 }
 
@@ -127,8 +128,8 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
   const TempDir dir;
   WriteGreyPalette(dir);
   const auto picture = MakePicture(16, 16, [](int, int) { return 0xFF808080u; });
-  for (const char* path : {"textures/e1u1/floor.tga", "textures/e1u1/wall.tga", "textures/e1u1/unused.tga",
-                           "textures/e1u1/wall.png"}) {
+  for (const char* path :
+       {"textures/e1u1/floor.tga", "textures/e1u1/wall.tga", "textures/e1u1/unused.tga", "textures/e1u1/wall.png"}) {
     std::filesystem::create_directories(std::filesystem::path(dir.File(path)).parent_path());
     ASSERT_TRUE(SaveImage(dir.File(path), ImageFormat::kTarga, picture)) << path;
   }
@@ -153,8 +154,8 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
       << run.output;
   EXPECT_EQ(WalFiles(dir.File("textures")), (std::vector<std::string>{"e1u1/floor.wal", "e1u1/wall.wal"}));
 
-  const auto fallback = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-S", "absent.bsp", "-SK"},
-                                           dir.path());
+  const auto fallback =
+      testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-S", "absent.bsp", "-SK"}, dir.path());
   EXPECT_NE(fallback.output.find("Loading \"absent.bsp\"...\n"
                                  "Couldn't load absent.bsp (error -3)\n"),
             std::string::npos)
@@ -163,7 +164,8 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
 
   // Started inside the textures folder, the textures keep their folder in their names.
   std::filesystem::remove(dir.File("textures/e1u1/wall.wal"));
-  const auto inside = testing::RunBinary({"-PAL", "../grey.act", "-S", "../maps/demo.bsp", "-SK"}, dir.File("textures"));
+  const auto inside =
+      testing::RunBinary({"-PAL", "../grey.act", "-S", "../maps/demo.bsp", "-SK"}, dir.File("textures"));
   EXPECT_NE(inside.output.find("Writing ./e1u1/wall.wal...\n"), std::string::npos) << inside.output;
   EXPECT_EQ(Field(dir.Read("textures/e1u1/wall.wal"), 0), "e1u1/wall");
 }
@@ -229,8 +231,7 @@ TEST(EndToEnd, BuildsTheConversionTableThenLoadsIt) {
   EXPECT_TRUE(dir.Read("q2.dat") == stored);
 
   // A table that cannot be stored still serves the run, which ends with status 3.
-  const auto unwritable =
-      testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "absent/q2", "-R"}, dir.path());
+  const auto unwritable = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-LU", "absent/q2", "-R"}, dir.path());
   EXPECT_EQ(unwritable.status, 3);
   EXPECT_NE(unwritable.output.find("Writing conversion table...\nConversion table not written: no such folder\n"
                                    "Writing textures/a.wal...\nConverted 1 file(s) in "),
@@ -247,13 +248,16 @@ TEST(EndToEnd, SurvivesHostileImages) {
   for (std::uint32_t i = 0; i < 4096; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
   dir.Write("in/noise.png", noise);
   dir.Write("in/empty.tga", "");
-  ASSERT_TRUE(SaveImage(dir.File("in/whole.png"), ImageFormat::kPng,
-                        MakePicture(64, 64, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * y); })));
+  ASSERT_TRUE(SaveImage(dir.File("in/whole.png"), ImageFormat::kPng, MakePicture(64, 64, [](int x, int y) {
+                          return 0xFF000000u | static_cast<std::uint32_t>(x * y);
+                        })));
   const std::string whole = dir.Read("in/whole.png");
   dir.Write("in/cut.png", whole.substr(0, whole.size() / 2));
-  ASSERT_TRUE(SaveImage(dir.File("in/dot.png"), ImageFormat::kPng, MakePicture(1, 1, [](int, int) { return 0xFFFFFFFFu; })));
-  ASSERT_TRUE(SaveImage(dir.File("in/long.png"), ImageFormat::kPng,
-                        MakePicture(65536, 16, [](int x, int) { return 0xFF000000u | static_cast<std::uint32_t>(x & 255); })));
+  ASSERT_TRUE(
+      SaveImage(dir.File("in/dot.png"), ImageFormat::kPng, MakePicture(1, 1, [](int, int) { return 0xFFFFFFFFu; })));
+  ASSERT_TRUE(SaveImage(dir.File("in/long.png"), ImageFormat::kPng, MakePicture(65536, 16, [](int x, int) {
+                          return 0xFF000000u | static_cast<std::uint32_t>(x & 255);
+                        })));
 #if !defined(_WIN32)
   ASSERT_EQ(::mkfifo(dir.File("in/pipe.tga").c_str(), 0600), 0);
 #endif
@@ -261,9 +265,9 @@ TEST(EndToEnd, SurvivesHostileImages) {
 
   const auto run = testing::RunBinary({"-PAL", "grey", "-F", "in"}, dir.path());
   EXPECT_EQ(run.status, 0);
-  for (const char* line : {"in/noise.png: unable to read!\n", "in/empty.tga: unable to read!\n",
-                           "in/cut.png: unable to read!\n", "in/dot.png: image too small!\n",
-                           "Writing in/long.wal...\n", "Converted 5 file(s) in "}) {
+  for (const char* line :
+       {"in/noise.png: unable to read!\n", "in/empty.tga: unable to read!\n", "in/cut.png: unable to read!\n",
+        "in/dot.png: image too small!\n", "Writing in/long.wal...\n", "Converted 5 file(s) in "}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
   EXPECT_EQ(run.output.find("pipe"), std::string::npos) << "a FIFO is never listed nor opened";
@@ -276,7 +280,8 @@ TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
   WriteGreyPalette(dir);
   dir.MakeFolder("in");
   for (const char* name : {"in/kept.png", "in/locked.png", "in/fresh.png"}) {
-    ASSERT_TRUE(SaveImage(dir.File(name), ImageFormat::kPng, MakePicture(16, 16, [](int, int) { return 0xFF202020u; })));
+    ASSERT_TRUE(
+        SaveImage(dir.File(name), ImageFormat::kPng, MakePicture(16, 16, [](int, int) { return 0xFF202020u; })));
   }
   dir.Write("in/kept.wal", "old kept");
   dir.Write("in/locked.wal", "old locked");
@@ -319,7 +324,8 @@ TEST(EndToEnd, ReadsTheGamesPaletteFromItsPictureAndItsArchive) {
                                       {"pics/colormap.pcx", MakePalettePcx(act)}})));
   dir.MakeFolder("textures");
   ASSERT_TRUE(SaveImage(dir.File("textures/a.png"), ImageFormat::kPng, MakePicture(16, 16, [](int x, int y) {
-                          return 0xFF000000u | static_cast<std::uint32_t>(x * 16) << 16 | static_cast<std::uint32_t>(y * 16) << 8;
+                          return 0xFF000000u | static_cast<std::uint32_t>(x * 16) << 16 |
+                                 static_cast<std::uint32_t>(y * 16) << 8;
                         })));
 
   std::vector<std::string> tables, textures;
@@ -379,7 +385,8 @@ TEST(EndToEnd, WritesIndex255OnlyForTransparentPixels) {
                           if (x >= 8) return 0x00000000u;
                           return (x + y) % 2 == 0 ? 0xFF9F5B53u : 0xFFA05A54u;
                         })));
-  for (const std::vector<std::string>& table : {std::vector<std::string>{}, {"-LU", "brick24"}, {"-LU", "brick16", "-S16"}}) {
+  for (const std::vector<std::string>& table :
+       {std::vector<std::string>{}, {"-LU", "brick24"}, {"-LU", "brick16", "-S16"}}) {
     std::vector<std::string> arguments = {"-PAL", "brick", "-F", "textures", "-SA", "128", "-R"};
     arguments.insert(arguments.end(), table.begin(), table.end());
     SCOPED_TRACE(table.empty() ? "no table" : table[1]);

@@ -56,8 +56,9 @@ TEST(HostileInput, BuildsButNeverWritesATableOverAFifo) {
   dir.MakeFolder("empty");
   ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
   const BinaryRun run = RunBinary({"-PAL", "q2", "-LU", "pipe", "-S16", "-F", "empty"}, dir.path());
-  EXPECT_TRUE(run.output.ends_with("Initializing conversion table...\nWriting conversion table...\n"
-                                   "Conversion table not written: not a file\nNo image found\n"))
+  EXPECT_TRUE(
+      run.output.ends_with("Initializing conversion table...\nWriting conversion table...\n"
+                           "Conversion table not written: not a file\nNo image found\n"))
       << run.output;
   EXPECT_EQ(run.status, 5);
   struct stat st {};
@@ -121,7 +122,10 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   const std::string latin = "latin \xE9/\xE9t\xE9.bmp";  // not UTF-8: a byte is a byte
 #endif
   dir.MakeFolder(folder + "/" + latin.substr(0, latin.find('/')));
-  dir.Write(folder + "/fa\xC3\xA7" "ade 1.TGA", "x");
+  dir.Write(folder +
+                "/fa\xC3\xA7"
+                "ade 1.TGA",
+            "x");
   dir.Write(folder + "/notes .txt", "x");
   dir.Write(folder + "/sous dossier \xC3\xBC/x y.png", "x");
   dir.Write(folder + "/" + latin, "x");
@@ -136,11 +140,13 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   NativeFileSystem files;
   SourceList list;
   ListFolderImages(files, state.runOptions.folderPath, kImageExtensionFilter, list);
-  EXPECT_EQ(list, SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA"});
+  EXPECT_EQ(list, SourceList{normalized + "fa\xC3\xA7"
+                                          "ade 1.TGA"});
 
   FindImagesInSubFolders(console, files, state.runOptions.folderPath, kImageExtensionFilter, list);
-  EXPECT_EQ(list, (SourceList{normalized + "fa\xC3\xA7" "ade 1.TGA", normalized + latin,
-                              normalized + "sous dossier \xC3\xBC/x y.png"}));
+  EXPECT_EQ(list, (SourceList{normalized + "fa\xC3\xA7"
+                                           "ade 1.TGA",
+                              normalized + latin, normalized + "sous dossier \xC3\xBC/x y.png"}));
 
   // The same folder named relative to where the program runs.
   dir.Write("q2.act", std::string(768, '\x10'));
@@ -172,11 +178,12 @@ TEST(HostileInput, ReportsImagesThatLieAboutTheirSizeOrEndEarlyAndGoesOn) {
       testing::SaveImage(dir / "textures/d.png", testing::ImageFormat::kPng, testing::MakePicture(16, 16, shade)));
   // A big-endian TIFF header whose camera make and long model a camera-raw
   // reader would parse (and overflow its name buffer on): no format of the run.
-  std::string tiff("MM\x00\x2a\x00\x00\x00\x08\x00\x02"
-                   "\x01\x0f\x00\x02\x00\x00\x00\x0b\x00\x00\x00\x26"
-                   "\x01\x10\x00\x02\x00\x00\x00\x3f\x00\x00\x00\x31"
-                   "\x00\x00\x00\x00",
-                   38);
+  std::string tiff(
+      "MM\x00\x2a\x00\x00\x00\x08\x00\x02"
+      "\x01\x0f\x00\x02\x00\x00\x00\x0b\x00\x00\x00\x26"
+      "\x01\x10\x00\x02\x00\x00\x00\x3f\x00\x00\x00\x31"
+      "\x00\x00\x00\x00",
+      38);
   tiff.append("Hasselblad", 10).push_back('\0');
   tiff.append(63, 'H');
   ASSERT_EQ(tiff.size(), 112u);
@@ -184,9 +191,9 @@ TEST(HostileInput, ReportsImagesThatLieAboutTheirSizeOrEndEarlyAndGoesOn) {
 
   const BinaryRun run = RunBinary({"-PAL", "q2", "-F", "textures"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* line : {"textures/a.gif: unable to read!\n", "textures/b.tga: unable to read!\n",
-                           "textures/c.pcx: unable to read!\n", "Writing textures/d.wal...\n",
-                           "textures/e.tga: unable to read!\n"}) {
+  for (const char* line :
+       {"textures/a.gif: unable to read!\n", "textures/b.tga: unable to read!\n", "textures/c.pcx: unable to read!\n",
+        "Writing textures/d.wal...\n", "textures/e.tga: unable to read!\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
 }

@@ -51,8 +51,9 @@ class MemoryLimit : public ::testing::Test {
     for (int i = 0; i < 256; ++i) palette.append(3, static_cast<char>(i));
     dir.Write("grey.act", palette);
     dir.MakeFolder("in");
-    ASSERT_TRUE(SaveImage(dir.File("in/a.tga"), ImageFormat::kTarga,
-                          MakePicture(16, 16, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y); })));
+    ASSERT_TRUE(SaveImage(dir.File("in/a.tga"), ImageFormat::kTarga, MakePicture(16, 16, [](int x, int y) {
+                            return 0xFF000000u | static_cast<std::uint32_t>(x * 16 + y);
+                          })));
   }
 
   // The least limit, in steps from far too little, under which a run without a
@@ -125,7 +126,8 @@ TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {
   dir.Write("sparse.bsp", std::string(map.begin(), map.end()));
   std::filesystem::resize_file(dir.File("sparse.bsp"), kMapSize);
 
-  const auto run = RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", {}, limit + 4 * kMapSize);
+  const auto run =
+      RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", {}, limit + 4 * kMapSize);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Loading \"sparse.bsp\"...\nin/.tga: unable to read!\nWriting in/a.wal...\n"),
             std::string::npos)

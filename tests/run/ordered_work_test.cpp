@@ -39,8 +39,8 @@ TEST(OrderedWork, FinishesEveryItemInOrderWithinTheLookAhead) {
     unsigned threads;
     Slow slow;
   } cases[] = {
-      {2, 2, Slow::kNeither},   {1000, 2, Slow::kNeither}, {1000, 16, Slow::kNeither}, {300, 3, Slow::kWorkers},
-      {300, 8, Slow::kCaller},  {300, 5, Slow::kAlternately}, {17, 16, Slow::kCaller},
+      {2, 2, Slow::kNeither},  {1000, 2, Slow::kNeither},    {1000, 16, Slow::kNeither}, {300, 3, Slow::kWorkers},
+      {300, 8, Slow::kCaller}, {300, 5, Slow::kAlternately}, {17, 16, Slow::kCaller},
   };
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
   for (const Case& c : cases) {

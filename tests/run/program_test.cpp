@@ -21,8 +21,7 @@ using testing::RunBinary;
 using testing::TempDir;
 using testing::TestConsole;
 
-constexpr char kBannerEnd[] =
-    " One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.\n";
+constexpr char kBannerEnd[] = " One hundred bucks to whoever recognize the layout I'm shamelessly ripping off.\n";
 
 struct InMemoryRun {
   std::string text;  // what followed the banner
@@ -54,8 +53,11 @@ TEST(RunProgram, EndsEachEarlyRunWithItsMessageAndStatus) {
   const std::string header = ":: Parsing command line parameters\n";
   const Case cases[] = {
       {"unknown argument", {"-x"}, 768, "   Argument unknown: \"-x\"\n", 0},
-      {"value out of range", {"-SetAlpha", "300", "-PAL", "q2"}, 768,
-       "-SetAlpha: <Threshold> must be a value between 0 and 256 (included)\n", 1},
+      {"value out of range",
+       {"-SetAlpha", "300", "-PAL", "q2"},
+       768,
+       "-SetAlpha: <Threshold> must be a value between 0 and 256 (included)\n",
+       1},
       {"no palette option", {"-F", "textures"}, 768, "Palette file not found or unspecified\n", 1},
       {"missing palette", {"-PAL", "absent"}, 768, "Palette file not found or unspecified\n", 1},
       {"palette of 767 bytes", {"-PAL", "q2"}, 767, "Specified palette is not an .ACT file\n", 4},
@@ -82,17 +84,17 @@ TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
                                         testing::MakePicture(16, 16, [](int, int) { return 0xFF808080u; }));
   MemoryFileSystem files;
   files.AddFile("q2.act", std::vector<std::uint8_t>(768));
-  for (const char* path : {"textures/a/one.png", "textures/a/two.png", "textures/b/three.png"}) files.AddFile(path, png);
+  for (const char* path : {"textures/a/one.png", "textures/a/two.png", "textures/b/three.png"})
+    files.AddFile(path, png);
   files.AddFile("textures/a/two.wal", "old");
   files.AddFolder("empty");
   const InMemoryRun textures = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-SubFolders", "-Replace"});
   EXPECT_EQ(textures.status, 0) << textures.text;
-  EXPECT_EQ(files.durability,
-            (std::vector<std::string>{"replace textures/a/one.wal.tmp1 textures/a/one.wal",
-                                      "flush textures/a/two.wal.tmp2",
-                                      "replace textures/a/two.wal.tmp2 textures/a/two.wal",
-                                      "replace textures/b/three.wal.tmp3 textures/b/three.wal",
-                                      "flush folder textures/a", "flush folder textures/b"}));
+  EXPECT_EQ(files.durability, (std::vector<std::string>{"replace textures/a/one.wal.tmp1 textures/a/one.wal",
+                                                        "flush textures/a/two.wal.tmp2",
+                                                        "replace textures/a/two.wal.tmp2 textures/a/two.wal",
+                                                        "replace textures/b/three.wal.tmp3 textures/b/three.wal",
+                                                        "flush folder textures/a", "flush folder textures/b"}));
 
   files.durability.clear();
   const InMemoryRun table = RunInMemory(files, {"-PAL", "q2", "-F", "empty", "-LU", "q2.dat"});
@@ -132,18 +134,19 @@ TEST(RunProgram, WritesThePreviewPageAfterTheConversions) {
     files.AddFile("textures/small.tga", std::vector<std::uint8_t>{0});
     if (!c.pageWritable) files.failOpen.insert("page.html");
     const InMemoryRun run = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-PV", "page.html"});
-    const std::string expected = ":: Parsing command line parameters\n"
-                                 "textures/small.tga: unable to read!\n"
-                                 "Writing page.html...\n" +
-                                 std::string(c.pageWritable ? "" : "page.html: unable to write!\n") +
-                                 "Converted 1 file(s) in 0s\n";
+    const std::string expected =
+        ":: Parsing command line parameters\n"
+        "textures/small.tga: unable to read!\n"
+        "Writing page.html...\n" +
+        std::string(c.pageWritable ? "" : "page.html: unable to write!\n") + "Converted 1 file(s) in 0s\n";
     EXPECT_EQ(run.text, expected);
     EXPECT_EQ(run.status, 0) << "the page leaves the status as it was";
     ASSERT_EQ(files.Exists("page.html"), c.pageWritable);
     EXPECT_EQ(files.Paths().size(), c.pageWritable ? 3u : 2u) << "no temporary file left";
     if (c.pageWritable) {
       const std::vector<std::uint8_t>& page = files.Get("page.html")->bytes;
-      EXPECT_NE(std::string(page.begin(), page.end()).find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read!</p>"),
+      EXPECT_NE(std::string(page.begin(), page.end())
+                    .find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read!</p>"),
                 std::string::npos);
     }
   }

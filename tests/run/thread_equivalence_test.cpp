@@ -24,10 +24,13 @@ void SaveShaded(const TempDir& dir, const std::string& name, ImageFormat format,
                 std::uint32_t seed) {
   const auto path = dir.File(name);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  ASSERT_TRUE(SaveImage(path, format, MakePicture(width, height, [seed](int x, int y) {
-    const auto u = static_cast<std::uint32_t>(x * 7 + y * 13) * seed;
-    return 0xFF000000u | (u * 2654435761u >> 8 & 0xFFFFFFu);
-  }))) << name;
+  ASSERT_TRUE(SaveImage(path, format,
+                        MakePicture(width, height,
+                                    [seed](int x, int y) {
+                                      const auto u = static_cast<std::uint32_t>(x * 7 + y * 13) * seed;
+                                      return 0xFF000000u | (u * 2654435761u >> 8 & 0xFFFFFFu);
+                                    })))
+      << name;
 }
 
 // Every image kind the loop tells apart, folders deep, with textures already
@@ -41,8 +44,13 @@ void BuildTree(const TempDir& dir) {
   for (const char* folder : {"textures/e1u1/", "textures/e1u1/deep/", "textures/e2u1/"}) {
     for (int i = 0; i < 8; ++i) {
       const std::string stem = std::string(folder) + "w" + std::to_string(i);
-      SaveShaded(dir, stem + (i % 3 == 0 ? ".tga" : i % 3 == 1 ? ".png" : ".bmp"),
-                 i % 3 == 0 ? ImageFormat::kTarga : i % 3 == 1 ? ImageFormat::kPng : ImageFormat::kBitmap,
+      SaveShaded(dir,
+                 stem + (i % 3 == 0   ? ".tga"
+                         : i % 3 == 1 ? ".png"
+                                      : ".bmp"),
+                 i % 3 == 0   ? ImageFormat::kTarga
+                 : i % 3 == 1 ? ImageFormat::kPng
+                              : ImageFormat::kBitmap,
                  16 << (i % 3), 16 << (i % 2), ++seed);
     }
   }
@@ -54,8 +62,7 @@ void BuildTree(const TempDir& dir) {
   SaveShaded(dir, "textures/e1u1/tiny.png", ImageFormat::kPng, 8, 8, ++seed);
   SaveShaded(dir, "textures/e1u1/odd.png", ImageFormat::kPng, 48, 32, ++seed);
   dir.Write("textures/e1u1/noise.png", std::string(300, '\x5a'));
-  for (const char* kept : {"textures/e1u1/again", "textures/e1u1/kept", "textures/e2u1/third",
-                           "textures/e2u1/zlast"}) {
+  for (const char* kept : {"textures/e1u1/again", "textures/e1u1/kept", "textures/e2u1/third", "textures/e2u1/zlast"}) {
     SaveShaded(dir, std::string(kept) + ".png", ImageFormat::kPng, 16, 16, ++seed);
     dir.Write(std::string(kept) + ".wal", "old texture");
   }
@@ -99,13 +106,21 @@ TEST(ThreadEquivalence, SeveralThreadsConvertExactlyAsOne) {
     std::string input;  // the answers to the questions, in order
     const char* expectedLine;
   } cases[] = {
-      {"a tree with questions", {"-PAL", "colors", "-F", "textures", "-SubFolders"}, "nyna",
+      {"a tree with questions",
+       {"-PAL", "colors", "-F", "textures", "-SubFolders"},
+       "nyna",
        "\"textures/e1u1/dup.wal\" already exists, replace? [Yes/No/Always/Skip all]"},
-      {"a tree with questions left unanswered", {"-PAL", "colors", "-F", "textures", "-SubFolders", "-SetAlpha", "100"},
-       "y", "textures/e1u1/odd.png: image dimensions not a power of two!\n"},
-      {"a map", {"-PAL", "colors", "-F", "textures", "-S", "maps/demo.bsp"}, "a",
+      {"a tree with questions left unanswered",
+       {"-PAL", "colors", "-F", "textures", "-SubFolders", "-SetAlpha", "100"},
+       "y",
+       "textures/e1u1/odd.png: image dimensions not a power of two!\n"},
+      {"a map",
+       {"-PAL", "colors", "-F", "textures", "-S", "maps/demo.bsp"},
+       "a",
        "textures/e1u1/missing.tga: unable to read!\n"},
-      {"a table built for the run", {"-PAL", "colors", "-F", "textures/e1u1", "-LU", "textures/e1u1/+1glow", "-R"}, "",
+      {"a table built for the run",
+       {"-PAL", "colors", "-F", "textures/e1u1", "-LU", "textures/e1u1/+1glow", "-R"},
+       "",
        "Next frame: e1u1/+1glow\n"},
   };
   for (const Case& c : cases) {

@@ -103,7 +103,8 @@ TEST(WindowsUser, FindsTheVersionAndTheManifestInTheProgram) {
   EXPECT_EQ(std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)),
             version.substr(0, version.find('.', version.find('.') + 1)));
 
-  const HMODULE image = ::LoadLibraryExW(binary.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HMODULE image =
+      ::LoadLibraryExW(binary.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
   ASSERT_NE(found, nullptr) << "the manifest that the loader reads";
@@ -122,8 +123,8 @@ TEST(WindowsUser, NamesATextureThatAnotherProgramHoldsAsInUse) {
   WriteGreyPalette(dir);
   WriteImage(dir, "textures/wall.tga");
   dir.Write("textures/wall.wal", "old");
-  const HANDLE held = ::CreateFileW(testing::PathOf(dir / "textures/wall.wal").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE held = ::CreateFileW(testing::PathOf(dir / "textures/wall.wal").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const testing::BinaryRun run = testing::RunBinary({"-PAL", "q2", "-F", "textures", "-R"}, dir.path());
   ::CloseHandle(held);

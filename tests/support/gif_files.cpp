@@ -25,19 +25,19 @@ int SizeField(std::size_t entries) {
 }  // namespace
 
 void CodeWriter::Put(int code, int size) {
-    bits_ |= static_cast<std::uint64_t>(code) << count_;
-    count_ += size;
-    while (count_ >= 8) {
-      out_.push_back(static_cast<std::uint8_t>(bits_));
-      bits_ >>= 8;
-      count_ -= 8;
-    }
+  bits_ |= static_cast<std::uint64_t>(code) << count_;
+  count_ += size;
+  while (count_ >= 8) {
+    out_.push_back(static_cast<std::uint8_t>(bits_));
+    bits_ >>= 8;
+    count_ -= 8;
+  }
 }
 
 Bytes CodeWriter::Finish() {
-    if (count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
-    count_ = 0;
-    return out_;
+  if (count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
+  count_ = 0;
+  return out_;
 }
 
 Bytes EncodeLzw(const Bytes& indices, int minimumCodeSize, int clearEvery) {
@@ -85,7 +85,6 @@ Bytes EncodeLzw(const Bytes& indices, int minimumCodeSize, int clearEvery) {
   return writer.Finish();
 }
 
-
 void PutSubBlocks(Bytes& out, const Bytes& data, std::size_t blockSize) {
   for (std::size_t at = 0; at < data.size(); at += blockSize) {
     const std::size_t n = std::min(blockSize, data.size() - at);
@@ -105,7 +104,6 @@ Bytes ColorTable(std::size_t entries, std::size_t salt) {
   }
   return table;
 }
-
 
 Bytes MakeGif(const GifSpec& s) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
@@ -133,7 +131,8 @@ Bytes MakeGif(const GifSpec& s) {
     if (s.localEntries != 0) flags = static_cast<std::uint8_t>(flags | 0x80 | SizeField(s.localEntries));
     out.push_back(flags);
     if (s.localEntries != 0) {
-      const Bytes table = ColorTable(std::size_t{2} << SizeField(s.localEntries), 100 + static_cast<std::size_t>(image));
+      const Bytes table =
+          ColorTable(std::size_t{2} << SizeField(s.localEntries), 100 + static_cast<std::size_t>(image));
       out.insert(out.end(), table.begin(), table.end());
     }
     std::mt19937 random(s.seed + static_cast<std::uint32_t>(image));
@@ -142,7 +141,8 @@ Bytes MakeGif(const GifSpec& s) {
     for (std::int64_t i = 0; i < count; ++i) {
       // Runs as well as noise, so that long strings build up.
       const auto limit = std::uint32_t{1} << codeSize;
-      indices.push_back(static_cast<std::uint8_t>(i % 11 < 5 ? static_cast<std::uint32_t>(i / 11) % limit : random() % limit));
+      indices.push_back(
+          static_cast<std::uint8_t>(i % 11 < 5 ? static_cast<std::uint32_t>(i / 11) % limit : random() % limit));
     }
     out.push_back(static_cast<std::uint8_t>(codeSize));
     PutSubBlocks(out, EncodeLzw(indices, codeSize, s.clearEvery), s.blockSize);

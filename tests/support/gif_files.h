@@ -21,8 +21,7 @@ class CodeWriter {
 };
 
 // Code sizes grow as decoders expect; a clear code every `clearEvery` codes when not 0.
-std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices, int minimumCodeSize,
-                                    int clearEvery = 0);
+std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices, int minimumCodeSize, int clearEvery = 0);
 // Sub-blocks of at most `blockSize` bytes and the terminator.
 void PutSubBlocks(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data, std::size_t blockSize = 255);
 std::vector<std::uint8_t> ColorTable(std::size_t entries, std::size_t salt);

@@ -14,9 +14,7 @@ struct TestPicture {
   int height = 0;
   std::vector<std::uint32_t> topRowFirst;
 
-  std::uint32_t At(int x, int yFromTop) const {
-    return topRowFirst[static_cast<std::size_t>(yFromTop * width + x)];
-  }
+  std::uint32_t At(int x, int yFromTop) const { return topRowFirst[static_cast<std::size_t>(yFromTop * width + x)]; }
 };
 
 // Every pixel from f(x, yFromTop).
@@ -31,8 +29,7 @@ TestPicture MakePicture(int width, int height, F f) {
 
 // Saves through the image library itself; 24 bits per pixel drops the alpha
 // (and is the only depth JPEG takes).
-bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture,
-               int bitsPerPixel = 32);
+bool SaveImage(const std::string& path, ImageFormat format, const TestPicture& picture, int bitsPerPixel = 32);
 // The same file's bytes, encoded in memory; none on failure.
 std::vector<std::uint8_t> EncodeImage(ImageFormat format, const TestPicture& picture, int bitsPerPixel = 32);
 

@@ -22,8 +22,8 @@ namespace {
 
 // The library's 32-bit rows hold blue, green, red, alpha bytes; read as words on a
 // little-endian machine they are exactly 0xAARRGGBB, so rows are copied as they are.
-static_assert(std::endian::native == std::endian::little && FI_RGBA_BLUE == 0 &&
-                  FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2 && FI_RGBA_ALPHA == 3,
+static_assert(std::endian::native == std::endian::little && FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 &&
+                  FI_RGBA_RED == 2 && FI_RGBA_ALPHA == 3,
               "32-bit pixels must read as 0xAARRGGBB words");
 
 // A bitmap the library loaded or converted, unloaded on every way out.
@@ -119,8 +119,8 @@ void ExpandRow(const BYTE* line, std::size_t width, std::uint32_t* out) {
     out[x + 3] = kOpaque | c >> 8;
   }
   for (; x < width; ++x, line += 3) {
-    out[x] = kOpaque | std::uint32_t{line[FI_RGBA_RED]} << 16 | std::uint32_t{line[FI_RGBA_GREEN]} << 8 |
-             line[FI_RGBA_BLUE];
+    out[x] =
+        kOpaque | std::uint32_t{line[FI_RGBA_RED]} << 16 | std::uint32_t{line[FI_RGBA_GREEN]} << 8 | line[FI_RGBA_BLUE];
   }
 }
 

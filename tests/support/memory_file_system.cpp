@@ -226,7 +226,7 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   Node* source = Get(from);
   const Node* target = Get(to);
   if (source == nullptr || (target != nullptr && (target->readOnly || target->directory))) {
-    NoteWriteProblem(target == nullptr ? WriteProblem::kUnknown
+    NoteWriteProblem(target == nullptr  ? WriteProblem::kUnknown
                      : target->readOnly ? WriteProblem::kReadOnly
                                         : WriteProblem::kNotAFile);
     return false;

@@ -40,13 +40,13 @@ class MemoryFileSystem final : public FileSystem {
 
   // Faults.
   bool handlesAvailable = true;
-  std::set<std::string> failOpen;          // canonical paths whose open fails (their folder is read-only)
-  std::set<std::string> heldOpen;          // canonical paths another program holds: never replaced or deleted
-  std::set<std::string> unlistable;        // canonical folders that cannot be read
-  std::int64_t writeBudget = -1;           // bytes that writes may still store, then the disk is full; -1 unlimited
-  std::int64_t readBudget = -1;            // bytes that reads may still return; -1 unlimited
-  bool flushesFail = false;                // File::Flush reports failure
-  bool deletesFail = false;                // Delete refuses every file
+  std::set<std::string> failOpen;    // canonical paths whose open fails (their folder is read-only)
+  std::set<std::string> heldOpen;    // canonical paths another program holds: never replaced or deleted
+  std::set<std::string> unlistable;  // canonical folders that cannot be read
+  std::int64_t writeBudget = -1;     // bytes that writes may still store, then the disk is full; -1 unlimited
+  std::int64_t readBudget = -1;      // bytes that reads may still return; -1 unlimited
+  bool flushesFail = false;          // File::Flush reports failure
+  bool deletesFail = false;          // Delete refuses every file
   int deletes = 0;
   // Every flush of a file or a folder and every replacement, in order:
   // "flush PATH", "replace FROM TO" and "flush folder PATH", paths canonical.
@@ -66,8 +66,7 @@ class MemoryFileSystem final : public FileSystem {
   bool HandleAvailable() override { return handlesAvailable; }
   OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
-  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath,
-                             std::unique_ptr<File>& file) override;
+  OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath, std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
   bool InUse(std::string_view path) override;
   bool Delete(std::string_view path) override;

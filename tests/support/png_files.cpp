@@ -122,7 +122,8 @@ std::vector<PngChunk> SplitPng(const std::vector<std::uint8_t>& file) {
     const std::uint32_t length = BigEndian32(&file[at]);
     if (length > file.size() - at - 12) break;
     PngChunk chunk;
-    chunk.type.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    chunk.type.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                      file.begin() + static_cast<std::ptrdiff_t>(at + 8));
     chunk.data.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
                       file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
     chunk.crc = BigEndian32(&file[at + 8 + length]);

@@ -16,8 +16,7 @@ struct BinaryRun {
 // `environment` settings ("NAME=value") added to its own. A run still going
 // after two minutes is killed. A non-zero `addressSpaceLimit` caps the bytes of
 // address space the run may map, so that the system refuses memory beyond it.
-BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input = "", const std::vector<std::string>& environment = {},
-                    std::size_t addressSpaceLimit = 0);
+BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder, const std::string& input = "",
+                    const std::vector<std::string>& environment = {}, std::size_t addressSpaceLimit = 0);
 
 }  // namespace morvex::testing

@@ -16,9 +16,8 @@ constexpr unsigned kRunLimitSeconds = 120;
 
 }  // namespace
 
-BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input, const std::vector<std::string>& environment,
-                    std::size_t addressSpaceLimit) {
+BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder, const std::string& input,
+                    const std::vector<std::string>& environment, std::size_t addressSpaceLimit) {
   BinaryRun run;
   // The input is written to a file first so that a program that reads little
   // can never block the writer.
@@ -42,7 +41,9 @@ BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string
     for (std::string& setting : settings) ::putenv(setting.data());
     ::alarm(kRunLimitSeconds);
     if (addressSpaceLimit != 0) {
-      const struct rlimit limit {addressSpaceLimit, addressSpaceLimit};
+      const struct rlimit limit {
+        addressSpaceLimit, addressSpaceLimit
+      };
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     std::vector<char*> argv;

@@ -21,9 +21,7 @@ constexpr DWORD kOutputAfterEndMilliseconds = 30'000;
 
 // A failed call of the runner fails the test with the call's name and error,
 // rather than passing for a program that ran and said nothing.
-void CallFailed(const char* call, DWORD error) {
-  ADD_FAILURE() << "RunBinary: " << call << " failed: error " << error;
-}
+void CallFailed(const char* call, DWORD error) { ADD_FAILURE() << "RunBinary: " << call << " failed: error " << error; }
 
 class Handle {
  public:
@@ -54,8 +52,8 @@ std::wstring BinaryPath() {
   const std::wstring binary = WideText(MORVEX_BINARY);
   using DosName = wchar_t* (*)(const char*);
   const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const auto dosName = reinterpret_cast<DosName>(
-      reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
+  const auto dosName =
+      reinterpret_cast<DosName>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
   if (binary.empty() || binary[0] != L'/' || dosName == nullptr) return binary;
   wchar_t* translated = dosName(MORVEX_BINARY);
   if (translated == nullptr) return binary;
@@ -96,16 +94,16 @@ bool MakePipe(bool toProgram, DWORD bufferSize, Pipe& pipe) {
   const std::wstring name = L"\\\\.\\pipe\\morvex-tests-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                             std::to_wstring(serial.fetch_add(1));
   pipe.ours.Reset(::CreateNamedPipeW(
-      name.c_str(), (toProgram ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
-                        FILE_FLAG_FIRST_PIPE_INSTANCE,
+      name.c_str(),
+      (toProgram ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, bufferSize, bufferSize, 0, nullptr));
   if (!pipe.ours.valid()) {
     CallFailed("CreateNamedPipeW", ::GetLastError());
     return false;
   }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  pipe.theirs.Reset(::CreateFileW(name.c_str(), toProgram ? GENERIC_READ : GENERIC_WRITE, 0, &inherited,
-                                  OPEN_EXISTING, 0, nullptr));
+  pipe.theirs.Reset(
+      ::CreateFileW(name.c_str(), toProgram ? GENERIC_READ : GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr));
   if (!pipe.theirs.valid()) {
     CallFailed("CreateFileW of the pipe", ::GetLastError());
     return false;
@@ -306,8 +304,8 @@ BinaryRun Run(const std::wstring& commandLine, const std::string& folder, const 
   startup.hStdError = out.theirs.get();
   PROCESS_INFORMATION process{};
   const std::wstring directory = WideText(folder);
-  if (::CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
-                       &startup, &process) == 0) {
+  if (::CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(), &startup,
+                       &process) == 0) {
     CallFailed("CreateProcessW", ::GetLastError());
     return run;
   }
@@ -342,9 +340,8 @@ BinaryRun Run(const std::wstring& commandLine, const std::string& folder, const 
 }  // namespace
 
 // The address-space limit is a POSIX resource limit; the tests that use it are POSIX-only.
-BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& input, const std::vector<std::string>& environment,
-                    std::size_t /*addressSpaceLimit*/) {
+BinaryRun RunBinary(const std::vector<std::string>& arguments, const std::string& folder, const std::string& input,
+                    const std::vector<std::string>& environment, std::size_t /*addressSpaceLimit*/) {
   std::wstring commandLine = Quoted(BinaryPath());
   for (const std::string& argument : arguments) commandLine += L" " + Quoted(WideText(argument));
   return Run(commandLine, folder, input, environment);

@@ -51,8 +51,7 @@ TEST(RunBinaryWin32, KeepsRunsAtTheSameTimeApart) {
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(arguments[i]);
     EXPECT_EQ(runs[i].status, 0);
-    EXPECT_NE(runs[i].output.find("Argument unknown: \"" + arguments[i] + "\"\n"), std::string::npos)
-        << runs[i].output;
+    EXPECT_NE(runs[i].output.find("Argument unknown: \"" + arguments[i] + "\"\n"), std::string::npos) << runs[i].output;
   }
 }
 

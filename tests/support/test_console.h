@@ -18,11 +18,11 @@ class TestConsole final : public Console {
 
   bool utf8 = false;  // count columns as a UTF-8 window does
 
-  std::string text;                                // every byte written
+  std::string text;                               // every byte written
   std::vector<std::pair<int, std::string>> runs;  // text in the colour it was written in
-  std::vector<int> colorsSet;                      // every SetColor, in order
-  std::vector<std::pair<int, int>> erased;         // every EraseWritten: start and end column
-  std::deque<int> keys;                            // kKeyEndOfInput once empty
+  std::vector<int> colorsSet;                     // every SetColor, in order
+  std::vector<std::pair<int, int>> erased;        // every EraseWritten: start and end column
+  std::deque<int> keys;                           // kKeyEndOfInput once empty
   int keysRead = 0;
   int waits = 0;
   std::function<void()> beforeKey;  // runs as each key is asked for, before it is given

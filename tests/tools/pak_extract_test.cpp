@@ -23,8 +23,8 @@ TEST(PakExtract, WritesTheNamedFileAndNothingOutsideTheFolder) {
       MakePak({{"pics/colormap.pcx", Bytes("PCX bytes")}, {"../escape.txt", Bytes("no")}});
   dir.Write("work/pak0.pak", std::vector<unsigned char>(pak.begin(), pak.end()));
   const auto run = [&](const std::string& arguments) {
-    const std::string command = "cd '" + dir.File("work") + "' && '" PAK_EXTRACT_BINARY "' pak0.pak " + arguments +
-                                " > /dev/null 2>&1";
+    const std::string command =
+        "cd '" + dir.File("work") + "' && '" PAK_EXTRACT_BINARY "' pak0.pak " + arguments + " > /dev/null 2>&1";
     return std::system(command.c_str());
   };
 

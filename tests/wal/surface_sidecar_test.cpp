@@ -28,8 +28,11 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
       {R"({"flags": "light"})", 0x1, {}, {}, {}},
       {R"({"flags": ["Light", "WARP", 16, "trans33"]})", 0x19, {}, {}, {}},
       {R"({"flags": [], "contents": []})", 0, 0, {}, {}},
-      {R"({"flags": "SKIP", "contents": ["LADDER", "current_down", "DeadMonster"]})", 0x200,
-       0x20000000 | 0x800000 | 0x4000000, {}, {}},
+      {R"({"flags": "SKIP", "contents": ["LADDER", "current_down", "DeadMonster"]})",
+       0x200,
+       0x20000000 | 0x800000 | 0x4000000,
+       {},
+       {}},
       {R"({"contents": "AREAPORTAL"})", {}, 0x8000, {}, {}},
       // The bounds of each field; a whole number written as a float counts.
       {R"({"flags": 4294967295, "contents": 0, "value": -2147483648})", 0xFFFFFFFF, 0, INT32_MIN, {}},
@@ -41,7 +44,10 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
       // Other keys, whatever they hold, and comments of both kinds.
       {"// a glowing frame\n{\"width\": 64, \"height\": [1], \"color\": \"red\", /* lit */ \"value\": 5, "
        "\"Flags\": \"nonsense\"}",
-       {}, {}, 5, {}},
+       {},
+       {},
+       5,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -79,7 +79,10 @@ TEST(MakeTextureNames, ReadsAPathWithoutATexturesFolderFromTheCurrentFolder) {
     std::string name;
     std::string nextFrame;
   } cases[] = {
-      {"/q/baseq2/textures", "./e1u1/+0cgrate1_1.wal", {"e1u1/+1cgrate1_1.tga"}, "e1u1/+0cgrate1_1",
+      {"/q/baseq2/textures",
+       "./e1u1/+0cgrate1_1.wal",
+       {"e1u1/+1cgrate1_1.tga"},
+       "e1u1/+0cgrate1_1",
        "e1u1/+1cgrate1_1"},
       {"/q/baseq2/textures/e1u1", "./floor3_1.wal", {}, "e1u1/floor3_1", ""},
       {"/q/baseq2/textures/e1u1", "+3glow.wal", {"+0glow.png"}, "e1u1/+3glow", "e1u1/+0glow"},

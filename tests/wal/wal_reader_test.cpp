@@ -49,7 +49,8 @@ TEST(ReadWal, GivesBackWhatTheWriterWrote) {
     SCOPED_TRACE(level);
     const std::size_t length = std::size_t{32u >> level} * (16u >> level);
     ASSERT_EQ(wal.levels[level].size(), length);
-    EXPECT_TRUE(std::equal(wal.levels[level].begin(), wal.levels[level].end(), bytes.begin() + static_cast<long>(offset)));
+    EXPECT_TRUE(
+        std::equal(wal.levels[level].begin(), wal.levels[level].end(), bytes.begin() + static_cast<long>(offset)));
     offset += length;
   }
 }
@@ -66,7 +67,8 @@ TEST(ReadWal, RefusesHeadersAndLevelsTheFileCannotHold) {
        WalReadResult::kTooShort, WalReadResult::kTooShort},
       {"last level cut by a byte", [](std::vector<std::uint8_t>& b) { b.pop_back(); }, WalReadResult::kRead,
        WalReadResult::kBadLevels},
-      {"offset past the end", [](std::vector<std::uint8_t>& b) { PutWord(b, wal_layout::kMipOffsetsOffset + 4, 0xFFFFFFF0); },
+      {"offset past the end",
+       [](std::vector<std::uint8_t>& b) { PutWord(b, wal_layout::kMipOffsetsOffset + 4, 0xFFFFFFF0); },
        WalReadResult::kRead, WalReadResult::kBadLevels},
       {"width of zero", [](std::vector<std::uint8_t>& b) { PutWord(b, wal_layout::kWidthOffset, 0); },
        WalReadResult::kRead, WalReadResult::kBadLevels},

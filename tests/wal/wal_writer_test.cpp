@@ -106,8 +106,8 @@ TEST_F(WalWriterTest, LaysOutTheHeaderAndTheFourLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     console.text.clear();
-    const auto bytes = Write(Loaded(MakePicture(c.width, c.height, [](int, int) { return Red(7); })),
-                             "/q/textures/walls/+0a.wal");
+    const auto bytes =
+        Write(Loaded(MakePicture(c.width, c.height, [](int, int) { return Red(7); })), "/q/textures/walls/+0a.wal");
     EXPECT_EQ(result, WalResult::kWritten);
     ASSERT_EQ(bytes.size(), c.fileSize);
     EXPECT_EQ(TextAt(bytes, wal_layout::kNameOffset, 32), std::string("walls/+0a").append(23, '\0'));
@@ -126,9 +126,8 @@ TEST_F(WalWriterTest, LaysOutTheHeaderAndTheFourLevels) {
 
 TEST_F(WalWriterTest, WritesEveryLevelTopRowFirst) {
   // Red counts the pixels from the top left, row by row.
-  const auto bytes = Write(Loaded(MakePicture(16, 16, [](int x, int y) {
-    return Red(static_cast<std::uint32_t>(y * 16 + x));
-  })));
+  const auto bytes =
+      Write(Loaded(MakePicture(16, 16, [](int x, int y) { return Red(static_cast<std::uint32_t>(y * 16 + x)); })));
   ASSERT_EQ(bytes.size(), 440u);
   // The last pixel's red 255 is colour 255, the transparent index: being
   // opaque, it takes the nearest of the others, 254.
@@ -152,8 +151,8 @@ TEST_F(WalWriterTest, AveragesEveryPixelOfEachCellTruncating) {
   } cases[] = {
       {"level 1: 1, 2, 2, 2 gives 7 div 4", [](int x, int y) { return x == 0 && y == 0 ? 1u : 2u; }, 1, 1},
       // In the top left 4 x 4 cell, column 3 and row 3 hold 250 and the rest 40.
-      {"level 2 takes row and column 3 of its cell in",
-       [](int x, int y) { return x == 3 || y == 3 ? 250u : 40u; }, 2, (9 * 40 + 7 * 250) / 16},
+      {"level 2 takes row and column 3 of its cell in", [](int x, int y) { return x == 3 || y == 3 ? 250u : 40u; }, 2,
+       (9 * 40 + 7 * 250) / 16},
       // Only the last row and column of the 8 x 8 cell are lit.
       {"level 3 takes all 64 pixels of its cell", [](int x, int y) { return x == 7 || y == 7 ? 200u : 0u; }, 3,
        15 * 200 / 64},
@@ -181,10 +180,10 @@ TEST_F(WalWriterTest, AveragesTheAlphaOfTheWholeCell) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.opaqueRows) + " opaque rows");
     const int cell = 1 << c.level;
-    const auto bytes = Write(Loaded(MakePicture(16, 16, [&](int x, int y) {
-                               return Red(10, x < cell && y < cell && y >= c.opaqueRows ? 0 : 255);
-                             })),
-                             "/q/textures/test/t.wal", 128);
+    const auto bytes =
+        Write(Loaded(MakePicture(
+                  16, 16, [&](int x, int y) { return Red(10, x < cell && y < cell && y >= c.opaqueRows ? 0 : 255); })),
+              "/q/textures/test/t.wal", 128);
     EXPECT_EQ(LevelByte(bytes, c.level, 0), c.expected);
   }
 }
@@ -205,18 +204,20 @@ TEST_F(WalWriterTest, MakesPixelsBelowTheAlphaThresholdTransparent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("threshold " + std::to_string(c.threshold) + ", level " + std::to_string(c.level));
-    const auto bytes = Write(Loaded(MakePicture(16, 16, [&](int x, int y) {
-                               return Red(10, x < 2 && y < 2 ? c.alphas[static_cast<std::size_t>(y * 2 + x)] : 255);
-                             })),
-                             "/q/textures/test/t.wal", c.threshold);
+    const auto bytes =
+        Write(Loaded(MakePicture(16, 16,
+                                 [&](int x, int y) {
+                                   return Red(10, x < 2 && y < 2 ? c.alphas[static_cast<std::size_t>(y * 2 + x)] : 255);
+                                 })),
+              "/q/textures/test/t.wal", c.threshold);
     EXPECT_EQ(LevelByte(bytes, c.level, 0), c.expected);
   }
 }
 
 // The file worked out from its description, straight from the picture as one
 // sees it: independent of how the writer walks the stored rows.
-std::vector<std::uint8_t> ExpectedWal(const TestPicture& picture, const std::string& name,
-                                      const Palette& palette, std::uint32_t threshold) {
+std::vector<std::uint8_t> ExpectedWal(const TestPicture& picture, const std::string& name, const Palette& palette,
+                                      std::uint32_t threshold) {
   const auto w = static_cast<std::uint32_t>(picture.width), h = static_cast<std::uint32_t>(picture.height);
   std::vector<std::uint8_t> file;
   const auto word = [&](std::uint32_t v) {
@@ -258,8 +259,8 @@ std::vector<std::uint8_t> ExpectedWal(const TestPicture& picture, const std::str
           const std::uint32_t color = palette.colors[static_cast<std::size_t>(i)];
           long distance = 0;
           for (int k = 1; k < 4; ++k) {
-            const long d = static_cast<long>(sum[static_cast<std::size_t>(k)]) -
-                           static_cast<long>((color >> (24 - 8 * k)) & 255);
+            const long d =
+                static_cast<long>(sum[static_cast<std::size_t>(k)]) - static_cast<long>((color >> (24 - 8 * k)) & 255);
             distance += d * d;
           }
           if (bestDistance < 0 || distance < bestDistance) {
@@ -405,8 +406,7 @@ TEST_F(WalWriterTest, NamesTheNextFrameTheSidecarGivesInPlaceOfTheOneFound) {
     SurfaceValues given;
     given.animation = c.animation;
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(files, image, "/q/textures/e1u1/+0glow.wal", palette, 0, texture, given),
-              WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(files, image, "/q/textures/e1u1/+0glow.wal", palette, 0, texture, given), WalResult::kWritten);
     EXPECT_EQ(texture.nextFrameName, c.nextFrame);
     std::string field = c.nextFrame;
     field.resize(32, '\0');

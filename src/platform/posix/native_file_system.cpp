@@ -79,9 +79,10 @@ bool IsPlainAbsolute(std::string_view path) {
 }
 
 bool SameFolder(std::string_view a, std::string_view b) {
-  struct stat first {}, second {};
-  return ::stat(Text(a).c_str(), &first) == 0 && ::stat(Text(b).c_str(), &second) == 0 &&
-         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  struct stat first {
+  }, second{};
+  return ::stat(Text(a).c_str(), &first) == 0 && ::stat(Text(b).c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 OpenStatus FailureOf(int error) {
@@ -120,8 +121,8 @@ class PosixFile final : public File {
   std::size_t ReadAt(std::int64_t offset, std::span<std::uint8_t> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
@@ -256,16 +257,17 @@ OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<Fil
 
 OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>& file) {
   if (IsReadOnlyFile(path)) return OpenStatus::kFailed;
-  return Adopt(::open(Text(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666),
-               openFiles_, file);
+  return Adopt(::open(Text(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666), openFiles_,
+               file);
 }
 
 OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
-                                            std::unique_ptr<File>& file) {
+                                             std::unique_ptr<File>& file) {
   // Beside the target, so that the rename stays within one file system, and
   // within the folder's name limit wherever the target's own name fits.
   const std::string_view folder = FolderOf(target);
-  const std::string stem = Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, NameLimit(folder)));
+  const std::string stem =
+      Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, NameLimit(folder)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[kTemporarySuffixSize + 1];
     std::snprintf(suffix, sizeof suffix, ".tmp%06u", TemporaryNumber());

@@ -48,8 +48,8 @@ std::wstring SystemPath(std::string_view path) {
 unsigned AttributesOf(std::string_view path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     const HANDLE target = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool resolved = target != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(target, &info) != 0;
     if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
@@ -219,7 +219,7 @@ OpenStatus Open(const std::wstring& path, DWORD access, DWORD disposition, Conte
   // included (an image still open in an editor); a file written here is shared
   // for reading only.
   const DWORD sharing = (access & GENERIC_WRITE) != 0 ? FILE_SHARE_READ | FILE_SHARE_DELETE
-                                                     : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+                                                      : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const HANDLE handle =
       ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -330,8 +330,8 @@ std::optional<DirectoryEntry> NativeFileSystem::Find(std::string_view path) {
 
 std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   const HANDLE handle = ::CreateFileW(SystemPath(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
@@ -388,7 +388,7 @@ OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>
 }
 
 OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
-                                            std::unique_ptr<File>& file) {
+                                             std::unique_ptr<File>& file) {
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring candidate = TemporaryName(target, serial.fetch_add(1));
