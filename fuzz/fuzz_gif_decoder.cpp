@@ -1,31 +1,7 @@
-// The GIF decoder over arbitrary bytes: every input is refused or gives a
-// picture that fills its record exactly, and refusals leave the record empty.
-#include <cstdint>
-#include <cstdlib>
-#include <span>
-
+// The GIF decoder over arbitrary bytes.
+#include "decoder_fuzz.h"
 #include "image/gif_decoder.h"
-#include "image/image_header_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace morvex;
-  if (size > 1 << 20) return 0;
-  // A GIF fills what its LZW data leaves with colour 0, so a few bytes can ask
-  // for the largest picture; those sizes cost the fuzzer time and teach it nothing.
-  ImageSize claimed;
-  const std::span<const std::uint8_t> bytes(data, size);
-  if (ReadImageHeaderSize(ImageKind::kGif, bytes, claimed) && claimed.Pixels() > (1u << 20)) {
-    return 0;
-  }
-  PixelImage image;
-  const DecodeResult result = DecodeGif(bytes, image);
-  if (result == DecodeResult::kDecoded) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
-      std::abort();
-    }
-  } else if (image.width != 0 || image.height != 0 || !image.pixels.empty()) {
-    std::abort();
-  }
-  return 0;
+  return morvex::fuzzing::FuzzDecoder(morvex::ImageKind::kGif, morvex::DecodeGif, data, size);
 }

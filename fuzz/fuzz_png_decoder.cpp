@@ -1,23 +1,7 @@
-// The PNG decoder over arbitrary bytes: every input is refused or gives a
-// picture that fills its record exactly, and refusals leave the record empty.
-#include <cstdint>
-#include <cstdlib>
-#include <span>
-
+// The PNG decoder over arbitrary bytes.
+#include "decoder_fuzz.h"
 #include "image/png_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace morvex;
-  if (size > 1 << 20) return 0;
-  PixelImage image;
-  const DecodeResult result = DecodePng(std::span<const std::uint8_t>(data, size), image);
-  if (result == DecodeResult::kDecoded) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
-      std::abort();
-    }
-  } else if (image.width != 0 || image.height != 0 || !image.pixels.empty()) {
-    std::abort();
-  }
-  return 0;
+  return morvex::fuzzing::FuzzDecoder(morvex::ImageKind::kPng, morvex::DecodePng, data, size);
 }

@@ -500,23 +500,17 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   return DecodeByRows(chunks, converter, image) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
 }
 
-void Clear(PixelImage& image) {
-  image.width = 0;
-  image.height = 0;
-  image.pixels = PixelWords();
-}
-
 }  // namespace
 
 DecodeResult DecodePng(std::span<const std::uint8_t> bytes, PixelImage& image) {
-  Clear(image);
+  ReleaseImage(image);
   DecodeResult result = DecodeResult::kUnreadable;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {
     result = DecodeResult::kNoMemory;
   }
-  if (result != DecodeResult::kDecoded) Clear(image);
+  if (result != DecodeResult::kDecoded) ReleaseImage(image);
   return result;
 }
 
