@@ -29,21 +29,12 @@ using testing::GifSpec;
 using testing::MakeGif;
 using testing::PutSubBlocks;
 
-void ExpectSameAsLibrary(const Bytes& bytes, bool expectLoaded) {
-  PixelImage expected, actual;
-  const ImageResult loaded = LoadThroughLibrary(bytes, expected);
-  const DecodeResult result = DecodeGif(bytes, actual);
-  ASSERT_EQ(loaded == ImageResult::kLoaded, expectLoaded) << "the library's verdict is not the one the case expects";
-  ASSERT_EQ(result == DecodeResult::kDecoded, loaded == ImageResult::kLoaded);
-  if (loaded != ImageResult::kLoaded) {
-    EXPECT_TRUE(actual.pixels.empty());
-    return;
-  }
-  ASSERT_EQ(actual.width, expected.width);
-  ASSERT_EQ(actual.height, expected.height);
-  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-    ASSERT_EQ(actual.pixels[i], expected.pixels[i]) << "word " << i << " of " << expected.pixels.size();
-  }
+// The library's verdict is the one the case expects, and the decoder agrees with it.
+void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoaded) {
+  PixelImage expected;
+  ASSERT_EQ(LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded, expectLoaded)
+      << "the library's verdict is not the one the case expects";
+  testing::ExpectSameAsLibrary({"", bytes}, DecodeGif);
 }
 
 TEST(GifDecoderTest, GivesTheLibrarysPixelsForEveryVariant) {

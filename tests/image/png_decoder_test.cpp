@@ -29,23 +29,12 @@ using testing::PngSampleRows;
 using testing::SplitPng;
 using testing::WritePng;
 
-// Both decoders agree on the file: both refuse it, or both give these words.
+// The library's verdict is the one the case expects, and the decoder agrees with it.
 void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoaded) {
-  PixelImage expected, actual;
-  const ImageResult loaded = LoadThroughLibrary(bytes, expected);
-  const DecodeResult result = DecodePng(bytes, actual);
-  ASSERT_EQ(loaded == ImageResult::kLoaded, expectLoaded) << "the library's verdict is not the one the case expects";
-  ASSERT_EQ(result == DecodeResult::kDecoded, loaded == ImageResult::kLoaded);
-  if (loaded != ImageResult::kLoaded) {
-    EXPECT_TRUE(actual.pixels.empty());
-    return;
-  }
-  ASSERT_EQ(actual.width, expected.width);
-  ASSERT_EQ(actual.height, expected.height);
-  ASSERT_EQ(actual.pixels.size(), expected.pixels.size());
-  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-    ASSERT_EQ(actual.pixels[i], expected.pixels[i]) << "word " << i << " of " << expected.pixels.size();
-  }
+  PixelImage expected;
+  ASSERT_EQ(LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded, expectLoaded)
+      << "the library's verdict is not the one the case expects";
+  testing::ExpectSameAsLibrary({"", bytes}, DecodePng);
 }
 
 std::vector<std::uint8_t> Palette(std::size_t entries) {
