@@ -8,16 +8,22 @@ _morvex_options=(-Help -H -Replace -R -SKip -SK -SubFolders -SF -NoCheck -NC
   -Set16 -S16 -SetAlpha -SA -LookUp -LU -PALette -PAL -Folder -F -Source -S
   -Update -U -PreView -PV)
 
-# Files ending in the extension $1 (any case) and folders, below the word $2.
+# Files ending in one of the extensions $1 (space-separated, any case) and
+# folders, below the word $2.
 _morvex_files() {
-  local extension=$1 word=$2 candidate
+  local extensions=$1 word=$2 candidate extension
   local IFS=$'\n'
   for candidate in $(compgen -f -- "$word"); do
     if [[ -d $candidate ]]; then
       COMPREPLY+=("$candidate")
-    elif [[ ${candidate,,} == *."$extension" ]]; then
-      COMPREPLY+=("$candidate")
+      continue
     fi
+    for extension in ${extensions// /$'\n'}; do
+      if [[ ${candidate,,} == *."$extension" ]]; then
+        COMPREPLY+=("$candidate")
+        break
+      fi
+    done
   done
 }
 
@@ -29,7 +35,7 @@ _morvex() {
 
   local extension
   case ${previous,,} in
-    -palette | -pal) extension=act ;;
+    -palette | -pal) extension="act pcx pak" ;;
     -lookup | -lu) extension=dat ;;
     -source | -s) extension=bsp ;;
     -preview | -pv) extension=html ;;

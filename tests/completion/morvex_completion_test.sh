@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir maps pics
-touch q2.act GAME.ACT q2.dat OLD.DAT base1.bsp maps/e1m1.BSP notes.txt actual page.html OLD.HTML maps/e1m1.htm
+touch q2.act GAME.ACT colormap.pcx PAK0.PAK q2.dat OLD.DAT base1.bsp maps/e1m1.BSP notes.txt actual page.html OLD.HTML maps/e1m1.htm
 # shellcheck source=/dev/null
 source "$script"
 
@@ -34,7 +34,7 @@ expect "morvex -PALETTE" "-PALette"
 expect "morvex -sk" "-SK -SKip"
 expect "morvex -set" "-Set16 -SetAlpha"
 expect "morvex -x" ""
-expect "morvex -PALette " "GAME.ACT maps pics q2.act"
+expect "morvex -PALette " "GAME.ACT PAK0.PAK colormap.pcx maps pics q2.act"
 expect "morvex -pal q" "q2.act"
 expect "morvex -LU " "OLD.DAT maps pics q2.dat"
 expect "morvex -lookup O" "OLD.DAT"
