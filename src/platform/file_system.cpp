@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/write_problem.h"
 
@@ -51,26 +53,68 @@ bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
   return file.ReadAt(0, bytes) == bytes.size();
 }
 
-bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
-                         std::string& leftBehind) {
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : files_(std::exchange(other.files_, nullptr)), temporary_(std::move(other.temporary_)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    files_ = std::exchange(other.files_, nullptr);
+    temporary_ = std::move(other.temporary_);
+  }
+  return *this;
+}
+
+StagedFile::~StagedFile() { Discard(); }
+
+void StagedFile::Discard() {
+  if (files_ != nullptr) files_->Delete(temporary_);
+  files_ = nullptr;
+  temporary_.clear();
+}
+
+bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
+                       std::string& leftBehind) {
+  Discard();
   leftBehind.clear();
-  NoteWriteProblem(WriteProblem::kUnknown);
   std::string temporary;
   std::unique_ptr<File> file;
   if (files.CreateTemporary(path, temporary, file) != OpenStatus::kOpened) return false;
+  const bool written = file->Write(data) && (!flush || file->Flush());
+  if (file->Close() && written) {
+    files_ = &files;
+    temporary_ = std::move(temporary);
+    return true;
+  }
+  if (!files.Delete(temporary) && files.Find(temporary)) leftBehind = temporary;
+  return false;
+}
+
+bool StagedFile::Commit(std::string_view path, std::string& leftBehind) {
+  leftBehind.clear();
+  FileSystem& files = *files_;
+  if (files.Replace(temporary_, path)) {
+    files.NoteChangedFolder(path);
+    files_ = nullptr;
+    temporary_.clear();
+    return true;
+  }
+  if (!files.Delete(temporary_) && files.Find(temporary_)) leftBehind = temporary_;
+  files_ = nullptr;
+  temporary_.clear();
+  return false;
+}
+
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                         std::string& leftBehind) {
+  NoteWriteProblem(WriteProblem::kUnknown);
   // Over an existing file the data reaches the disk before the new name does,
   // so that a power cut after the rename finds the new file whole, not an empty
   // one where the old stood. A new name puts nothing at risk (an empty file is
   // written again without a question) and waits for the folder's flush.
   const bool replacing = files.Find(path).has_value();
-  const bool written = file->Write(data) && (!replacing || file->Flush());
-  const bool closed = file->Close();
-  if (written && closed && files.Replace(temporary, path)) {
-    files.NoteChangedFolder(path);
-    return true;
-  }
-  if (!files.Delete(temporary) && files.Find(temporary)) leftBehind = temporary;
-  return false;
+  StagedFile staged;
+  return staged.Stage(files, path, data, replacing, leftBehind) && staged.Commit(path, leftBehind);
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data) {

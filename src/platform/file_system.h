@@ -140,6 +140,35 @@ std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, st
 // Reads a whole file; false when it could not be read completely.
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);
 
+// The complete new content of a file, written beside it under a temporary name
+// and not yet in its place: a write that may be made ahead, on any thread, and
+// put in place later. A temporary that is never committed is removed.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  // Writes `data` beside `path`, flushed to the disk when `flush`. False on
+  // failure, with nothing staged; a temporary that cannot be removed is named
+  // in `leftBehind`, which is otherwise left empty.
+  [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
+                           std::string& leftBehind);
+  // Moves the staged file over `path` and notes its folder as changed. False
+  // on failure, the temporary removed or named in `leftBehind`.
+  [[nodiscard]] bool Commit(std::string_view path, std::string& leftBehind);
+  bool staged() const { return files_ != nullptr; }
+
+ private:
+  void Discard();
+
+  FileSystem* files_ = nullptr;
+  std::string temporary_;
+};
+
 // Writes `data` as the complete new content of `path` through a temporary file,
 // so that `path` never holds a partial file, and notes its folder as changed.
 // An existing file is replaced only once the new data is on the disk. False on

@@ -37,6 +37,11 @@ struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
   WalTexture texture;   // when ready
   std::string sidecar;  // with a bad sidecar: its path, then what is wrong
+  // When ready to replace an existing texture under -Replace: its file written
+  // and flushed beside it, so that the finishing only renames it; removed if
+  // it is not used. A temporary that could not be removed is named.
+  StagedFile staged;
+  std::string leftBehind;
 };
 
 // The settings the preparation reads, taken before the workers start: the
@@ -44,6 +49,9 @@ struct PreparedEntry {
 struct Preparation {
   bool checkSides;
   std::int32_t alphaThreshold;
+  // Replacing textures are written ahead only when the run replaces every one
+  // from its start: a question or a skip would leave the write unused.
+  bool stageReplacements;
 };
 
 // The work that depends only on the entry's image and its path, done on a
@@ -79,6 +87,10 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
     prepared.verdict = Verdict::kNameTooLong;
   } else {
     prepared.verdict = Verdict::kReady;
+    const auto target = files.Find(prepared.texture.path);
+    if (preparation.stageReplacements && target && IsPresentFile(*target)) {
+      static_cast<void>(StageWal(files, prepared.texture, prepared.staged, prepared.leftBehind));
+    }
   }
   return prepared;
 }
@@ -119,9 +131,11 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
                         UpdateRule{SwitchUpdate, sources})) {
     return outcome;
   }
-  // Here, not on a worker: an earlier entry of the list may have written this very file.
-  KeepReplacedSurface(files, prepared.texture);
-  if (StoreWal(console, files, prepared.texture) == WalResult::kWritten) return outcome;
+  if (!prepared.leftBehind.empty()) console.WriteLine(LeftBehindLine(prepared.leftBehind));
+  // Here, not on a worker: an earlier entry of the list may have written this
+  // very file. A file written ahead without the values kept is written again.
+  if (KeepReplacedSurface(files, prepared.texture)) prepared.staged = StagedFile();
+  if (StoreWal(console, files, prepared.texture, &prepared.staged) == WalResult::kWritten) return outcome;
   outcome.reason = ": unable to write!";
   if (files.InUse(prepared.texture.path)) {
     outcome.reason.append(" ").append(PrintableName(prepared.texture.path)).append(" is in use by another program");
@@ -152,7 +166,8 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
                                         const Palette& palette, RunOptions& options, unsigned threads) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
-  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold};
+  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold,
+                                (options.switches & SwitchReplace) != 0 && (options.switches & SwitchSkip) == 0};
   std::vector<EntryOutcome> outcomes(sources.size());
   OrderedWork(threads).Run(
       sources.size(), [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },

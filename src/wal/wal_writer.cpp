@@ -123,21 +123,31 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   return WalResult::kWritten;
 }
 
-void KeepReplacedSurface(FileSystem& files, WalTexture& texture) {
+bool KeepReplacedSurface(FileSystem& files, WalTexture& texture) {
   const SurfaceValues& given = texture.given;
-  if (texture.bytes.empty() || (given.flags && given.contents && given.value)) return;
+  if (texture.bytes.empty() || (given.flags && given.contents && given.value)) return false;
   const std::optional<DirectoryEntry> entry = files.Find(texture.path);
   std::unique_ptr<File> file;
-  if (!entry || !IsPresentFile(*entry) || files.OpenRead(texture.path, file) != OpenStatus::kOpened) return;
+  if (!entry || !IsPresentFile(*entry) || files.OpenRead(texture.path, file) != OpenStatus::kOpened) return false;
   std::array<std::uint8_t, wal_layout::kHeaderSize> header{};
   const std::size_t length = file->ReadAt(0, header);
   WalContents old;
-  if (ReadWalHeader(std::span(header).first(length), old) != WalReadResult::kRead) return;
+  if (ReadWalHeader(std::span(header).first(length), old) != WalReadResult::kRead) return false;
+  const auto words =
+      std::span(texture.bytes).subspan(wal_layout::kFlagsOffset, wal_layout::kHeaderSize - wal_layout::kFlagsOffset);
+  const std::vector<std::uint8_t> before(words.begin(), words.end());
   SetSurfaceHeader(texture.bytes, {given.flags.value_or(old.flags), given.contents.value_or(old.contents),
                                    given.value.value_or(old.value)});
+  return !std::equal(words.begin(), words.end(), before.begin());
 }
 
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
+bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind) {
+  leftBehind.clear();
+  return !texture.path.empty() && !texture.bytes.empty() && files.HandleAvailable() &&
+         staged.Stage(files, texture.path, texture.bytes, true, leftBehind);
+}
+
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile* staged) {
   if (texture.path.empty() || !files.HandleAvailable()) return WalResult::kNotWritten;
   std::string line = "Writing ";
   line.append(PrintableName(texture.path)).append("...");
@@ -149,7 +159,10 @@ WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& textur
   }
   if (texture.bytes.empty()) return WalResult::kNotWritten;
   std::string leftBehind;
-  if (WriteFileAtomically(files, texture.path, texture.bytes, leftBehind)) return WalResult::kWritten;
+  const bool written = staged != nullptr && staged->staged()
+                           ? staged->Commit(texture.path, leftBehind)
+                           : WriteFileAtomically(files, texture.path, texture.bytes, leftBehind);
+  if (written) return WalResult::kWritten;
   if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
   return WalResult::kNotWritten;
 }

@@ -13,6 +13,7 @@ namespace morvex {
 
 class Console;
 class FileSystem;
+class StagedFile;
 struct Palette;
 struct PixelImage;
 
@@ -79,11 +80,18 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
 // its sidecar did not give is taken from that file's header, so that values set
 // with another tool survive a new conversion. A file shorter than a header, or
 // none, gives nothing. Reads the file now: call it once the write is decided.
-void KeepReplacedSurface(FileSystem& files, WalTexture& texture);
+// True when that changed the texture's bytes.
+bool KeepReplacedSurface(FileSystem& files, WalTexture& texture);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into
 // place. A failed write prints a line for a temporary file it could not remove.
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile* staged = nullptr);
+
+// Writes the texture's file beside its path and flushes it, ahead of StoreWal,
+// for a texture that will replace an existing file: the flush, which waits for
+// the disk, may then be made on any thread. False, with nothing staged, when it
+// cannot be written; a temporary that cannot be removed is named in `leftBehind`.
+[[nodiscard]] bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind);
 
 }  // namespace morvex

@@ -130,6 +130,28 @@ TEST(NativeFileSystem, RemovesTheTemporaryFileWhenASignalEndsTheProcess) {
   }
 }
 
+// Workers write ahead, so several temporary files may be open at once: a signal
+// removes every one of them.
+TEST(NativeFileSystem, RemovesEveryTemporaryFileBeingWrittenWhenASignalEndsTheProcess) {
+  TempDir dir;
+  const int status = InChild([&] {
+    NativeFileSystem files;
+    std::vector<std::unique_ptr<File>> open;
+    for (const char* name : {"t0.wal", "t1.wal", "t2.wal", "t3.wal", "t4.wal"}) {
+      std::string temporary;
+      std::unique_ptr<File> file;
+      if (files.CreateTemporary(dir / name, temporary, file) != OpenStatus::kOpened) {
+        return 2;
+      }
+      open.push_back(std::move(file));
+    }
+    ::raise(SIGTERM);
+    return 3;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(EntryCount(dir), 0);
+}
+
 TEST(NativeFileSystem, AWriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {
   TempDir dir;
   dir.Write("out.wal", "old");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -389,6 +390,48 @@ TEST_F(ConvertImagesTest, KeepsTheSurfaceValuesOfTheTextureItReplaces) {
     EXPECT_EQ(wal.contents, c.contents);
     EXPECT_EQ(wal.value, c.value);
   }
+}
+
+// Under -Replace the workers write and flush each replacing texture beside it;
+// the finishing renames it into place, in list order, and a rename refused (a
+// read-only texture) is reported as any failed write and leaves no file behind.
+TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
+  options.switches = SwitchReplace;
+  SourceList sources;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    sources.push_back(AddImage("r" + std::to_string(i) + ".png", 16, 16));
+    const std::string wal = dir.File("r" + std::to_string(i) + ".wal");
+    files.AddFile(wal, "old");
+    expected.push_back(Writing(wal));
+    if (i == 5) {
+      files.Get(wal)->readOnly = true;
+      expected.push_back(Line(sources.back(), ": unable to write!"));
+    }
+  }
+  Run(sources, 3);
+  EXPECT_EQ(Lines(), expected);
+  std::vector<std::string> replaced;
+  for (std::size_t i = 0; i < files.durability.size(); ++i) {
+    const std::string& step = files.durability[i];
+    if (!step.starts_with("replace ")) continue;
+    const std::string temporary = step.substr(8, step.find(' ', 8) - 8);
+    // The data reached the disk before the name did.
+    EXPECT_NE(std::find(files.durability.begin(), files.durability.begin() + static_cast<std::ptrdiff_t>(i),
+                        "flush " + temporary),
+              files.durability.begin() + static_cast<std::ptrdiff_t>(i))
+        << step;
+    replaced.push_back(step.substr(step.find(' ', 8) + 1));
+  }
+  std::vector<std::string> inOrder;
+  for (int i = 0; i < 12; ++i) {
+    if (i != 5) inOrder.push_back(MemoryFileSystem::Canonical(dir.File("r" + std::to_string(i) + ".wal")));
+  }
+  EXPECT_EQ(replaced, inOrder);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(Bytes(dir.File("r" + std::to_string(i) + ".wal")).size(), i == 5 ? 3u : 440u) << i;
+  }
+  EXPECT_EQ(files.Paths().size(), 24u) << "no temporary file left";
 }
 
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {

@@ -18,15 +18,25 @@ constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // A handler may run on any thread, so what it reads is published through atomics
 // that need no lock.
 std::atomic<void (*)()> terminalRestore{nullptr};
-std::atomic<bool> temporaryNoted{false};
-char temporaryPath[PATH_MAX];
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The temporary files being written, by the main thread and by the workers that
+// write ahead: more slots than the look-ahead of the most threads a run starts.
+enum SlotState : int { kFree, kClaimed, kNoted };
+struct TemporarySlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+constexpr std::size_t kTemporarySlots = 64;
+TemporarySlot temporaries[kTemporarySlots];
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnTerminatingSignal(int signal) {
   const int savedErrno = errno;
   if (void (*restore)() = terminalRestore.load()) restore();
-  if (temporaryNoted.load()) ::unlink(temporaryPath);
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.state.load() == kNoted) ::unlink(slot.path);
+  }
   ::signal(signal, SIG_DFL);
   errno = savedErrno;
   ::raise(signal);
@@ -57,15 +67,30 @@ void SetTerminalRestore(void (*restore)()) { terminalRestore.store(restore); }
 
 int CreateTemporaryFile(const char* path) {
   const std::size_t length = std::strlen(path);
+  TemporarySlot* slot = nullptr;
+  for (TemporarySlot& candidate : temporaries) {
+    int free = kFree;
+    if (candidate.state.compare_exchange_strong(free, kClaimed)) {
+      slot = &candidate;
+      break;
+    }
+  }
+  // A file no signal could remove is not made at all.
+  if (slot == nullptr || length >= sizeof slot->path) {
+    if (slot != nullptr) slot->state.store(kFree);
+    errno = EMFILE;
+    return -1;
+  }
   const sigset_t held = TerminatingSignalSet();
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &held, &previous);
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   const int openErrno = errno;
-  if (fd >= 0 && length < sizeof temporaryPath) {
-    temporaryNoted.store(false);
-    std::memcpy(temporaryPath, path, length + 1);
-    temporaryNoted.store(true);
+  if (fd >= 0) {
+    std::memcpy(slot->path, path, length + 1);
+    slot->state.store(kNoted);
+  } else {
+    slot->state.store(kFree);
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = openErrno;
@@ -73,7 +98,12 @@ int CreateTemporaryFile(const char* path) {
 }
 
 void ForgetTemporaryFile(std::string_view path) {
-  if (temporaryNoted.load() && path == std::string_view(temporaryPath)) temporaryNoted.store(false);
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.state.load() == kNoted && path == std::string_view(slot.path)) {
+      slot.state.store(kFree);
+      return;
+    }
+  }
 }
 
 }  // namespace morvex

@@ -7,7 +7,7 @@
 namespace morvex {
 
 // What SIGINT, SIGTERM, SIGHUP and SIGQUIT undo before the process ends as the
-// signal would end it: the terminal's modes and colour, and the temporary file
+// signal would end it: the terminal's modes and colour, and the temporary files
 // being written. Installing is done once per process and also ignores SIGXFSZ,
 // so that a write beyond the file-size limit fails instead of ending the run.
 void InstallTerminationHandlers();
@@ -19,8 +19,9 @@ sigset_t TerminatingSignalSet();
 void SetTerminalRestore(void (*restore)());
 
 // Creates `path` exclusively, as open() with O_CREAT | O_EXCL would, and notes it
-// as the one temporary file that a terminating signal removes. The signals are
-// held off meanwhile, so none can come between the creation and the note.
+// among the temporary files that a terminating signal removes; any thread may
+// create one. The signals are held off meanwhile, so none can come between the
+// creation and the note. Fails with EMFILE when 64 are noted already.
 int CreateTemporaryFile(const char* path);
 // The file has been renamed or deleted: the signals leave it alone.
 void ForgetTemporaryFile(std::string_view path);
