@@ -49,12 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (state.runStatus != 0 && state.runStatus != 1) std::abort();
   if (state.runStatus == 1 && goesOn) std::abort();
   if (options.alphaThreshold < 0 || options.alphaThreshold > 256) std::abort();
-  if (!IsEmptyOrEndsWith(options.palettePath, ".act")) std::abort();
+  // A palette is an .act file unless it is the game's own picture or archive.
+  if (!IsEmptyOrEndsWith(options.palettePath, ".act") && !IsEmptyOrEndsWith(options.palettePath, ".pcx") &&
+      !IsEmptyOrEndsWith(options.palettePath, ".pak")) {
+    std::abort();
+  }
   if (!IsEmptyOrEndsWith(options.lookupPath, ".dat")) std::abort();
   if (!IsEmptyOrEndsWith(options.bspPath, ".bsp")) std::abort();
   if (!options.folderPath.empty() && !options.folderPath.ends_with('/')) std::abort();
   if ((options.switches & ~(morvex::SwitchReplace | morvex::SwitchSkip | morvex::SwitchSubFolders |
-                            morvex::SwitchNoCheck | morvex::SwitchSet16)) != 0) {
+                            morvex::SwitchNoCheck | morvex::SwitchSet16 | morvex::SwitchUpdate)) != 0) {
     std::abort();
   }
   if (console.Color() != morvex::kColorLightGrey) std::abort();

@@ -3,12 +3,14 @@
 // for each level with pixels.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "color/palette.h"
 #include "preview/preview_page.h"
 #include "support/memory_file_system.h"
+#include "wal/wal_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;
@@ -24,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return n;
   };
   if (count("<section") != 1 || count("</section>") != 1 || count("<h2>") != 1 || count("<script") != 0) std::abort();
-  if (count("base64,)") != 0 || !page.ends_with("</html>\n")) std::abort();
+  // No picture is empty; the texture's own names, shown as text, may hold anything.
+  WalContents wal;
+  const bool namesAsText =
+      ReadWalHeader(std::span(data, size), wal) == WalReadResult::kRead &&
+      (wal.name.find("base64,)") != std::string::npos || wal.nextFrame.find("base64,)") != std::string::npos);
+  if ((!namesAsText && count("base64,)") != 0) || !page.ends_with("</html>\n")) std::abort();
   return 0;
 }
