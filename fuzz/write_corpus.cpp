@@ -122,43 +122,43 @@ void WritePngs(CorpusWriter& corpus) {
 // Small GIFs: global and local tables, transparency, interlacing, clear codes,
 // a second image, odd code sizes.
 void WriteGifs(CorpusWriter& corpus) {
-  using morvex::testing::GifSpec;
-  std::vector<std::pair<std::string, GifSpec>> specs;
-  GifSpec base;
+  using morvex::testing::GifRecipe;
+  std::vector<std::pair<std::string, GifRecipe>> recipes;
+  GifRecipe base;
   base.globalEntries = 16;
   base.width = 9;
   base.height = 7;
-  specs.emplace_back("global.gif", base);
-  GifSpec local = base;
+  recipes.emplace_back("global.gif", base);
+  GifRecipe local = base;
   local.localEntries = 4;
   local.transparent = 2;
-  specs.emplace_back("local_transparent.gif", local);
-  GifSpec interlaced = base;
+  recipes.emplace_back("local_transparent.gif", local);
+  GifRecipe interlaced = base;
   interlaced.interlaced = true;
   interlaced.height = 11;
-  specs.emplace_back("interlaced.gif", interlaced);
-  GifSpec cleared = base;
+  recipes.emplace_back("interlaced.gif", interlaced);
+  GifRecipe cleared = base;
   cleared.globalEntries = 256;
   cleared.width = 40;
   cleared.height = 30;
   cleared.clearEvery = 50;
   cleared.blockSize = 17;
-  specs.emplace_back("cleared.gif", cleared);
-  GifSpec frames = base;
+  recipes.emplace_back("cleared.gif", cleared);
+  GifRecipe frames = base;
   frames.secondImage = true;
   frames.screenWidth = 20;
   frames.screenHeight = 20;
   frames.left = 5;
-  specs.emplace_back("two_images.gif", frames);
-  GifSpec odd = base;
+  recipes.emplace_back("two_images.gif", frames);
+  GifRecipe odd = base;
   odd.globalEntries = 2;
   odd.minimumCodeSize = 1;
-  specs.emplace_back("code_size_1.gif", odd);
-  GifSpec bare = base;
+  recipes.emplace_back("code_size_1.gif", odd);
+  GifRecipe bare = base;
   bare.globalEntries = 0;
   bare.minimumCodeSize = 8;
-  specs.emplace_back("no_table.gif", bare);
-  for (const auto& [name, spec] : specs) corpus.Write("gif_decoder", name, morvex::testing::MakeGif(spec));
+  recipes.emplace_back("no_table.gif", bare);
+  for (const auto& [name, recipe] : recipes) corpus.Write("gif_decoder", name, morvex::testing::MakeGif(recipe));
 }
 
 void WriteNumberTexts(CorpusWriter& corpus) {

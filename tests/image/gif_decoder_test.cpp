@@ -25,7 +25,7 @@ using testing::LoadThroughLibrary;
 using Bytes = std::vector<std::uint8_t>;
 using testing::CodeWriter;
 using testing::ColorTable;
-using testing::GifSpec;
+using testing::GifRecipe;
 using testing::MakeGif;
 using testing::PutSubBlocks;
 
@@ -40,95 +40,95 @@ void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoad
 TEST(GifDecoderTest, GivesTheLibrarysPixelsForEveryVariant) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifRecipe recipe;
   };
   std::vector<Case> cases;
   for (std::size_t entries : {2u, 4u, 8u, 16u, 32u, 128u, 256u}) {
-    GifSpec global;
+    GifRecipe global;
     global.globalEntries = entries;
     cases.push_back({"global table", global});
-    GifSpec local = global;
+    GifRecipe local = global;
     local.globalEntries = 0;
     local.localEntries = entries;
     cases.push_back({"local table", local});
-    GifSpec both = global;
+    GifRecipe both = global;
     both.localEntries = entries == 2 ? 16 : 2;
     cases.push_back({"local table over a global one", both});
-    GifSpec transparent = global;
+    GifRecipe transparent = global;
     transparent.transparent = static_cast<int>(entries / 2);
     cases.push_back({"transparent index", transparent});
-    GifSpec wide = global;
+    GifRecipe wide = global;
     wide.minimumCodeSize = 8;  // indices past the table
     cases.push_back({"indices past the table", wide});
   }
-  GifSpec none;
+  GifRecipe none;
   none.minimumCodeSize = 8;
   cases.push_back({"no colour table", none});
   for (unsigned height : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 17u}) {
-    GifSpec interlaced;
+    GifRecipe interlaced;
     interlaced.globalEntries = 16;
     interlaced.interlaced = true;
     interlaced.height = height;
     interlaced.seed = height;
     cases.push_back({"interlaced", interlaced});
   }
-  GifSpec screen;
+  GifRecipe screen;
   screen.globalEntries = 16;
   screen.screenWidth = 40;
   screen.screenHeight = 30;
   screen.left = 3;
   screen.top = 4;
   cases.push_back({"screen larger than the image", screen});
-  GifSpec large;
+  GifRecipe large;
   large.globalEntries = 256;
   large.width = 301;
   large.height = 203;
   cases.push_back({"large, the table full and cleared", large});
-  GifSpec cleared = large;
+  GifRecipe cleared = large;
   cleared.clearEvery = 300;
   cases.push_back({"clear codes", cleared});
-  GifSpec small = large;
+  GifRecipe small = large;
   small.blockSize = 1;
   cases.push_back({"one-byte sub-blocks", small});
-  GifSpec frames;
+  GifRecipe frames;
   frames.globalEntries = 16;
   frames.secondImage = true;
   frames.transparent = 3;
   cases.push_back({"two images", frames});
-  GifSpec truncated = large;
+  GifRecipe truncated = large;
   truncated.pixelsShort = 20000;
   cases.push_back({"LZW data ending early", truncated});
-  GifSpec over = frames;
+  GifRecipe over = frames;
   over.pixelsShort = -50;
   cases.push_back({"LZW data going on", over});
   for (int codeSize : {1, 2, 3, 7, 11}) {
-    GifSpec odd;
+    GifRecipe odd;
     odd.globalEntries = 4;
     odd.minimumCodeSize = codeSize;
     odd.width = 40;
     odd.height = 30;
     cases.push_back({"code size", odd});
   }
-  GifSpec transparentPast;
+  GifRecipe transparentPast;
   transparentPast.globalEntries = 4;
   transparentPast.transparent = 16;
   cases.push_back({"transparent index at the table's end", transparentPast});
   transparentPast.transparent = 200;
   cases.push_back({"transparent index past the table", transparentPast});
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.spec.globalEntries) + "/" +
-                 std::to_string(c.spec.localEntries) + ", " + std::to_string(c.spec.height) + " rows, code size " +
-                 std::to_string(c.spec.minimumCodeSize) + ")");
-    ExpectSameAsLibrary(MakeGif(c.spec), true);
+    SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.recipe.globalEntries) + "/" +
+                 std::to_string(c.recipe.localEntries) + ", " + std::to_string(c.recipe.height) + " rows, code size " +
+                 std::to_string(c.recipe.minimumCodeSize) + ")");
+    ExpectSameAsLibrary(MakeGif(c.recipe), true);
   }
 }
 
 // Damaged files: the library walks every block to the trailer before it
 // decodes a pixel.
 TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
-  GifSpec spec;
-  spec.globalEntries = 16;
-  const Bytes good = MakeGif(spec);
+  GifRecipe recipe;
+  recipe.globalEntries = 16;
+  const Bytes good = MakeGif(recipe);
   struct Case {
     std::string name;
     Bytes file;
@@ -154,7 +154,7 @@ TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
     cases.push_back({"no image", f, false});
   }
   {
-    GifSpec zero = spec;
+    GifRecipe zero = recipe;
     zero.width = 0;
     zero.screenWidth = 5;
     cases.push_back({"zero width", MakeGif(zero), false});
@@ -210,12 +210,12 @@ TEST(GifDecoderTest, ReadsOddCodeStreamsAsTheLibraryDoes) {
 }
 
 TEST(GifDecoderTest, RefusesAScreenOverThePixelLimit) {
-  GifSpec spec;
-  spec.globalEntries = 4;
-  spec.screenWidth = 9000;
-  spec.screenHeight = 9000;
+  GifRecipe recipe;
+  recipe.globalEntries = 4;
+  recipe.screenWidth = 9000;
+  recipe.screenHeight = 9000;
   PixelImage image;
-  EXPECT_EQ(DecodeGif(MakeGif(spec), image), DecodeResult::kTooLarge);
+  EXPECT_EQ(DecodeGif(MakeGif(recipe), image), DecodeResult::kTooLarge);
   EXPECT_TRUE(image.pixels.empty());
 }
 

@@ -48,12 +48,12 @@ struct TargaSpec {
 };
 
 // One stored pixel of `bytes` bytes; 8-bit ones are indices.
-Bytes TargaPixel(const TargaSpec& spec, int x, int y) {
+Bytes TargaPixel(const TargaSpec& recipe, int x, int y) {
   Bytes pixel;
-  const int bytes = (spec.pixelBits + 7) / 8;
+  const int bytes = (recipe.pixelBits + 7) / 8;
   for (int c = 0; c < bytes; ++c) Put8(pixel, Pattern(x, y, c));
-  if (spec.pixelBits == 8 && spec.colorMapType != 0 && spec.mapLength < 256) {
-    pixel[0] = static_cast<std::uint8_t>(pixel[0] % (spec.mapLength + spec.firstEntry + 4));
+  if (recipe.pixelBits == 8 && recipe.colorMapType != 0 && recipe.mapLength < 256) {
+    pixel[0] = static_cast<std::uint8_t>(pixel[0] % (recipe.mapLength + recipe.firstEntry + 4));
   }
   return pixel;
 }
@@ -84,40 +84,40 @@ Bytes TargaRunLength(const std::vector<Bytes>& pixels) {
   return out;
 }
 
-Bytes TargaFile(const TargaSpec& spec,
+Bytes TargaFile(const TargaSpec& recipe,
                 const std::function<void(Bytes&, const std::vector<Bytes>&)>& pixelsWriter = {}) {
   Bytes out;
-  Put8(out, static_cast<unsigned>(spec.idLength));
-  Put8(out, static_cast<unsigned>(spec.colorMapType));
-  Put8(out, static_cast<unsigned>(spec.type));
-  Put16(out, static_cast<unsigned>(spec.firstEntry));
-  Put16(out, static_cast<unsigned>(spec.mapLength));
-  Put8(out, static_cast<unsigned>(spec.entryBits));
+  Put8(out, static_cast<unsigned>(recipe.idLength));
+  Put8(out, static_cast<unsigned>(recipe.colorMapType));
+  Put8(out, static_cast<unsigned>(recipe.type));
+  Put16(out, static_cast<unsigned>(recipe.firstEntry));
+  Put16(out, static_cast<unsigned>(recipe.mapLength));
+  Put8(out, static_cast<unsigned>(recipe.entryBits));
   Put16(out, 0);
   Put16(out, 0);
-  Put16(out, static_cast<unsigned>(spec.width));
-  Put16(out, static_cast<unsigned>(spec.height));
-  Put8(out, static_cast<unsigned>(spec.pixelBits));
-  Put8(out, static_cast<unsigned>(spec.descriptor));
-  for (int i = 0; i < spec.idLength; ++i) Put8(out, 'i');
-  if (spec.colorMapType != 0) {
-    const int entryBytes = (spec.entryBits + 7) / 8;
-    for (int e = 0; e < spec.mapLength; ++e) {
+  Put16(out, static_cast<unsigned>(recipe.width));
+  Put16(out, static_cast<unsigned>(recipe.height));
+  Put8(out, static_cast<unsigned>(recipe.pixelBits));
+  Put8(out, static_cast<unsigned>(recipe.descriptor));
+  for (int i = 0; i < recipe.idLength; ++i) Put8(out, 'i');
+  if (recipe.colorMapType != 0) {
+    const int entryBytes = (recipe.entryBits + 7) / 8;
+    for (int e = 0; e < recipe.mapLength; ++e) {
       for (int c = 0; c < entryBytes; ++c) Put8(out, static_cast<unsigned>(e * 5 + c * 77 + 13) & 0xFF);
     }
   }
   std::vector<Bytes> pixels;
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) pixels.push_back(TargaPixel(spec, x, y));
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) pixels.push_back(TargaPixel(recipe, x, y));
   }
   if (pixelsWriter) {
     pixelsWriter(out, pixels);
-  } else if (spec.type >= 9) {
+  } else if (recipe.type >= 9) {
     Append(out, TargaRunLength(pixels));
   } else {
     for (const Bytes& pixel : pixels) Append(out, pixel);
   }
-  if (spec.footer) {
+  if (recipe.footer) {
     const auto extension = static_cast<std::uint32_t>(out.size());
     Bytes area(495, 0);
     area[0] = 0xEF;
@@ -135,7 +135,7 @@ Bytes TargaFile(const TargaSpec& spec,
 
 std::vector<VariantFile> TargaVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](const TargaSpec& spec) { files.push_back({spec.name, TargaFile(spec)}); };
+  const auto add = [&](const TargaSpec& recipe) { files.push_back({recipe.name, TargaFile(recipe)}); };
   constexpr std::array<int, 4> kOrigins = {0x00, 0x20, 0x10, 0x30};
   for (int origin : kOrigins) {
     const std::string o = "_origin" + std::to_string(origin >> 4);
@@ -178,8 +178,8 @@ std::vector<VariantFile> TargaVariants() {
   // Run-length packets past the last pixel: one that the last row's padding
   // takes (an 8-bit row of 5 pads to 8), and one that ends the picture early.
   {
-    TargaSpec spec{"rle_into_padding", 11, 8, 5, 2};
-    files.push_back({spec.name, TargaFile(spec, [](Bytes& out, const std::vector<Bytes>&) {
+    TargaSpec recipe{"rle_into_padding", 11, 8, 5, 2};
+    files.push_back({recipe.name, TargaFile(recipe, [](Bytes& out, const std::vector<Bytes>&) {
                        Put8(out, 0x80 | 6);  // 7 pixels
                        Put8(out, 40);
                        Put8(out, 0x80 | 5);  // 6 pixels where 3 are left and 3 more fit in padding
@@ -187,8 +187,8 @@ std::vector<VariantFile> TargaVariants() {
                      })});
   }
   {
-    TargaSpec spec{"rle_past_the_end", 10, 24, 4, 3};
-    files.push_back({spec.name, TargaFile(spec, [](Bytes& out, const std::vector<Bytes>&) {
+    TargaSpec recipe{"rle_past_the_end", 10, 24, 4, 3};
+    files.push_back({recipe.name, TargaFile(recipe, [](Bytes& out, const std::vector<Bytes>&) {
                        Put8(out, 0x80 | 9);
                        Put8(out, 10), Put8(out, 20), Put8(out, 30);
                        Put8(out, 0x80 | 10);  // 11 pixels where 2 are left
@@ -197,17 +197,17 @@ std::vector<VariantFile> TargaVariants() {
                      })});
   }
   {
-    TargaSpec spec{"truncated", 2, 24, 5, 3};
-    Bytes bytes = TargaFile(spec);
+    TargaSpec recipe{"truncated", 2, 24, 5, 3};
+    Bytes bytes = TargaFile(recipe);
     bytes.resize(bytes.size() - 4);
-    files.push_back({spec.name, bytes});
+    files.push_back({recipe.name, bytes});
   }
   return files;
 }
 
 std::vector<std::uint8_t> EmptyPostageStampTarga() {
-  TargaSpec spec{"stamp", 2, 24, 64, 64};
-  Bytes out = TargaFile(spec);
+  TargaSpec recipe{"stamp", 2, 24, 64, 64};
+  Bytes out = TargaFile(recipe);
   const auto extension = static_cast<std::uint32_t>(out.size());
   Bytes area(495, 0);
   area[0] = 0xEF;
@@ -238,28 +238,28 @@ struct BitmapSpec {
   std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
 };
 
-std::uint32_t BitmapPaletteEntries(const BitmapSpec& spec) {
-  if (spec.bits > 8) return 0;
-  return spec.colorsUsed != 0 ? spec.colorsUsed : 1u << spec.bits;
+std::uint32_t BitmapPaletteEntries(const BitmapSpec& recipe) {
+  if (recipe.bits > 8) return 0;
+  return recipe.colorsUsed != 0 ? recipe.colorsUsed : 1u << recipe.bits;
 }
 
-Bytes BitmapRows(const BitmapSpec& spec) {
-  const int height = spec.height < 0 ? -spec.height : spec.height;
+Bytes BitmapRows(const BitmapSpec& recipe) {
+  const int height = recipe.height < 0 ? -recipe.height : recipe.height;
   const std::size_t pitch =
-      ((static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.bits) + 31) / 32) * 4;
+      ((static_cast<std::size_t>(recipe.width) * static_cast<std::size_t>(recipe.bits) + 31) / 32) * 4;
   Bytes rows;
   for (int y = 0; y < height; ++y) {
     Bytes row(pitch, 0);
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < recipe.width; ++x) {
       const unsigned v = Pattern(x, y, 0);
       const auto ux = static_cast<std::size_t>(x);
-      switch (spec.bits) {
+      switch (recipe.bits) {
         case 1: row[ux / 8] = static_cast<std::uint8_t>(row[ux / 8] | ((v >> 3) & 1) << (7 - ux % 8)); break;
         case 4: row[ux / 2] = static_cast<std::uint8_t>(row[ux / 2] | (v & 0xF) << (ux % 2 == 0 ? 4 : 0)); break;
         case 8: row[ux] = static_cast<std::uint8_t>(v); break;
         default:
-          for (int c = 0; c < spec.bits / 8; ++c)
-            row[ux * static_cast<std::size_t>(spec.bits / 8) + static_cast<std::size_t>(c)] =
+          for (int c = 0; c < recipe.bits / 8; ++c)
+            row[ux * static_cast<std::size_t>(recipe.bits / 8) + static_cast<std::size_t>(c)] =
                 static_cast<std::uint8_t>(Pattern(x, y, c));
       }
     }
@@ -268,40 +268,40 @@ Bytes BitmapRows(const BitmapSpec& spec) {
   return rows;
 }
 
-Bytes BitmapFile(const BitmapSpec& spec, const Bytes& pixels) {
+Bytes BitmapFile(const BitmapSpec& recipe, const Bytes& pixels) {
   Bytes info;
-  const std::uint32_t colors = BitmapPaletteEntries(spec);
-  if (spec.headerSize == 12) {
+  const std::uint32_t colors = BitmapPaletteEntries(recipe);
+  if (recipe.headerSize == 12) {
     Put32(info, 12);
-    Put16(info, static_cast<unsigned>(spec.width));
-    Put16(info, static_cast<unsigned>(spec.height));
+    Put16(info, static_cast<unsigned>(recipe.width));
+    Put16(info, static_cast<unsigned>(recipe.height));
     Put16(info, 1);
-    Put16(info, static_cast<unsigned>(spec.bits));
+    Put16(info, static_cast<unsigned>(recipe.bits));
   } else {
-    Put32(info, spec.headerSize);
-    Put32(info, static_cast<std::uint32_t>(spec.width));
-    Put32(info, static_cast<std::uint32_t>(spec.height));
+    Put32(info, recipe.headerSize);
+    Put32(info, static_cast<std::uint32_t>(recipe.width));
+    Put32(info, static_cast<std::uint32_t>(recipe.height));
     Put16(info, 1);
-    Put16(info, static_cast<unsigned>(spec.bits));
-    Put32(info, spec.compression);
+    Put16(info, static_cast<unsigned>(recipe.bits));
+    Put32(info, recipe.compression);
     Put32(info, static_cast<std::uint32_t>(pixels.size()));
     Put32(info, 2835);
     Put32(info, 2835);
-    Put32(info, spec.colorsUsed);
+    Put32(info, recipe.colorsUsed);
     Put32(info, 0);
-    if (spec.headerSize > 40) {
-      for (std::uint32_t mask : spec.masks) Put32(info, mask);
-      info.resize(spec.headerSize, 0);
-    } else if (spec.compression == 3) {
-      for (int i = 0; i < 3; ++i) Put32(info, spec.masks[static_cast<std::size_t>(i)]);
+    if (recipe.headerSize > 40) {
+      for (std::uint32_t mask : recipe.masks) Put32(info, mask);
+      info.resize(recipe.headerSize, 0);
+    } else if (recipe.compression == 3) {
+      for (int i = 0; i < 3; ++i) Put32(info, recipe.masks[static_cast<std::size_t>(i)]);
     }
   }
   Bytes palette;
-  for (std::uint32_t i = 0; i < (spec.headerSize == 12 && spec.bits <= 8 ? 1u << spec.bits : colors); ++i) {
+  for (std::uint32_t i = 0; i < (recipe.headerSize == 12 && recipe.bits <= 8 ? 1u << recipe.bits : colors); ++i) {
     Put8(palette, i * 3 + 7);
     Put8(palette, 255 - i);
     Put8(palette, i * 11);
-    if (spec.headerSize != 12) Put8(palette, 0);
+    if (recipe.headerSize != 12) Put8(palette, 0);
   }
   Bytes out = {'B', 'M'};
   const auto offset = static_cast<std::uint32_t>(14 + info.size() + palette.size());
@@ -314,14 +314,14 @@ Bytes BitmapFile(const BitmapSpec& spec, const Bytes& pixels) {
   return out;
 }
 
-Bytes BitmapFile(const BitmapSpec& spec) { return BitmapFile(spec, BitmapRows(spec)); }
+Bytes BitmapFile(const BitmapSpec& recipe) { return BitmapFile(recipe, BitmapRows(recipe)); }
 
 }  // namespace
 
 std::vector<VariantFile> BitmapVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](std::string name, const BitmapSpec& spec) {
-    files.push_back({std::move(name), BitmapFile(spec)});
+  const auto add = [&](std::string name, const BitmapSpec& recipe) {
+    files.push_back({std::move(name), BitmapFile(recipe)});
   };
   for (int bits : {1, 4, 8, 16, 24, 32}) {
     const std::string b = std::to_string(bits);
@@ -396,20 +396,20 @@ struct PcxSpec {
   bool palette = true;  // the 256-colour palette at the end
 };
 
-int PcxLineBytes(const PcxSpec& spec) {
-  if (spec.bytesPerLine != 0) return spec.bytesPerLine;
-  const int least = (spec.width * spec.bits + 7) / 8;
+int PcxLineBytes(const PcxSpec& recipe) {
+  if (recipe.bytesPerLine != 0) return recipe.bytesPerLine;
+  const int least = (recipe.width * recipe.bits + 7) / 8;
   return least + least % 2;
 }
 
-Bytes PcxLine(const PcxSpec& spec, int y) {
-  const int perPlane = PcxLineBytes(spec);
-  Bytes line(static_cast<std::size_t>(perPlane * spec.planes), 0);
-  for (int plane = 0; plane < spec.planes; ++plane) {
-    for (int x = 0; x < spec.width; ++x) {
+Bytes PcxLine(const PcxSpec& recipe, int y) {
+  const int perPlane = PcxLineBytes(recipe);
+  Bytes line(static_cast<std::size_t>(perPlane * recipe.planes), 0);
+  for (int plane = 0; plane < recipe.planes; ++plane) {
+    for (int x = 0; x < recipe.width; ++x) {
       const unsigned v = Pattern(x, y, plane);
       const auto at = static_cast<std::size_t>(plane * perPlane);
-      if (spec.bits == 8) {
+      if (recipe.bits == 8) {
         line[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
       } else if ((v & 8) != 0) {
         line[at + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
@@ -434,36 +434,36 @@ Bytes PcxRunLength(const Bytes& line) {
   return out;
 }
 
-Bytes PcxHeaderBytes(const PcxSpec& spec) {
+Bytes PcxHeaderBytes(const PcxSpec& recipe) {
   Bytes out(128, 0);
   out[0] = 0x0A;
   out[1] = 5;
-  out[2] = spec.runLength ? 1 : 0;
-  out[3] = static_cast<std::uint8_t>(spec.bits);
-  out[8] = static_cast<std::uint8_t>((spec.width - 1) & 0xFF);
-  out[9] = static_cast<std::uint8_t>((spec.width - 1) >> 8);
-  out[10] = static_cast<std::uint8_t>((spec.height - 1) & 0xFF);
-  out[11] = static_cast<std::uint8_t>((spec.height - 1) >> 8);
+  out[2] = recipe.runLength ? 1 : 0;
+  out[3] = static_cast<std::uint8_t>(recipe.bits);
+  out[8] = static_cast<std::uint8_t>((recipe.width - 1) & 0xFF);
+  out[9] = static_cast<std::uint8_t>((recipe.width - 1) >> 8);
+  out[10] = static_cast<std::uint8_t>((recipe.height - 1) & 0xFF);
+  out[11] = static_cast<std::uint8_t>((recipe.height - 1) >> 8);
   for (std::size_t i = 0; i < 48; ++i) out[16 + i] = static_cast<std::uint8_t>(i * 5 + 3);
-  out[65] = static_cast<std::uint8_t>(spec.planes);
-  const int perPlane = PcxLineBytes(spec);
+  out[65] = static_cast<std::uint8_t>(recipe.planes);
+  const int perPlane = PcxLineBytes(recipe);
   out[66] = static_cast<std::uint8_t>(perPlane & 0xFF);
   out[67] = static_cast<std::uint8_t>(perPlane >> 8);
   out[68] = 1;
   return out;
 }
 
-Bytes PcxFile(const PcxSpec& spec) {
-  Bytes out = PcxHeaderBytes(spec);
-  for (int y = 0; y < spec.height; ++y) {
-    const Bytes line = PcxLine(spec, y);
-    Append(out, spec.runLength ? PcxRunLength(line) : line);
+Bytes PcxFile(const PcxSpec& recipe) {
+  Bytes out = PcxHeaderBytes(recipe);
+  for (int y = 0; y < recipe.height; ++y) {
+    const Bytes line = PcxLine(recipe, y);
+    Append(out, recipe.runLength ? PcxRunLength(line) : line);
     // The library's reader steps over a gap after each unencoded line of 1 or 4
     // planes; files are written with the gap so that every line is read.
-    if (!spec.runLength && spec.planes != 3) out.insert(out.end(), line.size() - 1, 0x55);
+    if (!recipe.runLength && recipe.planes != 3) out.insert(out.end(), line.size() - 1, 0x55);
   }
-  if (spec.bits == 8 && spec.planes == 1) {
-    if (spec.palette) {
+  if (recipe.bits == 8 && recipe.planes == 1) {
+    if (recipe.palette) {
       Put8(out, 0x0C);
       for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, 255 - i), Put8(out, i * 7);
     } else {
@@ -477,7 +477,9 @@ Bytes PcxFile(const PcxSpec& spec) {
 
 std::vector<VariantFile> PcxVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](std::string name, const PcxSpec& spec) { files.push_back({std::move(name), PcxFile(spec)}); };
+  const auto add = [&](std::string name, const PcxSpec& recipe) {
+    files.push_back({std::move(name), PcxFile(recipe)});
+  };
   for (bool runLength : {true, false}) {
     const std::string r = runLength ? "" : "_stored";
     add("bits1" + r, {13, 5, 1, 1, 0, runLength});
@@ -492,8 +494,8 @@ std::vector<VariantFile> PcxVariants() {
   add("wide", {300, 2, 8, 3});
   {
     // A run of 256 (count 0) that reaches past the line's end is cut there.
-    PcxSpec spec{20, 3, 8, 1, 20};
-    Bytes out = PcxHeaderBytes(spec);
+    PcxSpec recipe{20, 3, 8, 1, 20};
+    Bytes out = PcxHeaderBytes(recipe);
     for (int y = 0; y < 3; ++y) Put8(out, 0xC0), Put8(out, static_cast<unsigned>(y * 60 + 7));
     Put8(out, 0x0C);
     for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, i), Put8(out, 255 - i);
@@ -501,9 +503,9 @@ std::vector<VariantFile> PcxVariants() {
   }
   {
     // Stored lines without their gaps: the reader runs past the end into zeros.
-    PcxSpec spec{8, 6, 8, 1, 8, false};
-    Bytes out = PcxHeaderBytes(spec);
-    for (int y = 0; y < 6; ++y) Append(out, PcxLine(spec, y));
+    PcxSpec recipe{8, 6, 8, 1, 8, false};
+    Bytes out = PcxHeaderBytes(recipe);
+    for (int y = 0; y < 6; ++y) Append(out, PcxLine(recipe, y));
     Put8(out, 0x0C);
     for (unsigned i = 0; i < 256; ++i) Put8(out, i * 3), Put8(out, i), Put8(out, 255 - i);
     files.push_back({"stored_without_gaps", out});
@@ -543,7 +545,7 @@ struct JpegSpec {
   int quality = 85;
 };
 
-Bytes EncodeJpeg(const JpegSpec& spec) {
+Bytes EncodeJpeg(const JpegSpec& recipe) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -551,26 +553,26 @@ Bytes EncodeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(spec.width);
-  info.image_height = static_cast<JDIMENSION>(spec.height);
-  info.input_components = spec.components;
-  info.in_color_space = spec.input;
+  info.image_width = static_cast<JDIMENSION>(recipe.width);
+  info.image_height = static_cast<JDIMENSION>(recipe.height);
+  info.input_components = recipe.components;
+  info.in_color_space = recipe.input;
   jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, spec.stored);
-  jpeg_set_quality(&info, spec.quality, TRUE);
-  info.comp_info[0].h_samp_factor = spec.h;
-  info.comp_info[0].v_samp_factor = spec.v;
-  if (spec.progressive) jpeg_simple_progression(&info);
-  info.restart_in_rows = spec.restartRows;
-  info.arith_code = spec.arithmetic ? TRUE : FALSE;
+  jpeg_set_colorspace(&info, recipe.stored);
+  jpeg_set_quality(&info, recipe.quality, TRUE);
+  info.comp_info[0].h_samp_factor = recipe.h;
+  info.comp_info[0].v_samp_factor = recipe.v;
+  if (recipe.progressive) jpeg_simple_progression(&info);
+  info.restart_in_rows = recipe.restartRows;
+  info.arith_code = recipe.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
-  Bytes row(static_cast<std::size_t>(spec.width * spec.components));
+  Bytes row(static_cast<std::size_t>(recipe.width * recipe.components));
   while (info.next_scanline < info.image_height) {
     const int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < spec.width; ++x) {
-      for (int c = 0; c < spec.components; ++c) {
-        row[static_cast<std::size_t>(x * spec.components + c)] =
-            static_cast<std::uint8_t>((x * 255 / spec.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
+    for (int x = 0; x < recipe.width; ++x) {
+      for (int c = 0; c < recipe.components; ++c) {
+        row[static_cast<std::size_t>(x * recipe.components + c)] =
+            static_cast<std::uint8_t>((x * 255 / recipe.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
       }
     }
     JSAMPROW pointer = row.data();
@@ -586,17 +588,17 @@ Bytes EncodeJpeg(const JpegSpec& spec) {
 }  // namespace
 
 std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality) {
-  JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.quality = quality;
-  return EncodeJpeg(spec);
+  JpegSpec recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.quality = quality;
+  return EncodeJpeg(recipe);
 }
 
 std::vector<VariantFile> JpegVariants() {
   std::vector<VariantFile> files;
-  const auto add = [&](std::string name, const JpegSpec& spec) {
-    files.push_back({std::move(name), EncodeJpeg(spec)});
+  const auto add = [&](std::string name, const JpegSpec& recipe) {
+    files.push_back({std::move(name), EncodeJpeg(recipe)});
   };
   add("grey", {37, 23, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1});
   add("ycc444", {37, 23, 3, JCS_RGB, JCS_YCbCr, 1, 1});

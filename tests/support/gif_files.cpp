@@ -105,7 +105,7 @@ Bytes ColorTable(std::size_t entries, std::size_t salt) {
   return table;
 }
 
-Bytes MakeGif(const GifSpec& s) {
+Bytes MakeGif(const GifRecipe& s) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
   PutU16(out, s.screenWidth != 0 ? s.screenWidth : s.width);
   PutU16(out, s.screenHeight != 0 ? s.screenHeight : s.height);

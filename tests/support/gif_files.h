@@ -26,7 +26,7 @@ std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices, in
 void PutSubBlocks(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data, std::size_t blockSize = 255);
 std::vector<std::uint8_t> ColorTable(std::size_t entries, std::size_t salt);
 
-struct GifSpec {
+struct GifRecipe {
   unsigned screenWidth = 0, screenHeight = 0;  // 0: the image's
   std::size_t globalEntries = 0;
   std::size_t localEntries = 0;
@@ -41,6 +41,6 @@ struct GifSpec {
   std::uint32_t seed = 1;
 };
 
-std::vector<std::uint8_t> MakeGif(const GifSpec& spec);
+std::vector<std::uint8_t> MakeGif(const GifRecipe& recipe);
 
 }  // namespace morvex::testing
