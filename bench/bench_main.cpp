@@ -9,6 +9,7 @@
 #endif
 
 #include "bench_files.h"
+#include "platform/memory_reuse.h"
 #include "sections.h"
 #include "support/image_library.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
   if (wanted("search")) SearchSection();
   if (wanted("image")) ImageSection();
   if (wanted("decoders")) {
+    // Decoded arrays reuse the heap as they do in the program, which this sets up.
+    morvex::KeepFreedMemoryForReuse();
     DecoderSection();
     TgaBmpPcxJpegSection();
   }

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/locale.h"
+#include "platform/memory_size.h"
 #include "platform/memory_reuse.h"
 #include "platform/platform.h"
 #include "platform/processors.h"
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     morvex::MonotonicClock clock;
     const char* threads = std::getenv("MORVEX_THREADS");
     morvex::Platform platform{console, files, clock,
-                              morvex::ThreadCount(threads ? threads : "", morvex::UsableProcessors())};
+                              morvex::ThreadCount(threads ? threads : "", morvex::UsableProcessors()),
+                              morvex::UsableMemory()};
     morvex::ProgramState state;
     const std::vector<std::string> arguments = morvex::CommandLineArguments(argc, argv);
     return morvex::RunProgram(platform, state, arguments);

@@ -131,6 +131,12 @@ class LzwDecoder {
         clearCode_(std::min(1 << minimumCodeSize, kCodeLimit)),
         endCode_(clearCode_ + 1),
         firstEntry_(endCode_ + 1) {
+    // The roots never change: their lengths and first bytes are looked up
+    // like those of any other string.
+    for (int code = 0; code < clearCode_; ++code) {
+      length_[static_cast<std::size_t>(code)] = 1;
+      first_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(code);
+    }
     Clear();
   }
 
@@ -138,7 +144,7 @@ class LzwDecoder {
   // Set when a string outgrew what the library can output: the file is refused.
   bool stuck() const { return stuck_; }
 
-  // Feeds one data sub-block; `emit(byte)` takes each decoded index.
+  // Feeds one data sub-block; `emit.Put(indices, count)` takes the decoded indices.
   template <typename Emit>
   void Feed(std::span<const std::uint8_t> block, Emit& emit) {
     buffered_ = 0;
@@ -163,18 +169,11 @@ class LzwDecoder {
     oldCode_ = kCodeLimit;
   }
 
-  std::size_t Length(int code) const {
-    if (code < clearCode_) return 1;
-    if (code == firstEntry_) return firstString_.size();
-    return length_[static_cast<std::size_t>(code)];
-  }
-  // A string's first byte; an empty string gives 0, as indexing an empty
-  // std::string at 0 does.
-  std::uint8_t First(int code) const {
-    if (code < clearCode_) return static_cast<std::uint8_t>(code);
-    if (code == firstEntry_) return firstString_.empty() ? 0 : firstString_.front();
-    return first_[static_cast<std::size_t>(code)];
-  }
+  // Any code below kCodeLimit: the entry past the end code has the length and
+  // first byte of its spelled-out string (an empty one gives 0, as indexing an
+  // empty std::string at 0 does).
+  std::size_t Length(int code) const { return length_[static_cast<std::size_t>(code)]; }
+  std::uint8_t First(int code) const { return first_[static_cast<std::size_t>(code)]; }
 
   // The string of `code` into `out`, which holds Length(code) bytes.
   void Spell(int code, std::uint8_t* out) const {
@@ -197,6 +196,8 @@ class LzwDecoder {
       Spell(oldCode_, spelled.data());
       spelled.push_back(last);
       firstString_ = std::move(spelled);
+      length_[static_cast<std::size_t>(firstEntry_)] = static_cast<std::uint32_t>(firstString_.size());
+      first_[static_cast<std::size_t>(firstEntry_)] = firstString_.front();
       return;
     }
     const auto at = static_cast<std::size_t>(nextCode_);
@@ -238,7 +239,7 @@ class LzwDecoder {
     }
     buffered_ += length;
     Spell(code, spelled_.data());
-    for (std::size_t i = 0; i < length && !emit.full(); ++i) emit(spelled_[i]);
+    emit.Put(spelled_.data(), length);
     if (emit.full()) done_ = true;
     if (grows && ++nextCode_ < kCodeLimit && (nextCode_ & codeMask_) == 0) {
       ++codeSize_;
@@ -282,9 +283,21 @@ class PixelSink {
         height_(static_cast<std::uint32_t>(image.height)) {}
 
   bool full() const { return full_; }
-  void operator()(std::uint8_t index) {
-    image_.pixels[(height_ - 1 - y_) * std::size_t{width_} + x_] = words_[index & mask_];
-    if (++x_ < width_) return;
+  // Places `count` indices, or as many as the picture has room for.
+  void Put(const std::uint8_t* indices, std::size_t count) {
+    while (count != 0 && !full_) {
+      const std::size_t run = std::min<std::size_t>(count, width_ - x_);
+      std::uint32_t* out = image_.pixels.data() + (height_ - 1 - y_) * std::size_t{width_} + x_;
+      for (std::size_t i = 0; i < run; ++i) out[i] = words_[indices[i] & mask_];
+      indices += run;
+      count -= run;
+      x_ += static_cast<std::uint32_t>(run);
+      if (x_ == width_) NextRow();
+    }
+  }
+
+ private:
+  void NextRow() {
     x_ = 0;
     if (interlaced_) {
       y_ += kInterlaceStep[pass_];
@@ -295,7 +308,6 @@ class PixelSink {
     full_ = y_ >= height_;
   }
 
- private:
   PixelImage& image_;
   const std::array<std::uint32_t, 256>& words_;
   const unsigned mask_;

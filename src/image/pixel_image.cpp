@@ -1,5 +1,6 @@
 #include "image/pixel_image.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,30 +11,38 @@
 #include "image/decode_result.h"
 #include "image/gif_decoder.h"
 #include "image/image_format.h"
+#include "image/image_header_size.h"
 #include "image/jpeg_decoder.h"
 #include "image/pcx_decoder.h"
 #include "image/png_decoder.h"
 #include "image/targa_decoder.h"
 #include "platform/file_system.h"
+#include "platform/memory_claim.h"
 
 namespace morvex {
 namespace {
 
 // The whole file, read once: identification, the header checks and the decoder
 // all work on these bytes.
-bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes) {
+bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes, MemoryClaim* claim) {
   const auto entry = files.Find(path);
   if (!entry || !IsPresentFile(*entry)) return false;
   std::unique_ptr<File> file;
   if (files.OpenRead(path, file) != OpenStatus::kOpened) return false;
   const std::int64_t length = file->Length();
   if (length < 0 || length > kMaxImageFileBytes) return false;
+  if (claim != nullptr) claim->RaiseTo(static_cast<std::uint64_t>(length));
   try {
     return ReadWholeFile(*file, bytes);
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
+
+// What decoding a file of `kind` holds beside the file's bytes, for each pixel:
+// the 32-bit array, and a quarter of it more for a PNG's inflated rows; a
+// progressive JPEG keeps every coefficient, 2 bytes for each of up to 3 samples.
+std::uint64_t DecodingBytesPerPixel(ImageKind kind) { return kind == ImageKind::kJpeg ? 10 : 5; }
 
 DecodeResult Decode(ImageKind kind, std::span<const std::uint8_t> bytes, PixelImage& image) {
   switch (kind) {
@@ -55,13 +64,21 @@ void ReleaseImage(PixelImage& image) {
   image.pixels = PixelWords();  // frees, where "= {}" would only empty it
 }
 
-ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path) {
+ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path, MemoryClaim* claim) {
   ReleaseImage(image);
   // A path with a NUL in it would name another file to the system.
   if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
   std::vector<std::uint8_t> bytes;
-  if (!ReadImageFile(files, path, bytes)) return ImageResult::kUnreadable;
+  if (!ReadImageFile(files, path, bytes, claim)) return ImageResult::kUnreadable;
   const std::optional<ImageKind> kind = IdentifyImage(bytes);
+  if (kind && claim != nullptr) {
+    // A header that tells no size may still lead to a picture: the claim is
+    // then for the largest the decoder accepts.
+    ImageSize size;
+    const std::uint64_t pixels =
+        ReadImageHeaderSize(*kind, bytes, size) ? std::min(size.Pixels(), kMaxPixels) : kMaxPixels;
+    claim->RaiseTo(bytes.size() + pixels * DecodingBytesPerPixel(*kind));
+  }
   // Too large, damaged, or no memory for the picture: the run reports each alike.
   if (!kind || Decode(*kind, bytes, image) != DecodeResult::kDecoded) {
     ReleaseImage(image);

@@ -9,6 +9,7 @@
 namespace morvex {
 
 class FileSystem;
+class MemoryClaim;
 
 using PixelWords = std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>>;
 
@@ -45,8 +46,11 @@ enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable };
 // (IdentifyImage) and decodes it with that format's decoder, which refuses a
 // claimed size over the limit before it decodes a pixel, and a damaged file.
 // The record is released first, so a failed load leaves it empty. Holds no
-// state of its own: calls on different records may run at once.
-ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path);
+// state of its own: calls on different records may run at once. With a
+// `claim`, the memory the load is about to hold is claimed before it is taken:
+// the file's length before it is read, then what the decoder needs for the
+// size the header claims, before a pixel is decoded.
+ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path, MemoryClaim* claim = nullptr);
 void ReleaseImage(PixelImage& image);
 
 }  // namespace morvex

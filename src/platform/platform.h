@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -11,7 +13,8 @@ struct Platform {
   Console& console;
   FileSystem& files;
   Clock& clock;
-  unsigned threads = 1;  // for the conversions; 1 converts on the calling thread alone
+  unsigned threads = 1;            // for the conversions; 1 converts on the calling thread alone
+  std::uint64_t usableMemory = 0;  // what the process may use (UsableMemory); 0 when not told
 };
 
 }  // namespace morvex

@@ -42,6 +42,7 @@ struct PreparedEntry {
   // it is not used. A temporary that could not be removed is named.
   StagedFile staged;
   std::string leftBehind;
+  MemoryBudget::Claim claim;  // for the texture's bytes until it is finished
 };
 
 // The settings the preparation reads, taken before the workers start: the
@@ -64,10 +65,13 @@ struct Preparation {
 // (never a texture's name) reads the same. What an earlier entry can change,
 // whether the texture file exists and what it holds, is for the finishing.
 PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
-                           const Preparation& preparation) {
+                           const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;
   PixelImage image;
-  if (LoadImage(files, image, entry) != ImageResult::kLoaded) return prepared;
+  if (LoadImage(files, image, entry, &claim) != ImageResult::kLoaded) return prepared;
+  // The picture and its texture, once the file's bytes are gone.
+  const std::uint64_t pixels = image.pixels.size();
+  claim.RaiseTo(pixels * sizeof(std::uint32_t) + pixels * 4 / 3 + wal_layout::kHeaderSize);
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
     prepared.verdict = Verdict::kTooSmall;
     return prepared;
@@ -163,17 +167,28 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
 
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                                        const Palette& palette, RunOptions& options, unsigned threads) {
+                                        const Palette& palette, RunOptions& options, unsigned threads,
+                                        std::uint64_t imageMemory) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold,
                                 (options.switches & SwitchReplace) != 0 && (options.switches & SwitchSkip) == 0};
   std::vector<EntryOutcome> outcomes(sources.size());
-  OrderedWork(threads).Run(
-      sources.size(), [&](std::size_t i) { return PrepareEntry(files, sources[i], colors, preparation); },
-      [&](std::size_t i, PreparedEntry&& prepared) {
-        outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
-      });
+  MemoryBudget budget(imageMemory);
+  OrderedWork(threads, SystemThreads(), &budget)
+      .Run(
+          sources.size(),
+          [&](std::size_t i) {
+            MemoryBudget::Claim claim(budget, i);
+            PreparedEntry prepared = PrepareEntry(files, sources[i], colors, preparation, claim);
+            // The picture is gone; what waits for its turn is the texture.
+            claim.ShrinkTo(prepared.texture.bytes.capacity());
+            prepared.claim = std::move(claim);
+            return prepared;
+          },
+          [&](std::size_t i, PreparedEntry&& prepared) {
+            outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
+          });
   return outcomes;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/source_list.h"
+#include "run/memory_budget.h"
 
 namespace morvex {
 
@@ -37,8 +39,10 @@ struct EntryOutcome {
 // or SwitchSkip in `options.switches`; those answers hold for the later entries. With SwitchUpdate, an existing texture
 // is written again only when its image, its sidecar (NAME.wal_json) or the palette file is newer. With 2 `threads` or
 // more, that many workers load and convert the images ahead (OrderedWork), and the lines, questions and files are the
-// same as with 1. One outcome for each entry, in list order.
+// same as with 1; the images they hold, from a file's bytes to its finished texture, share `imageMemory` bytes
+// (MemoryBudget). One outcome for each entry, in list order.
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
-                                        const Palette& palette, RunOptions& options, unsigned threads = 1);
+                                        const Palette& palette, RunOptions& options, unsigned threads = 1,
+                                        std::uint64_t imageMemory = kMostImageMemory);
 
 }  // namespace morvex

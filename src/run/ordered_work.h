@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/thread_starter.h"
+#include "run/memory_budget.h"
 
 namespace morvex {
 
@@ -22,8 +23,8 @@ constexpr std::size_t LookAhead(unsigned threads) { return 2 * std::size_t{threa
 // in list order on the calling thread.
 class OrderedWork {
  public:
-  explicit OrderedWork(unsigned threads, ThreadStarter& starter = SystemThreads())
-      : threads_(threads), starter_(starter) {}
+  explicit OrderedWork(unsigned threads, ThreadStarter& starter = SystemThreads(), MemoryBudget* budget = nullptr)
+      : threads_(threads), starter_(starter), budget_(budget) {}
 
   // Calls prepare(i) for every i below `count` and finish(i, result) strictly in
   // the order of i on the calling thread. With 2 threads or more, that many
@@ -33,21 +34,29 @@ class OrderedWork {
   // safe to call concurrently. Whatever `prepare` throws is thrown on the calling
   // thread when its item's turn comes, and whatever `finish` throws stops the
   // workers first, so that an exception ends the run exactly as it would on one
-  // thread.
+  // thread. With a `budget`, whose claims the results may hold, it is told when
+  // an item and its result are done with, and opened before the workers stop.
   template <typename Prepare, typename Finish>
   void Run(std::size_t count, Prepare prepare, Finish finish) const;
 
  private:
   unsigned threads_;
   ThreadStarter& starter_;
+  MemoryBudget* budget_;
 };
 
 template <typename Prepare, typename Finish>
 void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
   const unsigned threads = threads_;
   using Result = decltype(prepare(std::size_t{0}));
+  const auto finished = [&](std::size_t i) {
+    if (budget_ != nullptr) budget_->FinishedBelow(i + 1);
+  };
   const auto inTurn = [&] {
-    for (std::size_t i = 0; i < count; ++i) finish(i, prepare(i));
+    for (std::size_t i = 0; i < count; ++i) {
+      finish(i, prepare(i));
+      finished(i);
+    }
   };
   if (threads < 2 || count < 2) return inTurn();
 
@@ -119,6 +128,7 @@ void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
       next = count;
     }
     roomFreed.notify_all();
+    if (budget_ != nullptr) budget_->Open();
     workers.clear();  // joins them
   };
   // When the system gives fewer threads, those started do the work.
@@ -129,18 +139,21 @@ void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
   try {
     for (std::size_t i = 0; i < count; ++i) {
       Slot& slot = slots[i % window];
-      std::unique_lock lock(mutex);
-      while (!slot.ready()) {
-        wakeOne(lock);
-        if (!slot.ready()) resultReady.wait(lock);
+      {
+        std::unique_lock lock(mutex);
+        while (!slot.ready()) {
+          wakeOne(lock);
+          if (!slot.ready()) resultReady.wait(lock);
+        }
+        if (slot.failure != nullptr) std::rethrow_exception(std::exchange(slot.failure, nullptr));
+        Result result = std::move(*slot.result);
+        slot.result.reset();
+        ++taken;
+        if (next - taken <= window / 2) wakeOne(lock);
+        lock.unlock();
+        finish(i, std::move(result));
       }
-      if (slot.failure != nullptr) std::rethrow_exception(std::exchange(slot.failure, nullptr));
-      Result result = std::move(*slot.result);
-      slot.result.reset();
-      ++taken;
-      if (next - taken <= window / 2) wakeOne(lock);
-      lock.unlock();
-      finish(i, std::move(result));
+      finished(i);
     }
   } catch (...) {
     stopWorkers();

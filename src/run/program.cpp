@@ -13,6 +13,7 @@
 #include "run/color_table_file.h"
 #include "run/conversion_loop.h"
 #include "run/elapsed_time.h"
+#include "run/memory_budget.h"
 #include "color/palette.h"
 #include "platform/file_system.h"
 #include "preview/preview_page.h"
@@ -129,8 +130,8 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  const std::vector<EntryOutcome> outcomes =
-      ConvertImages(console, platform.files, sourceList, palette, options, platform.threads);
+  const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
+                                                           platform.threads, ImageMemoryBudget(platform.usableMemory));
   if (!options.previewPath.empty())
     WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.

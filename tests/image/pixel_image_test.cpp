@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/memory_claim.h"
 #include "platform/native_file_system.h"
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
@@ -329,6 +330,21 @@ TEST_F(LoadBytesTest, RefusesAFileLongerThanAnyImageWithoutReadingIt) {
   EXPECT_EQ(shortFile.bytesAsked, 64) << "a file of a sensible length is read";
 }
 
+// What a load claims, and what it had asked to read by then.
+class RecordingClaim final : public MemoryClaim {
+ public:
+  explicit RecordingClaim(const std::int64_t* bytesAsked = nullptr) : bytesAsked_(bytesAsked) {}
+  std::vector<std::uint64_t> raised;
+  std::vector<std::int64_t> readBefore;
+  void RaiseTo(std::uint64_t bytes) override {
+    raised.push_back(bytes);
+    if (bytesAsked_ != nullptr) readBefore.push_back(*bytesAsked_);
+  }
+
+ private:
+  const std::int64_t* bytesAsked_;
+};
+
 // A GIF of one 2 x 2 image, whose first pixel is white and the others black.
 Bytes Gif(unsigned screenWidth, unsigned screenHeight) {
   return Bytes{'G', 'I', 'F', '8', '9', 'a'} + Le16(screenWidth) + Le16(screenHeight) +
@@ -346,6 +362,31 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
   EXPECT_TRUE(image.pixels.empty());
   // A claim of exactly the limit is no reason to refuse.
   EXPECT_EQ(Load(Gif(8192, 8192)), ImageResult::kLoaded);
+}
+
+// The file's length is claimed before it is read, and the memory for the size
+// its header claims before the decoder takes it, a JPEG's with room for a
+// progressive decode's coefficients.
+TEST_F(LoadBytesTest, ClaimsTheFileThenWhatItsSizeNeedsBeforeTakingEither) {
+  LongFileSystem shortFile(64);
+  RecordingClaim beforeReading(&shortFile.bytesAsked);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png", &beforeReading), ImageResult::kUnreadable);
+  EXPECT_EQ(beforeReading.raised, std::vector<std::uint64_t>{64});
+  EXPECT_EQ(beforeReading.readBefore, std::vector<std::int64_t>{0});
+
+  const Bytes gif = Gif(4096, 2048);
+  files.AddFile("screen.gif", gif);
+  RecordingClaim screen;
+  ASSERT_EQ(LoadImage(files, image, "screen.gif", &screen), ImageResult::kLoaded);
+  EXPECT_EQ(screen.raised, (std::vector<std::uint64_t>{gif.size(), gif.size() + std::uint64_t{4096} * 2048 * 5}));
+
+  const Bytes jpeg =
+      EncodeImage(ImageFormat::kJpeg, testing::MakePicture(16, 8, [](int, int) { return 0xFF808080u; }), 24);
+  ASSERT_FALSE(jpeg.empty());
+  files.AddFile("corners.jpg", jpeg);
+  RecordingClaim coefficients;
+  ASSERT_EQ(LoadImage(files, image, "corners.jpg", &coefficients), ImageResult::kLoaded);
+  EXPECT_EQ(coefficients.raised, (std::vector<std::uint64_t>{jpeg.size(), jpeg.size() + 16 * 8 * 10}));
 }
 
 TEST(IsWithinPixelLimit, TakesUpTo8192By8192PixelsOfAnyShape) {

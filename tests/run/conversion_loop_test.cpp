@@ -463,6 +463,25 @@ TEST_F(ConvertImagesTest, ATableBuiltForALongListGivesTheBytesOfTheSearch) {
   EXPECT_TRUE(Bytes(wal) == searched);
 }
 
+// With room for less than one image, the workers take the images one at a
+// time, and the lines and textures are those of one thread.
+TEST_F(ConvertImagesTest, AMemoryBudgetSmallerThanAnImageChangesNothingTheUserSees) {
+  SourceList sources;
+  for (int i = 0; i < 20; ++i) {
+    sources.push_back(i == 7 ? AddBroken("b.png") : AddImage(std::to_string(i) + ".png", 16 << (i % 3), 16));
+  }
+  Run(sources);
+  const std::vector<std::string> lines = Lines();
+  std::vector<std::vector<std::uint8_t>> textures;
+  for (const std::string& source : sources) textures.push_back(Bytes(WalPathFor(source)));
+  options.switches = SwitchReplace;
+  ConvertImages(console, files, sources, palette, options, 4, 1);
+  const std::vector<std::string> all = Lines();
+  ASSERT_EQ(all.size(), 2 * lines.size());
+  EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lines.size()), all.end()), lines);
+  for (std::size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(Bytes(WalPathFor(sources[i])), textures[i]) << i;
+}
+
 TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
   constexpr unsigned kThreads = 3;
   // The entry at the question, and the look-ahead beyond it.

@@ -1,7 +1,7 @@
-#include "platform/processors.h"
+#include "platform/control_group_limits.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdint>
 
 namespace morvex {
 namespace {
@@ -16,8 +16,9 @@ std::string_view Word(std::string_view& text) {
   return word;
 }
 
-std::optional<std::int64_t> Number(std::string_view word) {
-  std::int64_t value = 0;
+template <typename Number>
+std::optional<Number> NumberOf(std::string_view word) {
+  Number value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (word.empty() || error != std::errc() || end != word.data() + word.size()) return std::nullopt;
   return value;
@@ -26,11 +27,17 @@ std::optional<std::int64_t> Number(std::string_view word) {
 }  // namespace
 
 std::optional<unsigned> ProcessorsOfCpuLimit(std::string_view text) {
-  const std::optional<std::int64_t> quota = Number(Word(text));
-  const std::optional<std::int64_t> period = Number(Word(text));
+  const auto quota = NumberOf<std::int64_t>(Word(text));
+  const auto period = NumberOf<std::int64_t>(Word(text));
   if (!quota || !period || *quota <= 0 || *period <= 0 || !Word(text).empty()) return std::nullopt;
   const std::int64_t processors = (*quota + *period - 1) / *period;
   return static_cast<unsigned>(std::min<std::int64_t>(processors, 1 << 16));
+}
+
+std::optional<std::uint64_t> BytesOfMemoryLimit(std::string_view text) {
+  const auto bytes = NumberOf<std::uint64_t>(Word(text));
+  if (!bytes || !Word(text).empty()) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace morvex

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvex {
+
+// The memory this process may use: the machine's physical memory and, on
+// Linux, no more than its control group's memory limit (as containers set one).
+// 0 when the system does not tell.
+std::uint64_t UsableMemory();
+
+}  // namespace morvex
