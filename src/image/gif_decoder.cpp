@@ -144,7 +144,7 @@ class LzwDecoder {
   // Set when a string outgrew what the library can output: the file is refused.
   bool stuck() const { return stuck_; }
 
-  // Feeds one data sub-block; `emit.Put(indices, count)` takes the decoded indices.
+  // Feeds one data sub-block to `emit`, a PixelSink.
   template <typename Emit>
   void Feed(std::span<const std::uint8_t> block, Emit& emit) {
     buffered_ = 0;
@@ -175,17 +175,19 @@ class LzwDecoder {
   std::size_t Length(int code) const { return length_[static_cast<std::size_t>(code)]; }
   std::uint8_t First(int code) const { return first_[static_cast<std::size_t>(code)]; }
 
-  // The string of `code` into `out`, which holds Length(code) bytes.
-  void Spell(int code, std::uint8_t* out) const {
-    std::size_t at = Length(code);
+  // The string of `code`, whose length is `length`, as put(position, byte)
+  // calls from its last byte back.
+  template <typename Put>
+  void Spell(int code, std::size_t length, Put put) const {
+    std::size_t at = length;
     while (code > firstEntry_) {
-      out[--at] = suffix_[static_cast<std::size_t>(code)];
+      put(--at, suffix_[static_cast<std::size_t>(code)]);
       code = prefix_[static_cast<std::size_t>(code)];
     }
     if (code < clearCode_) {
-      out[0] = static_cast<std::uint8_t>(code);
+      put(0, static_cast<std::uint8_t>(code));
     } else {
-      std::copy(firstString_.begin(), firstString_.end(), out);
+      for (std::size_t i = 0; i < firstString_.size(); ++i) put(i, firstString_[i]);
     }
   }
 
@@ -193,7 +195,7 @@ class LzwDecoder {
     const std::uint8_t last = First(code == nextCode_ ? oldCode_ : code);
     if (nextCode_ == firstEntry_) {
       std::vector<std::uint8_t> spelled(Length(oldCode_));
-      Spell(oldCode_, spelled.data());
+      Spell(oldCode_, spelled.size(), [&](std::size_t at, std::uint8_t index) { spelled[at] = index; });
       spelled.push_back(last);
       firstString_ = std::move(spelled);
       length_[static_cast<std::size_t>(firstEntry_)] = static_cast<std::uint32_t>(firstString_.size());
@@ -238,8 +240,14 @@ class LzwDecoder {
       }
     }
     buffered_ += length;
-    Spell(code, spelled_.data());
-    emit.Put(spelled_.data(), length);
+    // A string within the row goes straight into the picture.
+    if (std::uint32_t* row = emit.Room(length)) {
+      Spell(code, length, [&](std::size_t at, std::uint8_t index) { row[at] = emit.Word(index); });
+      emit.Advance(length);
+    } else {
+      Spell(code, length, [&](std::size_t at, std::uint8_t index) { spelled_[at] = index; });
+      emit.Put(spelled_.data(), length);
+    }
     if (emit.full()) done_ = true;
     if (grows && ++nextCode_ < kCodeLimit && (nextCode_ & codeMask_) == 0) {
       ++codeSize_;
@@ -283,20 +291,28 @@ class PixelSink {
         height_(static_cast<std::uint32_t>(image.height)) {}
 
   bool full() const { return full_; }
+  std::uint32_t Word(std::uint8_t index) const { return words_[index & mask_]; }
+  // Where `count` indices go when the current row has room for all of them;
+  // Advance(count) then moves past them.
+  std::uint32_t* Room(std::size_t count) const { return !full_ && count <= width_ - x_ ? Row() + x_ : nullptr; }
+  void Advance(std::size_t count) {
+    x_ += static_cast<std::uint32_t>(count);
+    if (x_ == width_) NextRow();
+  }
   // Places `count` indices, or as many as the picture has room for.
   void Put(const std::uint8_t* indices, std::size_t count) {
     while (count != 0 && !full_) {
       const std::size_t run = std::min<std::size_t>(count, width_ - x_);
-      std::uint32_t* out = image_.pixels.data() + (height_ - 1 - y_) * std::size_t{width_} + x_;
-      for (std::size_t i = 0; i < run; ++i) out[i] = words_[indices[i] & mask_];
+      std::uint32_t* out = Row() + x_;
+      for (std::size_t i = 0; i < run; ++i) out[i] = Word(indices[i]);
       indices += run;
       count -= run;
-      x_ += static_cast<std::uint32_t>(run);
-      if (x_ == width_) NextRow();
+      Advance(run);
     }
   }
 
  private:
+  std::uint32_t* Row() const { return image_.pixels.data() + (height_ - 1 - y_) * std::size_t{width_}; }
   void NextRow() {
     x_ = 0;
     if (interlaced_) {
