@@ -698,11 +698,12 @@ unsigned RunsAndLiterals(int x, int y) {
 // the end of each line and the end of the bitmap.
 Bytes BitmapRunLength(int width, int height, int bits) {
   const unsigned mask = bits == 4 ? 0xF : 0xFF;
+  // An encoded run of 4-bit pixels alternates the two halves of its byte.
+  const auto both = [bits](unsigned v) { return bits == 4 ? v << 4 | v : v; };
   Bytes out;
   for (int y = 0; y < height; ++y) {
     std::vector<unsigned> row;
     for (int x = 0; x < width; ++x) row.push_back(RunsAndLiterals(x, height - 1 - y) & mask);
-    const auto both = [bits](unsigned v) { return bits == 4 ? v << 4 | v : v; };
     std::size_t i = 0;
     while (i < row.size()) {
       std::size_t run = 1;
@@ -759,10 +760,10 @@ PngRecipe PalettePng(std::uint32_t width, std::uint32_t height, int depth, std::
 }
 
 void AddPngFiles(std::vector<VariantFile>& files) {
-  for (int depth : {1, 2, 4, 8, 16}) {
-    const auto side = static_cast<std::uint32_t>(16 << (depth % 5));
+  for (const auto& [depth, width] :
+       {std::pair{1, 32u}, std::pair{2, 64u}, std::pair{4, 256u}, std::pair{8, 128u}, std::pair{16, 32u}}) {
     files.push_back(
-        Png("png_grey" + std::to_string(depth), PngOf(side, 32, 0, depth), 10 + static_cast<unsigned>(depth)));
+        Png("png_grey" + std::to_string(depth), PngOf(width, 32, 0, depth), 10 + static_cast<unsigned>(depth)));
   }
   for (const auto& [depth, width] : {std::pair{1, 128u}, std::pair{2, 64u}, std::pair{4, 32u}, std::pair{8, 16u}}) {
     files.push_back(Png("png_palette" + std::to_string(depth), PalettePng(width, 64, depth), 20));
