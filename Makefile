@@ -91,8 +91,8 @@ tidy:
 # The Windows program, cross-built with mingw-w64 against image libraries built
 # from Debian's source packages (cached in $(WINDOWS_BUILD)/deps):
 # $(WINDOWS_BUILD)/morvex.exe and the zip for Windows users. `make windows-test`
-# runs the test suite and the example under wine, the example checked against
-# the Linux build's.
+# runs the test suite, the example and a generated mixed set of images under
+# wine, the example and the set checked against the Linux build's.
 WINDOWS_BUILD ?= build-windows
 
 windows:
@@ -103,6 +103,7 @@ windows:
 	bash scripts/windows-package.sh $(WINDOWS_BUILD)
 
 windows-test: windows demo
+	cmake --build $(BUILD) -j $(JOBS) --target make_mixed_set
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	bash scripts/windows-test.sh $(WINDOWS_BUILD) $(BUILD)
 

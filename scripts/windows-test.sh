@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the cross-built test suite under wine, then converts the bundled example
-# with both builds and checks that the Windows program wrote the same textures,
-# byte for byte, and the same transcript, apart from its CRLF line ends and the
-# rule, which is U+2500 on Windows and may be "-" on a terminal without UTF-8.
+# and a generated mixed set of images with both builds and checks that the
+# Windows program wrote the same textures, byte for byte, and the same
+# transcripts, apart from their CRLF line ends and the rule, which is U+2500 on
+# Windows and may be "-" on a terminal without UTF-8.
 #
 #   scripts/windows-test.sh [WINDOWS_BUILD] [LINUX_BUILD]
 set -euo pipefail
@@ -77,4 +78,38 @@ if ! diff -u <(normalize "$build/demo-linux.txt") <(normalize "$build/demo-windo
   fail "the example's transcripts differ: $build/demo-linux.txt and $build/demo-windows.txt"
 fi
 echo "windows-test: $(echo "$textures" | wc -l) textures and the transcript match the Linux build's"
+
+# A mixed set of every format's variants, written by the Linux build's generator
+# (the same bytes every time), converted by each program in a fresh copy of its
+# own. The run's time is left out of the comparison: under wine it is longer.
+echo "windows-test: the mixed set, on Linux and under wine"
+mixed="$build/mixed"
+rm -rf "$mixed" && mkdir -p "$mixed"
+"$linux/make_mixed_set" "$mixed/source/textures/mix" || fail "the mixed set could not be written"
+cp "$root/example/example.act" "$mixed/source/"
+cp -r "$mixed/source" "$mixed/linux" && cp -r "$mixed/source" "$mixed/windows"
+convert_mixed() { "$@" -PALette example.act -Folder textures/mix -SetAlpha 128 < /dev/null; }
+status=0
+(cd "$mixed/linux" && convert_mixed "$linux/morvex" > "$mixed/linux.txt" 2> "$mixed/linux.err") || status=$?
+echo "(exit status $status)" >> "$mixed/linux.txt"
+status=0
+(cd "$mixed/windows" && convert_mixed "${fixed_layout[@]}" "$wine" "$build/unzipped/morvex.exe" \
+  > "$mixed/windows.txt" 2> "$mixed/windows.err") || status=$?
+echo "(exit status $status)" >> "$mixed/windows.txt"
+
+mixed_textures=$( (cd "$mixed/linux" && find . -name '*.wal'; cd "$mixed/windows" && find . -name '*.wal') | sort -u)
+[ -n "$mixed_textures" ] || fail "the mixed set's run wrote no texture"
+for texture in $mixed_textures; do
+  cmp -s "$mixed/linux/$texture" "$mixed/windows/$texture" || fail "mixed set: ${texture#./} differs between the two builds"
+done
+if head -n -1 "$mixed/windows.txt" | grep -qv $'\r$'; then
+  fail "a line of the Windows transcript does not end in CRLF: $mixed/windows.txt"
+fi
+without_time() { normalize "$1" | sed 's/^\(Converted [0-9]* file(s) in \).*s$/\1(time)/'; }
+if ! diff -u <(without_time "$mixed/linux.txt") <(without_time "$mixed/windows.txt"); then
+  fail "the mixed set's transcripts differ: $mixed/linux.txt and $mixed/windows.txt"
+fi
+refused=$(grep -cE ': (unable to read|image too small|image dimensions not a power of two)!' "$mixed/linux.txt" || true)
+echo "windows-test: mixed set of $(find "$mixed/source/textures/mix" -type f | wc -l) images:" \
+  "$(echo "$mixed_textures" | wc -l) textures, $refused refused, and the transcript match the Linux build's"
 [ "$suite" -eq 0 ] || fail "the test suite failed under wine"

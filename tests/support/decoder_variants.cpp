@@ -6,8 +6,12 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include <jpeglib.h>
+
+#include "support/gif_files.h"
+#include "support/png_files.h"
 
 namespace morvex::testing {
 namespace {
@@ -676,6 +680,281 @@ std::vector<std::uint8_t> ExifCountJpeg() {
   Append(segment, payload);
   base.insert(base.begin() + 2, segment.begin(), segment.end());
   return base;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- Mixed set
+
+// Indices with long runs in some squares and a pattern that changes every
+// pixel in the others, so that run-length files have repeats and literals.
+unsigned RunsAndLiterals(int x, int y) {
+  if ((x / 8 + y / 4) % 3 == 0) return static_cast<unsigned>(x * 13 + y * 7 + x * y) & 0xFF;
+  return static_cast<unsigned>((x / 8) * 37 + y * 11) & 0xFF;
+}
+
+// Bottom row first, as a run-length BMP holds its rows: repeats as encoded runs,
+// three or more differing pixels as an absolute run padded to a 16-bit word,
+// the end of each line and the end of the bitmap.
+Bytes BitmapRunLength(int width, int height, int bits) {
+  const unsigned mask = bits == 4 ? 0xF : 0xFF;
+  // An encoded run of 4-bit pixels alternates the two halves of its byte.
+  const auto both = [bits](unsigned v) { return bits == 4 ? v << 4 | v : v; };
+  Bytes out;
+  for (int y = 0; y < height; ++y) {
+    std::vector<unsigned> row;
+    for (int x = 0; x < width; ++x) row.push_back(RunsAndLiterals(x, height - 1 - y) & mask);
+    std::size_t i = 0;
+    while (i < row.size()) {
+      std::size_t run = 1;
+      while (i + run < row.size() && run < 255 && row[i + run] == row[i]) ++run;
+      std::size_t literal = 1;
+      while (run == 1 && i + literal < row.size() && literal < 255 &&
+             (i + literal + 1 >= row.size() || row[i + literal] != row[i + literal + 1])) {
+        ++literal;
+      }
+      if (run == 1 && literal >= 3) {
+        Put8(out, 0), Put8(out, static_cast<unsigned>(literal));
+        Bytes data;
+        for (std::size_t k = 0; k < literal; ++k) {
+          if (bits == 8) {
+            Put8(data, row[i + k]);
+          } else if (k % 2 == 0) {
+            Put8(data, row[i + k] << 4);
+          } else {
+            data.back() = static_cast<std::uint8_t>(data.back() | row[i + k]);
+          }
+        }
+        if (data.size() % 2 != 0) Put8(data, 0);
+        Append(out, data);
+        i += literal;
+      } else {
+        Put8(out, static_cast<unsigned>(run)), Put8(out, both(row[i]));
+        i += run;
+      }
+    }
+    Put8(out, 0), Put8(out, y + 1 == height ? 1 : 0);
+  }
+  return out;
+}
+
+PngRecipe PngOf(std::uint32_t width, std::uint32_t height, int color, int depth, bool interlaced = false) {
+  PngRecipe recipe;
+  recipe.width = width, recipe.height = height, recipe.color = color, recipe.depth = depth;
+  recipe.interlaced = interlaced;
+  return recipe;
+}
+
+VariantFile Png(std::string name, const PngRecipe& recipe, std::uint32_t seed) {
+  return {std::move(name) + ".png", WritePng(recipe, PngSampleRows(recipe, seed))};
+}
+
+// A palette of 2^depth colours and, when asked, an alpha for each of its first
+// entries, from opaque down to clear.
+PngRecipe PalettePng(std::uint32_t width, std::uint32_t height, int depth, std::size_t alphas = 0) {
+  PngRecipe recipe = PngOf(width, height, 3, depth);
+  recipe.palette = ColorTable(std::size_t{1} << depth, static_cast<std::size_t>(depth) * 17);
+  for (std::size_t i = 0; i < alphas; ++i)
+    recipe.transparency.push_back(static_cast<std::uint8_t>(255 - i * 255 / alphas));
+  return recipe;
+}
+
+void AddPngFiles(std::vector<VariantFile>& files) {
+  for (const auto& [depth, width] :
+       {std::pair{1, 32u}, std::pair{2, 64u}, std::pair{4, 256u}, std::pair{8, 128u}, std::pair{16, 32u}}) {
+    files.push_back(
+        Png("png_grey" + std::to_string(depth), PngOf(width, 32, 0, depth), 10 + static_cast<unsigned>(depth)));
+  }
+  for (const auto& [depth, width] : {std::pair{1, 128u}, std::pair{2, 64u}, std::pair{4, 32u}, std::pair{8, 16u}}) {
+    files.push_back(Png("png_palette" + std::to_string(depth), PalettePng(width, 64, depth), 20));
+  }
+  files.push_back(Png("png_palette8_trns", PalettePng(64, 64, 8, 200), 21));
+  {
+    PngRecipe recipe = PngOf(32, 32, 0, 8);
+    recipe.transparency = {0, 0x60};
+    files.push_back(Png("png_grey8_trns", recipe, 23));
+    recipe = PngOf(64, 32, 2, 8);
+    recipe.transparency = {0, 0x20, 0, 0x40, 0, 0x60};
+    files.push_back(Png("png_rgb8_trns", recipe, 25));
+    recipe = PngOf(32, 32, 2, 16);
+    recipe.transparency = {0x20, 0x21, 0x40, 0x41, 0x60, 0x61};
+    files.push_back(Png("png_rgb16_trns", recipe, 26));
+  }
+  files.push_back(Png("png_grey_alpha8", PngOf(64, 64, 4, 8), 27));
+  files.push_back(Png("png_grey_alpha16", PngOf(32, 16, 4, 16), 28));
+  files.push_back(Png("png_rgb8", PngOf(256, 256, 2, 8), 29));
+  files.push_back(Png("png_rgb16", PngOf(64, 128, 2, 16), 30));
+  files.push_back(Png("png_rgba8", PngOf(128, 128, 6, 8), 31));
+  files.push_back(Png("png_rgba16", PngOf(32, 64, 6, 16), 32));
+  files.push_back(Png("png_rgba8_interlaced", PngOf(64, 64, 6, 8, true), 33));
+  files.push_back(Png("png_rgb16_interlaced", PngOf(16, 32, 2, 16, true), 34));
+  files.push_back(Png("png_grey1_interlaced", PngOf(16, 16, 0, 1, true), 35));
+  {
+    PngRecipe recipe = PalettePng(32, 32, 2, 3);
+    recipe.interlaced = true;
+    files.push_back(Png("png_palette2_interlaced", recipe, 36));
+  }
+}
+
+void AddJpegFiles(std::vector<VariantFile>& files) {
+  const auto add = [&](std::string name, const JpegSpec& recipe) {
+    files.push_back({std::move(name) + ".jpg", EncodeJpeg(recipe)});
+  };
+  add("jpeg_grey", {64, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1});
+  add("jpeg_ycc444", {128, 64, 3, JCS_RGB, JCS_YCbCr, 1, 1});
+  add("jpeg_ycc422", {64, 32, 3, JCS_RGB, JCS_YCbCr, 2, 1});
+  add("jpeg_ycc420", {256, 128, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+  add("jpeg_rgb", {16, 16, 3, JCS_RGB, JCS_RGB, 1, 1});
+  add("jpeg_progressive", {64, 64, 3, JCS_RGB, JCS_YCbCr, 2, 2, true});
+  add("jpeg_progressive_grey", {32, 32, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, true});
+  add("jpeg_restarts", {128, 128, 3, JCS_RGB, JCS_YCbCr, 2, 2, false, 1});
+  add("jpeg_restarts_progressive", {64, 64, 3, JCS_RGB, JCS_YCbCr, 2, 1, true, 1});
+  add("jpeg_cmyk", {32, 32, 4, JCS_CMYK, JCS_CMYK, 1, 1});
+  add("jpeg_ycck", {64, 16, 4, JCS_CMYK, JCS_YCCK, 2, 2});
+  files.push_back({"jpeg_quality50.jpeg", EncodeJpeg({32, 64, 3, JCS_RGB, JCS_YCbCr, 2, 2, false, 0, false, 50})});
+}
+
+void AddBitmapFiles(std::vector<VariantFile>& files) {
+  const auto add = [&](std::string name, const BitmapSpec& recipe) {
+    files.push_back({std::move(name) + ".bmp", BitmapFile(recipe)});
+  };
+  add("bmp1", {64, 32, 1});
+  add("bmp4", {32, 32, 4});
+  add("bmp8", {128, 64, 8});
+  add("bmp16", {16, 32, 16});
+  add("bmp24", {256, 128, 24});
+  add("bmp32", {64, 64, 32});
+  add("bmp8_top_down", {32, -64, 8});
+  add("bmp24_top_down", {64, -16, 24});
+  add("bmp1_os2", {32, 16, 1, 0, 12});
+  add("bmp8_os2", {64, 64, 8, 0, 12});
+  add("bmp4_few_colors", {32, 16, 4, 0, 40, 9});
+  add("bmp16_565", {64, 32, 16, 3, 40, 0, {0xF800, 0x07E0, 0x001F, 0}});
+  add("bmp32_fields", {32, 64, 32, 3, 40, 0, {0xFF, 0xFF00, 0xFF0000, 0}});
+  add("bmp32_alpha_v4", {64, 64, 32, 3, 108, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+  add("bmp32_alpha_v5", {128, -64, 32, 3, 124, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+  add("bmp16_565_v5", {32, 16, 16, 3, 124, 0, {0xF800, 0x07E0, 0x001F, 0}});
+  add("bmp24_v4", {16, 16, 24, 0, 108});
+  files.push_back({"bmp_rle8.bmp", BitmapFile({64, 64, 8, 1}, BitmapRunLength(64, 64, 8))});
+  files.push_back({"bmp_rle8_wide.bmp", BitmapFile({256, 32, 8, 1, 40, 200}, BitmapRunLength(256, 32, 8))});
+  files.push_back({"bmp_rle4.bmp", BitmapFile({32, 64, 4, 2}, BitmapRunLength(32, 64, 4))});
+}
+
+void AddTargaFiles(std::vector<VariantFile>& files) {
+  const auto add = [&](const TargaSpec& recipe) { files.push_back({recipe.name + ".tga", TargaFile(recipe)}); };
+  for (int origin : {0x00, 0x10, 0x20, 0x30}) {
+    const std::string o = std::to_string(origin >> 4);
+    add({"tga24_origin" + o, 2, 24, 32 << (origin >> 4), 32, origin});
+    add({"tga32_rle_origin" + o, 10, 32, 64, 16 << (origin >> 4), origin | 8});
+  }
+  add({"tga16", 2, 16, 64, 64});
+  add({"tga16_rle", 10, 16, 32, 16, 0x20});
+  add({"tga15_footer", 2, 15, 16, 32, 0, 0, 0, 0, 0, 0, true});
+  add({"tga32", 2, 32, 128, 128, 8});
+  add({"tga24_rle", 10, 24, 256, 64});
+  add({"tga_mapped24", 1, 8, 64, 32, 0, 1, 0, 256, 24});
+  add({"tga_mapped24_rle", 9, 8, 32, 32, 0x20, 1, 0, 256, 24});
+  add({"tga_mapped32_rle", 9, 8, 64, 64, 0x20, 1, 0, 256, 32});
+  add({"tga_mapped16", 1, 8, 16, 16, 0, 1, 0, 256, 16});
+  add({"tga_grey", 3, 8, 64, 128, 0});
+  add({"tga_grey_rle", 11, 8, 32, 16, 0x30});
+}
+
+void AddGifFiles(std::vector<VariantFile>& files) {
+  const auto add = [&](std::string name, const GifRecipe& recipe) {
+    files.push_back({std::move(name) + ".gif", MakeGif(recipe)});
+  };
+  const auto recipe = [](unsigned width, unsigned height, std::size_t globalEntries) {
+    GifRecipe made;
+    made.width = width, made.height = height, made.globalEntries = globalEntries;
+    return made;
+  };
+  add("gif", recipe(64, 64, 256));
+  GifRecipe r = recipe(128, 128, 256);
+  r.interlaced = true;
+  add("gif_interlaced", r);
+  r = recipe(32, 32, 0);
+  r.localEntries = 16;
+  add("gif_local", r);
+  r = recipe(64, 32, 64);
+  r.localEntries = 32;
+  add("gif_local_over_global", r);
+  r = recipe(64, 32, 16);
+  r.transparent = 3;
+  add("gif_transparent", r);
+  r = recipe(32, 64, 128);
+  r.transparent = 0, r.interlaced = true;
+  add("gif_transparent_interlaced", r);
+  r = recipe(64, 64, 32);
+  r.screenWidth = 100, r.screenHeight = 90, r.left = 10, r.top = 13;
+  add("gif_small_on_screen", r);
+  r = recipe(16, 16, 2);
+  add("gif_two_colors", r);
+  r = recipe(256, 256, 256);
+  r.clearEvery = 300, r.blockSize = 100, r.secondImage = true;
+  add("gif_two_images", r);
+}
+
+void AddPcxFiles(std::vector<VariantFile>& files) {
+  const auto add = [&](std::string name, const PcxSpec& recipe) {
+    files.push_back({std::move(name) + ".pcx", PcxFile(recipe)});
+  };
+  add("pcx1", {32, 32, 1, 1});
+  add("pcx4_planes", {64, 64, 1, 4});
+  add("pcx8", {128, 128, 8, 1});
+  add("pcx8_grey", {64, 32, 8, 1, 0, true, false});
+  add("pcx24", {256, 64, 8, 3});
+  add("pcx8_stored", {32, 32, 8, 1, 0, false});
+  add("pcx24_stored", {16, 16, 8, 3, 0, false});
+}
+
+// Frames of one animation, each naming the next.
+void AddFrames(std::vector<VariantFile>& files) {
+  files.push_back({"+0flow.bmp", BitmapFile({32, 32, 24})});
+  files.push_back({"+1flow.tga", TargaFile({"", 10, 24, 32, 32})});
+  files.push_back(Png("+2flow", PngOf(32, 32, 6, 8), 40));
+}
+
+// Sides that are not powers of two or too short, and damaged files.
+void AddRefusedFiles(std::vector<VariantFile>& files) {
+  files.push_back(Png("refused_48x32", PngOf(48, 32, 2, 8), 50));
+  files.push_back({"refused_64x40.tga", TargaFile({"", 2, 24, 64, 40})});
+  files.push_back({"refused_8x16.bmp", BitmapFile({8, 16, 24})});
+  {
+    Bytes bytes = WritePng(PngOf(64, 64, 2, 8), PngSampleRows(PngOf(64, 64, 2, 8), 51));
+    bytes.resize(bytes.size() / 2);
+    files.push_back({"refused_cut.png", bytes});
+  }
+  {
+    Bytes bytes = EncodeJpeg({32, 32, 3, JCS_RGB, JCS_YCbCr, 2, 2});
+    bytes.resize(60);
+    files.push_back({"refused_headers_only.jpg", bytes});
+  }
+  {
+    Bytes bytes = MakeGif(GifRecipe{0, 0, 16, 0, 32, 32});
+    bytes.resize(30);
+    files.push_back({"refused_cut.gif", bytes});
+  }
+  {
+    Bytes bytes = PcxFile({32, 32, 8, 3});
+    bytes[1] = 6;
+    files.push_back({"refused_version6.pcx", bytes});
+  }
+}
+
+}  // namespace
+
+std::vector<VariantFile> MixedSet() {
+  std::vector<VariantFile> files;
+  AddPngFiles(files);
+  AddJpegFiles(files);
+  AddBitmapFiles(files);
+  AddTargaFiles(files);
+  AddGifFiles(files);
+  AddPcxFiles(files);
+  AddFrames(files);
+  AddRefusedFiles(files);
+  return files;
 }
 
 }  // namespace morvex::testing

@@ -33,4 +33,11 @@ std::vector<std::uint8_t> FiveChannelJpeg();
 // A small baseline JPEG of `width` x `height`, 4:2:0, of a colour pattern.
 std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality = 90);
 
+// A hundred files of all six formats for whole runs, named with their
+// extensions: each format's variants at sides that are powers of two from 16 to
+// 256, so that they become textures, some with alpha, and a few that a run
+// refuses (sides that are not powers of two or too short, damaged files). The
+// same bytes every time.
+std::vector<VariantFile> MixedSet();
+
 }  // namespace morvex::testing
