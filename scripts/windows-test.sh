@@ -73,15 +73,17 @@ if head -n -1 "$build/demo-windows.txt" | grep -qv $'\r$'; then
   fail "a line of the Windows transcript does not end in CRLF: $build/demo-windows.txt"
 fi
 # The run's own lines, up to the exit status; demo.sh's lines after it are its own.
+# The run's time is left out of the comparison: under wine it may be longer.
 normalize() { tr -d '\r' < "$1" | sed 's/\xe2\x94\x80/-/g' | sed '/^(exit status /q'; }
-if ! diff -u <(normalize "$build/demo-linux.txt") <(normalize "$build/demo-windows.txt"); then
+without_time() { normalize "$1" | sed 's/^\(Converted [0-9]* file(s) in \).*s$/\1(time)/'; }
+if ! diff -u <(without_time "$build/demo-linux.txt") <(without_time "$build/demo-windows.txt"); then
   fail "the example's transcripts differ: $build/demo-linux.txt and $build/demo-windows.txt"
 fi
 echo "windows-test: $(echo "$textures" | wc -l) textures and the transcript match the Linux build's"
 
 # A mixed set of every format's variants, written by the Linux build's generator
 # (the same bytes every time), converted by each program in a fresh copy of its
-# own. The run's time is left out of the comparison: under wine it is longer.
+# own.
 echo "windows-test: the mixed set, on Linux and under wine"
 mixed="$build/mixed"
 rm -rf "$mixed" && mkdir -p "$mixed"
@@ -105,7 +107,6 @@ done
 if head -n -1 "$mixed/windows.txt" | grep -qv $'\r$'; then
   fail "a line of the Windows transcript does not end in CRLF: $mixed/windows.txt"
 fi
-without_time() { normalize "$1" | sed 's/^\(Converted [0-9]* file(s) in \).*s$/\1(time)/'; }
 if ! diff -u <(without_time "$mixed/linux.txt") <(without_time "$mixed/windows.txt"); then
   fail "the mixed set's transcripts differ: $mixed/linux.txt and $mixed/windows.txt"
 fi
