@@ -15,8 +15,9 @@ using Steps = std::vector<std::string>;
 const std::vector<std::uint8_t> kData{1, 2, 3};
 
 // Over an existing file the new data is flushed before the rename; a new name
-// is moved into place only while it is unused, and waits for its folder's flush. Every folder that gained or replaced a file is
-// flushed once, however its files spelled it, and only when asked.
+// is moved into place only while it is unused, and waits for its folder's
+// flush. Every folder that gained or replaced a file is flushed once, however
+// its files spelled it, and only when asked.
 TEST(WriteFileAtomically, FlushesTheDataBeforeReplacingAFileAndEachFolderOnceAtTheEnd) {
   MemoryFileSystem files;
   files.AddFile("a/old.wal", "old");
