@@ -35,13 +35,21 @@ bool IsOutOfDate(FileSystem& files, std::string_view fileName, std::span<const s
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
                       std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update) {
+  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, update);
+}
+
+bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
+                      const std::optional<DirectoryEntry>& entry, std::uint32_t& switchWord, std::uint32_t replaceBit,
+                      std::uint32_t skipBit, const UpdateRule& update) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
-  const auto entry = files.Find(fileName);
-  if (!entry || !IsPresentFile(*entry) || IsEmptyFile(files, fileName)) return true;
+  if (!entry || !IsPresentFile(*entry)) return true;
+  const bool skipping = skipBit != 0 && (switchWord & skipBit) != 0;
+  // Replacing everything writes an empty file over as well: it need not be opened.
+  if (!skipping && replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
+  if (IsEmptyFile(files, fileName)) return true;
 
-  if (skipBit != 0 && (switchWord & skipBit) != 0) return false;
-  if (replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
+  if (skipping) return false;
   if (update.bit != 0 && (switchWord & update.bit) != 0) return IsOutOfDate(files, fileName, update.sources);
 
   std::string question = "\"";

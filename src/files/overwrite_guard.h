@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@ namespace morvex {
 
 class Console;
 class FileSystem;
+struct DirectoryEntry;
 
 // How -Update decides without a question: with `bit` set in the switch word and
 // neither Replace nor Skip, an existing file is written again when any of
@@ -28,5 +30,9 @@ struct UpdateRule {
 // without a question, whatever the switches say.
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
                       std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update = {});
+// The same for a caller that has just looked `fileName` up: `entry` is what it found.
+bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
+                      const std::optional<DirectoryEntry>& entry, std::uint32_t& switchWord, std::uint32_t replaceBit,
+                      std::uint32_t skipBit, const UpdateRule& update = {});
 
 }  // namespace morvex

@@ -97,8 +97,11 @@ void Console::EndLine() {
 }
 
 void Console::WriteLine(std::string_view text) {
-  Write(text);
-  EndLine();
+  // One piece, so that a line reaches the output in one write.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text).append(1, '\n');
+  Write(line);
 }
 
 void Console::SetColor(int color) {

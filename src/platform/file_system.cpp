@@ -54,13 +54,16 @@ bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : files_(std::exchange(other.files_, nullptr)), temporary_(std::move(other.temporary_)) {}
+    : files_(std::exchange(other.files_, nullptr)),
+      temporary_(std::move(other.temporary_)),
+      flushed_(std::exchange(other.flushed_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
     Discard();
     files_ = std::exchange(other.files_, nullptr);
     temporary_ = std::move(other.temporary_);
+    flushed_ = std::exchange(other.flushed_, false);
   }
   return *this;
 }
@@ -71,6 +74,7 @@ void StagedFile::Discard() {
   if (files_ != nullptr) files_->Delete(temporary_);
   files_ = nullptr;
   temporary_.clear();
+  flushed_ = false;
 }
 
 bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
@@ -84,37 +88,44 @@ bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const
   if (file->Close() && written) {
     files_ = &files;
     temporary_ = std::move(temporary);
+    flushed_ = flush;
     return true;
   }
   if (!files.Delete(temporary) && files.Find(temporary)) leftBehind = temporary;
   return false;
 }
 
-bool StagedFile::Commit(std::string_view path, std::string& leftBehind) {
+bool StagedFile::Commit(std::string_view path, Target target, std::string& leftBehind) {
   leftBehind.clear();
   FileSystem& files = *files_;
-  if (files.Replace(temporary_, path)) {
+  const bool moved =
+      (target == Target::kNew && files.MoveToUnusedName(temporary_, path)) || files.Replace(temporary_, path);
+  if (moved) {
     files.NoteChangedFolder(path);
-    files_ = nullptr;
-    temporary_.clear();
-    return true;
+  } else if (!files.Delete(temporary_) && files.Find(temporary_)) {
+    leftBehind = temporary_;
   }
-  if (!files.Delete(temporary_) && files.Find(temporary_)) leftBehind = temporary_;
   files_ = nullptr;
   temporary_.clear();
-  return false;
+  flushed_ = false;
+  return moved;
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                         std::string& leftBehind) {
+  return WriteFileAtomically(files, path, data, files.Find(path) ? Target::kExisting : Target::kNew, leftBehind);
+}
+
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, Target target,
                          std::string& leftBehind) {
   NoteWriteProblem(WriteProblem::kUnknown);
   // Over an existing file the data reaches the disk before the new name does,
   // so that a power cut after the rename finds the new file whole, not an empty
   // one where the old stood. A new name puts nothing at risk (an empty file is
   // written again without a question) and waits for the folder's flush.
-  const bool replacing = files.Find(path).has_value();
   StagedFile staged;
-  return staged.Stage(files, path, data, replacing, leftBehind) && staged.Commit(path, leftBehind);
+  return staged.Stage(files, path, data, target == Target::kExisting, leftBehind) &&
+         staged.Commit(path, target, leftBehind);
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data) {

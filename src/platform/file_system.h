@@ -97,6 +97,10 @@ class FileSystem {
   // Moves `from` over `to` in one step; a `to` that is read-only or not a file is refused.
   // Where another program's hold on `to` can refuse it, a short hold is waited out.
   virtual bool Replace(std::string_view from, std::string_view to) = 0;
+  // Moves `from` to `to` in one step only while no entry has the name `to`, with
+  // no look at `to` beforehand. False, with nothing moved and no problem noted,
+  // when `to` exists or the system cannot promise that; Replace then decides.
+  virtual bool MoveToUnusedName(std::string_view /*from*/, std::string_view /*to*/) { return false; }
   // Whether another program holds the file open in a way that keeps it from
   // being replaced, which only some systems allow.
   virtual bool InUse(std::string_view /*path*/) { return false; }
@@ -137,6 +141,11 @@ class FileSystem {
 // cut where no UTF-8 character is split.
 std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, std::size_t limit);
 
+// Whether a file's path named an entry of any kind when its write was decided:
+// over an existing entry the data is flushed before the new name takes its
+// place, and a new name is first tried with MoveToUnusedName.
+enum class Target { kNew, kExisting };
+
 // Reads a whole file; false when it could not be read completely.
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);
 
@@ -157,16 +166,21 @@ class StagedFile {
   // in `leftBehind`, which is otherwise left empty.
   [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
                            std::string& leftBehind);
-  // Moves the staged file over `path` and notes its folder as changed. False
-  // on failure, the temporary removed or named in `leftBehind`.
-  [[nodiscard]] bool Commit(std::string_view path, std::string& leftBehind);
+  // Moves the staged file to `path` and notes its folder as changed: to a new
+  // name where `target` says there is none and nothing has taken it since, else
+  // over what is there. False on failure, the temporary removed or named in
+  // `leftBehind`.
+  [[nodiscard]] bool Commit(std::string_view path, Target target, std::string& leftBehind);
   bool staged() const { return files_ != nullptr; }
+  // Whether the staged data is on the disk already, as a file that replaces another must be.
+  bool flushed() const { return flushed_; }
 
  private:
   void Discard();
 
   FileSystem* files_ = nullptr;
   std::string temporary_;
+  bool flushed_ = false;
 };
 
 // Writes `data` as the complete new content of `path` through a temporary file,
@@ -175,6 +189,9 @@ class StagedFile {
 // failure, the temporary file removed; one that cannot be removed is named in
 // `leftBehind`, which is otherwise left empty.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                         std::string& leftBehind);
+// The same for a caller that has just looked `path` up: `target` says what it found.
+bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, Target target,
                          std::string& leftBehind);
 // The same, for a caller with no one to tell of a temporary file left behind.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data);

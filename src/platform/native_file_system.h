@@ -1,6 +1,13 @@
 #pragma once
 
 #include <atomic>
+#if !defined(_WIN32)
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#endif
 
 #include "platform/file_system.h"
 
@@ -24,6 +31,7 @@ class NativeFileSystem final : public FileSystem {
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath, std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
+  bool MoveToUnusedName(std::string_view from, std::string_view to) override;
   bool Delete(std::string_view path) override;
   void FlushFolder(std::string_view folder) override;
   std::string CurrentDirectory() override;
@@ -34,6 +42,13 @@ class NativeFileSystem final : public FileSystem {
 
  private:
   std::atomic<int> openFiles_{0};
+#if !defined(_WIN32)
+  // The longest name each folder takes, looked up once a folder: every texture
+  // of a folder has its temporary file made beside it, on any thread.
+  std::size_t NameLimit(std::string_view folder);
+  std::mutex nameLimitsLock_;
+  std::map<std::string, std::size_t, std::less<>> nameLimits_;
+#endif
 };
 
 }  // namespace morvex

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "cmdline/run_options.h"
 #include "files/name_suffix.h"
@@ -37,9 +38,10 @@ struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
   WalTexture texture;   // when ready
   std::string sidecar;  // with a bad sidecar: its path, then what is wrong
-  // When ready to replace an existing texture under -Replace: its file written
-  // and flushed beside it, so that the finishing only renames it; removed if
-  // it is not used. A temporary that could not be removed is named.
+  // When ready, for a texture whose file does not exist yet or, under -Replace,
+  // one that replaces a file: its file written beside it (and flushed, over a
+  // file), so that the finishing only renames it; removed if it is not used. A
+  // temporary that could not be removed is named.
   StagedFile staged;
   std::string leftBehind;
   MemoryBudget::Claim claim;  // for the texture's bytes until it is finished
@@ -51,7 +53,9 @@ struct Preparation {
   bool checkSides;
   std::int32_t alphaThreshold;
   // Replacing textures are written ahead only when the run replaces every one
-  // from its start: a question or a skip would leave the write unused.
+  // from its start: a question or a skip would leave the write unused. New
+  // ones are always written ahead: only an earlier entry of the list can have
+  // made their file by their turn.
   bool stageReplacements;
 };
 
@@ -92,8 +96,9 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   } else {
     prepared.verdict = Verdict::kReady;
     const auto target = files.Find(prepared.texture.path);
-    if (preparation.stageReplacements && target && IsPresentFile(*target)) {
-      static_cast<void>(StageWal(files, prepared.texture, prepared.staged, prepared.leftBehind));
+    if (!target || (preparation.stageReplacements && IsPresentFile(*target))) {
+      static_cast<void>(StageWal(files, prepared.texture, target ? Target::kExisting : Target::kNew, prepared.staged,
+                                 prepared.leftBehind));
     }
   }
   return prepared;
@@ -130,16 +135,25 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
     return outcome;
   }
   outcome.texturePath = prepared.texture.path;
+  // Here, not on a worker: an earlier entry of the list may have written this
+  // very file. One look serves the guard, the values kept and the write; a
+  // file written ahead that is not used is removed with `prepared`.
+  const std::optional<DirectoryEntry> target = files.Find(prepared.texture.path);
   const std::string sources[] = {std::string(entry), SidecarPathFor(entry), options.palettePath};
-  if (!ConfirmOverwrite(console, files, prepared.texture.path, options.switches, SwitchReplace, SwitchSkip,
+  if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
                         UpdateRule{SwitchUpdate, sources})) {
     return outcome;
   }
   if (!prepared.leftBehind.empty()) console.WriteLine(LeftBehindLine(prepared.leftBehind));
-  // Here, not on a worker: an earlier entry of the list may have written this
-  // very file. A file written ahead without the values kept is written again.
-  if (KeepReplacedSurface(files, prepared.texture)) prepared.staged = StagedFile();
-  if (StoreWal(console, files, prepared.texture, &prepared.staged) == WalResult::kWritten) return outcome;
+  // A file written ahead without the values kept, or without the flush that
+  // replacing a file needs, is written again.
+  if (KeepReplacedSurface(files, prepared.texture, target) || (target && !prepared.staged.flushed())) {
+    prepared.staged = StagedFile();
+  }
+  if (StoreWal(console, files, prepared.texture, prepared.staged, target ? Target::kExisting : Target::kNew) ==
+      WalResult::kWritten) {
+    return outcome;
+  }
   outcome.reason = ": unable to write!";
   if (files.InUse(prepared.texture.path)) {
     outcome.reason.append(" ").append(PrintableName(prepared.texture.path)).append(" is in use by another program");

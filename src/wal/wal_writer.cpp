@@ -123,10 +123,9 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   return WalResult::kWritten;
 }
 
-bool KeepReplacedSurface(FileSystem& files, WalTexture& texture) {
+bool KeepReplacedSurface(FileSystem& files, WalTexture& texture, const std::optional<DirectoryEntry>& entry) {
   const SurfaceValues& given = texture.given;
   if (texture.bytes.empty() || (given.flags && given.contents && given.value)) return false;
-  const std::optional<DirectoryEntry> entry = files.Find(texture.path);
   std::unique_ptr<File> file;
   if (!entry || !IsPresentFile(*entry) || files.OpenRead(texture.path, file) != OpenStatus::kOpened) return false;
   std::array<std::uint8_t, wal_layout::kHeaderSize> header{};
@@ -141,13 +140,14 @@ bool KeepReplacedSurface(FileSystem& files, WalTexture& texture) {
   return !std::equal(words.begin(), words.end(), before.begin());
 }
 
-bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind) {
+bool StageWal(FileSystem& files, const WalTexture& texture, Target target, StagedFile& staged,
+              std::string& leftBehind) {
   leftBehind.clear();
   return !texture.path.empty() && !texture.bytes.empty() && files.HandleAvailable() &&
-         staged.Stage(files, texture.path, texture.bytes, true, leftBehind);
+         staged.Stage(files, texture.path, texture.bytes, target == Target::kExisting, leftBehind);
 }
 
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile* staged) {
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target) {
   if (texture.path.empty() || !files.HandleAvailable()) return WalResult::kNotWritten;
   std::string line = "Writing ";
   line.append(PrintableName(texture.path)).append("...");
@@ -159,12 +159,16 @@ WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& textur
   }
   if (texture.bytes.empty()) return WalResult::kNotWritten;
   std::string leftBehind;
-  const bool written = staged != nullptr && staged->staged()
-                           ? staged->Commit(texture.path, leftBehind)
-                           : WriteFileAtomically(files, texture.path, texture.bytes, leftBehind);
+  const bool written = staged.staged() ? staged.Commit(texture.path, target, leftBehind)
+                                       : WriteFileAtomically(files, texture.path, texture.bytes, target, leftBehind);
   if (written) return WalResult::kWritten;
   if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
   return WalResult::kNotWritten;
+}
+
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
+  StagedFile none;
+  return StoreWal(console, files, texture, none, files.Find(texture.path) ? Target::kExisting : Target::kNew);
 }
 
 }  // namespace morvex

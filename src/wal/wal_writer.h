@@ -2,18 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "wal/mip_levels.h"
 #include "wal/surface_sidecar.h"
 
 namespace morvex {
 
 class Console;
-class FileSystem;
-class StagedFile;
 struct Palette;
 struct PixelImage;
 
@@ -79,19 +79,25 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
 // For a texture about to replace the file at its path: each surface word that
 // its sidecar did not give is taken from that file's header, so that values set
 // with another tool survive a new conversion. A file shorter than a header, or
-// none, gives nothing. Reads the file now: call it once the write is decided.
+// none, gives nothing. Reads the file now: call it once the write is decided,
+// with `entry` what a lookup of the texture's path has just found.
 // True when that changed the texture's bytes.
-bool KeepReplacedSurface(FileSystem& files, WalTexture& texture);
+bool KeepReplacedSurface(FileSystem& files, WalTexture& texture, const std::optional<DirectoryEntry>& entry);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into
 // place. A failed write prints a line for a temporary file it could not remove.
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile* staged = nullptr);
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
+// The same for a caller that has just looked the texture's path up (`target`
+// says what it found) and may have its file written ahead in `staged`, which
+// is then moved into place and not written again.
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target);
 
-// Writes the texture's file beside its path and flushes it, ahead of StoreWal,
-// for a texture that will replace an existing file: the flush, which waits for
-// the disk, may then be made on any thread. False, with nothing staged, when it
-// cannot be written; a temporary that cannot be removed is named in `leftBehind`.
-[[nodiscard]] bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind);
+// Writes the texture's file beside its path ahead of StoreWal, on any thread:
+// flushed when it is to replace an existing file (`target`), since the flush
+// waits for the disk. False, with nothing staged, when it cannot be written; a
+// temporary that cannot be removed is named in `leftBehind`.
+[[nodiscard]] bool StageWal(FileSystem& files, const WalTexture& texture, Target target, StagedFile& staged,
+                            std::string& leftBehind);
 
 }  // namespace morvex

@@ -146,6 +146,8 @@ TEST(ConfirmOverwrite, WritesOverAnEmptyFileWithoutAQuestion) {
       {0, 0, "", {true, true, 0, false}},
       {0, SwitchSkip, "", {true, true, SwitchSkip, false}},
       {0, SwitchReplace | SwitchSkip, "", {true, true, SwitchReplace | SwitchSkip, false}},
+      {0, SwitchReplace, "", {true, true, SwitchReplace, false}},
+      {1, SwitchReplace | SwitchSkip, "", {false, true, SwitchReplace | SwitchSkip, false}},
       {1, 0, "", {false, true, 0, true}},
       {1, SwitchSkip, "", {false, true, SwitchSkip, false}},
   };

@@ -15,8 +15,9 @@ using Steps = std::vector<std::string>;
 const std::vector<std::uint8_t> kData{1, 2, 3};
 
 // Over an existing file the new data is flushed before the rename; a new name
-// waits for its folder's flush. Every folder that gained or replaced a file is
-// flushed once, however its files spelled it, and only when asked.
+// is moved into place only while it is unused, and waits for its folder's
+// flush. Every folder that gained or replaced a file is flushed once, however
+// its files spelled it, and only when asked.
 TEST(WriteFileAtomically, FlushesTheDataBeforeReplacingAFileAndEachFolderOnceAtTheEnd) {
   MemoryFileSystem files;
   files.AddFile("a/old.wal", "old");
@@ -30,8 +31,8 @@ TEST(WriteFileAtomically, FlushesTheDataBeforeReplacingAFileAndEachFolderOnceAtT
   ASSERT_TRUE(WriteFileAtomically(files, "b/new.wal", kData));
   ASSERT_TRUE(WriteFileAtomically(files, "./a//other.wal", kData));
   ASSERT_TRUE(WriteFileAtomically(files, "top.wal", kData));
-  EXPECT_EQ(files.durability, (Steps{"replace a/new.wal.tmp2 a/new.wal", "replace b/new.wal.tmp3 b/new.wal",
-                                     "replace a/other.wal.tmp4 a/other.wal", "replace top.wal.tmp5 top.wal"}));
+  EXPECT_EQ(files.durability, (Steps{"move a/new.wal.tmp2 a/new.wal", "move b/new.wal.tmp3 b/new.wal",
+                                     "move a/other.wal.tmp4 a/other.wal", "move top.wal.tmp5 top.wal"}));
 
   files.durability.clear();
   files.FlushChangedFolders();

@@ -55,6 +55,20 @@ TEST(PrintableName, EscapesControlBytesOnly) {
   }
 }
 
+// A line and its end reach the output in one write, so that nothing another
+// program writes to the same terminal or log can land between them.
+TEST(Console, WritesALineAndItsEndInOnePiece) {
+  for (const std::string text : {"Writing a/b.wal...", "", "two\nrows"}) {
+    SCOPED_TRACE(text);
+    TestConsole console;
+    console.Write("x");
+    console.WriteLine(text);
+    EXPECT_EQ(console.emits, 2);
+    EXPECT_EQ(console.text, "x" + text + "\n");
+    EXPECT_EQ(console.Column(), 0);
+  }
+}
+
 TEST(Console, TracksTheColumnAndMovesRightWithSpaces) {
   TestConsole console;
   console.Write("abc");

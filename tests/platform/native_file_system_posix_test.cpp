@@ -9,6 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/thread_signals.h"
 
 #include "support/child_exit.h"
 #include "support/temp_dir.h"
@@ -150,6 +156,34 @@ TEST(NativeFileSystem, RemovesEveryTemporaryFileBeingWrittenWhenASignalEndsThePr
   });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(EntryCount(dir), 0);
+}
+
+// The workers write new textures ahead with the signals left to the main
+// thread: a signal there removes what they wrote and nothing else.
+TEST(NativeFileSystem, RemovesTheFilesWorkersWroteAheadWhenASignalEndsTheProcess) {
+  TempDir dir;
+  dir.Write("kept.wal", "old");
+  const int status = InChild([&] {
+    NativeFileSystem files;
+    constexpr const char* kNames[] = {"t0.wal", "t1.wal", "t2.wal", "t3.wal", "t4.wal", "kept.wal"};
+    std::vector<StagedFile> staged(std::size(kNames));
+    const std::vector<std::uint8_t> data(4096, 7);
+    bool written = true;
+    std::thread worker([&] {
+      LeaveSignalsToMainThread();
+      for (std::size_t i = 0; i < staged.size(); ++i) {
+        std::string leftBehind;
+        written = staged[i].Stage(files, dir / kNames[i], data, i % 2 == 0, leftBehind) && written;
+      }
+    });
+    worker.join();
+    if (!written) return 2;
+    ::raise(SIGTERM);
+    return 3;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(EntryCount(dir), 1);
+  EXPECT_EQ(dir.Read("kept.wal"), "old");
 }
 
 TEST(NativeFileSystem, AWriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {

@@ -77,6 +77,25 @@ TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A new texture goes to its name in one step that refuses any entry already
+// there, which is left as it was, with the moved file still in its own place.
+TEST(NativeFileSystem, MovesAFileOnlyToANameNoEntryHas) {
+  TempDir dir;
+  NativeFileSystem files;
+  dir.Write("taken.wal", "old");
+  std::filesystem::create_directory(testing::PathOf(dir / "folder.wal"));
+  for (const char* name : {"taken.wal", "folder.wal"}) {
+    SCOPED_TRACE(name);
+    dir.Write("new.tmp", "new");
+    EXPECT_FALSE(files.MoveToUnusedName(dir / "new.tmp", dir / name));
+    EXPECT_EQ(dir.Read("new.tmp"), "new");
+  }
+  EXPECT_EQ(dir.Read("taken.wal"), "old");
+  EXPECT_TRUE(files.MoveToUnusedName(dir / "new.tmp", dir / "free.wal"));
+  EXPECT_EQ(dir.Read("free.wal"), "new");
+  EXPECT_EQ(EntryCount(dir), 3);
+}
+
 TEST(NativeFileSystem, KeepsTemporaryNamesWithinTheFolderNameLimit) {
   // 255 bytes is the usual limit; a temporary name adds ten to the final one. The
   // accented name is cut between characters.

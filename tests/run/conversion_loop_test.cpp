@@ -434,6 +434,63 @@ TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
   EXPECT_EQ(files.Paths().size(), 24u) << "no temporary file left";
 }
 
+// New textures are written ahead by the workers too. An entry listed twice
+// finds at its turn the file its first listing made: the question decides,
+// and the file written ahead is removed after No or Skip all, or written again
+// with the flush that replacing a file needs after Yes.
+TEST_F(ConvertImagesTest, WritesNewTexturesAheadAndRemovesThoseNotUsed) {
+  struct Case {
+    const char* answer;
+    bool replaced;
+  } cases[] = {{"n", false}, {"s", false}, {"y", true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.answer);
+    const std::string stem = std::to_string(i);
+    const std::string held = AddImage("held" + stem + ".png", 16, 16);
+    const std::string twice = AddImage("twice" + stem + ".png", 16, 16);
+    const std::string wal = MemoryFileSystem::Canonical(dir.File("twice" + stem + ".wal"));
+    files.AddFile(dir.File("held" + stem + ".wal"), "old");
+    files.durability.clear();
+    options.switches = 0;
+    const auto writtenAhead = [&] {
+      std::size_t count = 0;
+      for (const std::string& path : files.Paths()) count += path.starts_with(wal + ".tmp") ? 1u : 0u;
+      return count;
+    };
+    // The first question waits until both listings of the twice-listed image
+    // have their file written ahead.
+    const int keysBefore = console.keysRead;
+    std::size_t aheadAtQuestion = 0;
+    console.beforeKey = [&] {
+      if (console.keysRead != keysBefore + 1) return;
+      for (int wait = 0; wait < 10000 && writtenAhead() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      aheadAtQuestion = writtenAhead();
+    };
+    console.PressKeys(std::string("y") + c.answer);
+    Run({held, twice, twice}, 3);
+    ASSERT_EQ(aheadAtQuestion, 2u);
+    EXPECT_EQ(console.keysRead, keysBefore + 2);
+    EXPECT_EQ(Bytes(wal).size(), 440u);
+    EXPECT_EQ(files.Paths().size(), 4 * (i + 1)) << "no temporary file left";
+    std::vector<std::string> placed;
+    for (const std::string& step : files.durability) {
+      if (step.starts_with("move ") || step.starts_with("replace ")) placed.push_back(step.substr(0, step.find(' ')));
+    }
+    EXPECT_EQ(placed, c.replaced ? (std::vector<std::string>{"replace", "move", "replace"})
+                                 : (std::vector<std::string>{"replace", "move"}));
+    if (c.replaced) {
+      const std::string& last = files.durability.back();
+      const std::string temporary = last.substr(8, last.find(' ', 8) - 8);
+      EXPECT_NE(std::find(files.durability.begin(), files.durability.end(), "flush " + temporary),
+                files.durability.end())
+          << "flushed before it replaced the first listing's file";
+    }
+  }
+}
+
 TEST_F(ConvertImagesTest, TakesTheAlphaThresholdFromTheOptions) {
   options.alphaThreshold = 256;
   Run({AddImage("clear.png", 16, 16)});

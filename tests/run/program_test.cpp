@@ -90,16 +90,16 @@ TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
   files.AddFolder("empty");
   const InMemoryRun textures = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-SubFolders", "-Replace"});
   EXPECT_EQ(textures.status, 0) << textures.text;
-  EXPECT_EQ(files.durability, (std::vector<std::string>{"replace textures/a/one.wal.tmp1 textures/a/one.wal",
+  EXPECT_EQ(files.durability, (std::vector<std::string>{"move textures/a/one.wal.tmp1 textures/a/one.wal",
                                                         "flush textures/a/two.wal.tmp2",
                                                         "replace textures/a/two.wal.tmp2 textures/a/two.wal",
-                                                        "replace textures/b/three.wal.tmp3 textures/b/three.wal",
+                                                        "move textures/b/three.wal.tmp3 textures/b/three.wal",
                                                         "flush folder textures/a", "flush folder textures/b"}));
 
   files.durability.clear();
   const InMemoryRun table = RunInMemory(files, {"-PAL", "q2", "-F", "empty", "-LU", "q2.dat"});
   EXPECT_EQ(table.status, 5) << table.text;
-  EXPECT_EQ(files.durability, (std::vector<std::string>{"replace q2.dat.tmp4 q2.dat", "flush folder "}));
+  EXPECT_EQ(files.durability, (std::vector<std::string>{"move q2.dat.tmp4 q2.dat", "flush folder "}));
 }
 
 TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {

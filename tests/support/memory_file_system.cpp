@@ -239,6 +239,17 @@ bool MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool MemoryFileSystem::MoveToUnusedName(std::string_view from, std::string_view to) {
+  const auto lock = Lock();
+  Node* source = Get(from);
+  if (source == nullptr || Get(to) != nullptr) return false;
+  durability.push_back("move " + Canonical(from) + " " + Canonical(to));
+  Node moved = std::move(*source);
+  nodes_.erase(Canonical(from));
+  nodes_[Canonical(to)] = std::move(moved);
+  return true;
+}
+
 bool MemoryFileSystem::InUse(std::string_view path) {
   const auto lock = Lock();
   return heldOpen.contains(Canonical(path));

@@ -48,8 +48,9 @@ class MemoryFileSystem final : public FileSystem {
   bool flushesFail = false;          // File::Flush reports failure
   bool deletesFail = false;          // Delete refuses every file
   int deletes = 0;
-  // Every flush of a file or a folder and every replacement, in order:
-  // "flush PATH", "replace FROM TO" and "flush folder PATH", paths canonical.
+  // Every flush of a file or a folder and every file put in place, in order:
+  // "flush PATH", "replace FROM TO", "move FROM TO" (MoveToUnusedName) and
+  // "flush folder PATH", paths canonical.
   std::vector<std::string> durability;
 
   std::string currentDirectory = "/work";
@@ -68,6 +69,7 @@ class MemoryFileSystem final : public FileSystem {
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus CreateTemporary(std::string_view target, std::string& temporaryPath, std::unique_ptr<File>& file) override;
   bool Replace(std::string_view from, std::string_view to) override;
+  bool MoveToUnusedName(std::string_view from, std::string_view to) override;
   bool InUse(std::string_view path) override;
   bool Delete(std::string_view path) override;
   void FlushFolder(std::string_view folder) override;

@@ -35,6 +35,7 @@ int TestConsole::ReadKey() {
 }
 
 void TestConsole::Emit(std::string_view bytes) {
+  ++emits;
   text += bytes;
   if (!runs.empty() && runs.back().first == Color()) {
     runs.back().second += bytes;

@@ -19,6 +19,7 @@ class TestConsole final : public Console {
   bool utf8 = false;  // count columns as a UTF-8 window does
 
   std::string text;                               // every byte written
+  int emits = 0;                                  // the pieces the bytes reached the output in
   std::vector<std::pair<int, std::string>> runs;  // text in the colour it was written in
   std::vector<int> colorsSet;                     // every SetColor, in order
   std::vector<std::pair<int, int>> erased;        // every EraseWritten: start and end column

@@ -444,7 +444,7 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     WalTexture texture;
     ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kWritten);
     const std::vector<std::uint8_t> levels(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end());
-    KeepReplacedSurface(disk, texture);
+    KeepReplacedSurface(disk, texture, disk.Find(texture.path));
     ExpectSurface(texture.bytes, c.written);
     EXPECT_EQ(std::vector<std::uint8_t>(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end()), levels);
   }

@@ -32,12 +32,6 @@ std::string_view FolderOf(std::string_view path) { return path.substr(0, path.si
 // ".tmp" and six digits.
 constexpr std::size_t kTemporarySuffixSize = 10;
 
-// The longest name the folder takes.
-std::size_t NameLimit(std::string_view folder) {
-  const long limit = ::pathconf(folder.empty() ? "." : Text(folder).c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
-}
-
 unsigned TemporaryNumber() {
   static std::mutex mutex;
   static std::minstd_rand random(static_cast<unsigned>(::getpid()));
@@ -188,6 +182,15 @@ OpenStatus Adopt(int fd, std::atomic<int>& openFiles, std::unique_ptr<File>& fil
 
 NativeFileSystem::NativeFileSystem() { InstallTerminationHandlers(); }
 
+std::size_t NativeFileSystem::NameLimit(std::string_view folder) {
+  const std::lock_guard<std::mutex> hold(nameLimitsLock_);
+  if (const auto known = nameLimits_.find(folder); known != nameLimits_.end()) return known->second;
+  const long limit = ::pathconf(folder.empty() ? "." : Text(folder).c_str(), _PC_NAME_MAX);
+  const std::size_t taken = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  nameLimits_.emplace(folder, taken);
+  return taken;
+}
+
 std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
   const size_t slash = pattern.find_last_of('/');
   const std::string folder = slash == std::string_view::npos ? "." : Text(pattern.substr(0, slash + 1));
@@ -213,10 +216,12 @@ std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
 std::optional<DirectoryEntry> NativeFileSystem::Find(std::string_view path) {
   if (path.empty()) return std::nullopt;
   const std::string p = Text(path);
+  // The entry itself first, so that a missing name or a plain file takes one
+  // call; a link takes a second for what it leads to.
   struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) return DirectoryEntry{Text(BaseName(path)), AttributesOf(BaseName(path), &st)};
-  if (::lstat(p.c_str(), &st) == 0) return DirectoryEntry{Text(BaseName(path)), AttributesOf(BaseName(path), nullptr)};
-  return std::nullopt;
+  if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+  const bool resolved = !S_ISLNK(st.st_mode) || ::stat(p.c_str(), &st) == 0;
+  return DirectoryEntry{Text(BaseName(path)), AttributesOf(BaseName(path), resolved ? &st : nullptr)};
 }
 
 std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
@@ -288,21 +293,35 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
 }
 
 bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
-  if (IsReadOnlyFile(to)) {
-    NoteWriteProblem(WriteProblem::kReadOnly);
-    return false;
-  }
-  // Only a file takes the new content's place: a FIFO, device or socket of that
-  // name is left as it is.
-  struct stat st {};
-  if (::lstat(Text(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    NoteWriteProblem(WriteProblem::kNotAFile);
-    return false;
+  const std::string target = Text(to);
+  struct stat entry {};
+  if (::lstat(target.c_str(), &entry) == 0) {
+    // A read-only file is kept, and so is one that a link leads to.
+    struct stat reached = entry;
+    const bool resolved = !S_ISLNK(entry.st_mode) || ::stat(target.c_str(), &reached) == 0;
+    if (resolved && !S_ISDIR(reached.st_mode) && (reached.st_mode & 0222) == 0) {
+      NoteWriteProblem(WriteProblem::kReadOnly);
+      return false;
+    }
+    // Only a file takes the new content's place: a FIFO, device or socket of
+    // that name is left as it is.
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
+      NoteWriteProblem(WriteProblem::kNotAFile);
+      return false;
+    }
   }
   if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) {
     NoteProblemOf(errno);
     return false;
   }
+  ForgetTemporaryFile(from);
+  return true;
+}
+
+bool NativeFileSystem::MoveToUnusedName(std::string_view from, std::string_view to) {
+  // The look for an entry of that name and the move are one step; a file
+  // system that cannot promise it refuses (EINVAL).
+  if (::renameat2(AT_FDCWD, Text(from).c_str(), AT_FDCWD, Text(to).c_str(), RENAME_NOREPLACE) != 0) return false;
   ForgetTemporaryFile(from);
   return true;
 }

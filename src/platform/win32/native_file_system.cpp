@@ -434,6 +434,14 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool NativeFileSystem::MoveToUnusedName(std::string_view from, std::string_view to) {
+  const std::wstring source = SystemPath(from);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when any entry has the name.
+  if (::MoveFileExW(source.c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH) == 0) return false;
+  Forget(source);
+  return true;
+}
+
 bool NativeFileSystem::InUse(std::string_view path) { return HeldByAnother(SystemPath(path)); }
 
 bool NativeFileSystem::Delete(std::string_view path) {

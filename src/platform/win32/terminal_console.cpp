@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,12 +129,14 @@ int TerminalConsole::Width() {
 
 void TerminalConsole::Emit(std::string_view bytes) {
   if (!outputIsWindow_) {
-    // Logs get the system's own line ends.
+    // Logs get the system's own line ends, each piece in one write.
+    std::string converted;
+    converted.reserve(bytes.size() + 2);
     for (size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
-      WriteBytes(bytes.substr(0, end));
-      WriteBytes("\r\n");
+      converted.append(bytes.substr(0, end)).append("\r\n");
     }
-    WriteBytes(bytes);
+    converted.append(bytes);
+    WriteBytes(converted);
     return;
   }
   // The column counted so far, which a line end inside `bytes` sets back to 0.
