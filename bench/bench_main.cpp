@@ -1,5 +1,6 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [decoders] [run] [threads] [durable]` runs some sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable]` runs some
+// sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     DecoderSection();
     TgaBmpPcxJpegSection();
   }
+  if (wanted("decoder-runs")) DecoderRunSection();
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   if (wanted("durable")) DurableSection();

@@ -1,0 +1,210 @@
+// Whole runs of the program with its own decoders against the rival and the
+// limits they must keep: a Pillow script on the same processors (all of them,
+// and one), the start-up before the first image is opened, and the peak
+// resident set when the processors are restricted to two.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "child_run.h"
+#include "measure.h"
+#include "platform/processors.h"
+#include "sections.h"
+
+namespace morvex::bench {
+namespace {
+
+constexpr int kImages = 400;
+constexpr int kSide = 256;
+constexpr int kPillowRounds = 7;
+constexpr int kStartRounds = 41;
+constexpr int kMemoryRounds = 3;
+constexpr double kAllThreadsTarget = 4.0;
+constexpr double kOneCoreTarget = 3.0;
+constexpr double kStartTarget = 0.010;
+constexpr double kMemoryTolerance = 8 * kMiB;
+
+std::string Processors(const std::vector<int>& set) {
+  std::string text;
+  for (const int p : set) {
+    if (!text.empty()) text.push_back(',');
+    text.append(std::to_string(p));
+  }
+  return text;
+}
+
+// The program over `folder` with the ready table of `root`.
+Launch Conversion(const std::string& root, const std::string& folder, unsigned threads) {
+  return ProgramLaunch({"-PALette", root + "game.act", "-LookUp", root + "game.dat", "-Folder", folder}, folder,
+                       threads);
+}
+
+Launch On(Launch launch, const std::vector<int>& processors) {
+  launch.processors = processors;
+  return launch;
+}
+
+std::string Seconds(double seconds) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+struct Turns {
+  std::vector<double> ours, theirs, ourCpu, theirCpu;
+  int ourStatus = 0, theirStatus = 0;
+};
+
+// The program and the Pillow script over the same folder in turns, each after
+// the textures of the one before are removed.
+Turns TakeTurns(int rounds, const Launch& ours, const Launch& theirs) {
+  Turns t;
+  for (int i = 0; i < rounds; ++i) {
+    RemoveTextures(ours.folder);
+    const ChildRun pillow = RunChild(theirs);
+    RemoveTextures(ours.folder);
+    const ChildRun run = RunChild(ours);
+    t.theirs.push_back(pillow.seconds);
+    t.theirCpu.push_back(pillow.cpuSeconds);
+    t.ours.push_back(run.seconds);
+    t.ourCpu.push_back(run.cpuSeconds);
+    t.theirStatus = std::max(t.theirStatus, pillow.status);
+    t.ourStatus = std::max(t.ourStatus, run.status);
+  }
+  return t;
+}
+
+void PillowRow(const std::string& what, const Turns& t, double target) {
+  const double ours = MedianOf(t.ours), theirs = MedianOf(t.theirs);
+  const double ratio = theirs / ours;
+  const bool ran = t.ourStatus == 0 && t.theirStatus == 0;
+  PrintRow(what,
+           {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target), ran ? Verdict(ratio >= target) : "FAILED",
+            Seconds(MedianOf(t.ourCpu)), Seconds(MedianOf(t.theirCpu))});
+}
+
+void PillowTable(const std::string& root, const std::string& folder) {
+  const std::string python = PillowPython();
+  if (python.empty()) {
+    PrintNote("no /usr/bin/python3 with Pillow (Debian: python3-pil): the Pillow comparison is left out");
+    return;
+  }
+  const std::vector<int> allowed = AllowedProcessors();
+  const unsigned usable = UsableProcessors();
+  const std::vector<int> one{allowed.back()};
+
+  PrintHeading(std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG), ready table, against Pillow",
+               {"morvex", "Pillow", "Pillow/morvex", "target", "", "morvex CPU", "Pillow CPU"});
+  const Turns all = TakeTurns(kPillowRounds, On(Conversion(root, folder, 0), allowed),
+                              On(PillowLaunch(python, root + "game.act", folder, usable), allowed));
+  PillowRow("default threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
+            kAllThreadsTarget);
+  const Turns single = TakeTurns(kPillowRounds, On(Conversion(root, folder, 1), one),
+                                 On(PillowLaunch(python, root + "game.act", folder), one));
+  PillowRow("MORVEX_THREADS=1 / one process, processor " + Processors(one), single, kOneCoreTarget);
+  PrintNote("medians of " + std::to_string(kPillowRounds) +
+            " runs taken in turns, each child given the processors named (sched_setaffinity);");
+  PrintNote("Pool: multiprocessing.Pool, one worker per usable processor, one image a task; CPU: user + system time");
+}
+
+void StartTable(const std::string& root) {
+  const std::string tiny = root + "tiny";
+  const std::string empty = root + "empty";
+  std::filesystem::create_directory(tiny);
+  std::filesystem::create_directory(empty);
+  SaveTexture(tiny + "/tiny.png", 16, 1);
+  Launch watched = Conversion(root, tiny, 0);
+  watched.watchedFile = tiny + "/tiny.png";
+  std::vector<double> firstOpen, whole, none;
+  int unopened = 0;
+  for (int i = 0; i < kStartRounds; ++i) {
+    RemoveTextures(tiny);
+    const ChildRun run = RunChild(watched);
+    if (run.firstOpenSeconds > 0) {
+      firstOpen.push_back(run.firstOpenSeconds);
+    } else {
+      ++unopened;
+    }
+    whole.push_back(run.seconds);
+    none.push_back(RunChild(Conversion(root, empty, 0)).seconds);
+  }
+  PrintHeading("Start-up before the first image, ready table, default threads", {"median", "target", ""});
+  if (firstOpen.empty()) {
+    PrintRow("fork to the first opening of the image", {"never opened", "<= " + Time(kStartTarget), "FAILED"});
+  } else {
+    const double start = MedianOf(firstOpen);
+    PrintRow("fork to the first opening of the image (16x16 PNG)",
+             {Time(start), "<= " + Time(kStartTarget), Verdict(start <= kStartTarget)});
+  }
+  PrintRow("that run, fork to exit", {Time(MedianOf(whole))});
+  PrintRow("a run over an empty folder, fork to exit (status 5)", {Time(MedianOf(none))});
+  PrintNote("medians of " + std::to_string(kStartRounds) +
+            " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
+  PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");
+  if (unopened > 0) PrintNote(std::to_string(unopened) + " runs never opened the image");
+}
+
+struct MemorySetting {
+  std::string what;
+  unsigned threads;
+};
+
+void MemoryTable(const std::string& root, const std::vector<std::pair<std::string, std::string>>& folders) {
+  const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.size() < 2) {
+    PrintNote("fewer than 2 processors: the peak memory on 2 is left out");
+    return;
+  }
+  const std::vector<int> two{allowed[allowed.size() - 2], allowed.back()};
+  const unsigned every = static_cast<unsigned>(allowed.size());
+  const std::vector<MemorySetting> settings = {
+      {"MORVEX_THREADS=2", 2},
+      {"default (MORVEX_THREADS unset)", 0},
+      {"MORVEX_THREADS=" + std::to_string(every) + " (one a processor of the machine)", every}};
+  PrintHeading("Peak RSS of runs on processors " + Processors(two) + " alone, ready table",
+               {"peak RSS", "threads seen", "over =2", "target", ""});
+  for (const auto& [name, folder] : folders) {
+    PrintNote(name);
+    double reference = 0;
+    for (const MemorySetting& s : settings) {
+      double peak = 0;
+      int threads = 0;
+      for (int i = 0; i < kMemoryRounds; ++i) {
+        RemoveTextures(folder);
+        Launch launch = On(Conversion(root, folder, s.threads), two);
+        launch.countThreads = true;
+        const ChildRun run = RunChild(launch);
+        peak = std::max(peak, run.peakBytes);
+        threads = std::max(threads, run.mostThreads);
+      }
+      if (s.threads == 2) reference = peak;
+      const double over = peak - reference;
+      const bool judged = s.threads == 0;
+      PrintRow("  " + s.what, {MiB(peak), std::to_string(threads), s.threads == 2 ? "" : MiB(over),
+                               judged ? "within " + MiB(kMemoryTolerance) : "",
+                               judged ? Verdict(std::abs(over) <= kMemoryTolerance) : ""});
+    }
+  }
+  PrintNote("highest of " + std::to_string(kMemoryRounds) +
+            " runs each (wait4); threads seen: the most tasks in /proc/<pid>/task, polled every ms");
+}
+
+}  // namespace
+
+void DecoderRunSection() {
+  ScratchFolder scratch;
+  const std::string root = scratch.path();
+  WriteGamePalette(root);
+  TextureFolder(root + "small", kImages, kSide);
+  TextureFolder(root + "large", 40, 1024);
+  PillowTable(root, root + "small");
+  StartTable(root);
+  MemoryTable(root, {{std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG)", root + "small"},
+                     {"40 x 1024x1024 (PNG, TGA, JPEG)", root + "large"}});
+}
+
+}  // namespace morvex::bench
