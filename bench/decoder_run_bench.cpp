@@ -11,8 +11,13 @@
 
 #include "bench_files.h"
 #include "child_run.h"
+#include "color/color_table_build.h"
+#include "color/sample_palettes.h"
 #include "measure.h"
+#include "opaque_sink.h"
+#include "palette_shapes.h"
 #include "platform/processors.h"
+#include "run/thread_count.h"
 #include "sections.h"
 
 namespace morvex::bench {
@@ -23,16 +28,25 @@ constexpr int kSide = 256;
 constexpr int kPillowRounds = 7;
 constexpr int kStartRounds = 41;
 constexpr int kMemoryRounds = 3;
+constexpr int kRebuildRounds = 11;
 constexpr double kAllThreadsTarget = 4.0;
 constexpr double kOneCoreTarget = 3.0;
 constexpr double kStartTarget = 0.010;
 constexpr double kMemoryTolerance = 8 * kMiB;
 
+// "0-3,8": runs of consecutive processors joined.
 std::string Processors(const std::vector<int>& set) {
   std::string text;
-  for (const int p : set) {
+  for (std::size_t i = 0; i < set.size();) {
+    std::size_t last = i;
+    while (last + 1 < set.size() && set[last + 1] == set[last] + 1) ++last;
     if (!text.empty()) text.push_back(',');
-    text.append(std::to_string(p));
+    text.append(std::to_string(set[i]));
+    if (last > i) {
+      text.push_back('-');
+      text.append(std::to_string(set[last]));
+    }
+    i = last + 1;
   }
   return text;
 }
@@ -101,14 +115,14 @@ void PillowTable(const std::string& root, const std::string& folder) {
                {"morvex", "Pillow", "Pillow/morvex", "target", "", "morvex CPU", "Pillow CPU"});
   const Turns all = TakeTurns(kPillowRounds, On(Conversion(root, folder, 0), allowed),
                               On(PillowLaunch(python, root + "game.act", folder, usable), allowed));
-  PillowRow("default threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
+  PillowRow("all threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
             kAllThreadsTarget);
   const Turns single = TakeTurns(kPillowRounds, On(Conversion(root, folder, 1), one),
                                  On(PillowLaunch(python, root + "game.act", folder), one));
   PillowRow("MORVEX_THREADS=1 / one process, processor " + Processors(one), single, kOneCoreTarget);
   PrintNote("medians of " + std::to_string(kPillowRounds) +
             " runs taken in turns, each child given the processors named (sched_setaffinity);");
-  PrintNote("Pool: multiprocessing.Pool, one worker per usable processor, one image a task; CPU: user + system time");
+  PrintNote("Pool: multiprocessing.Pool, one worker per usable processor, map over the files; CPU: user + system time");
 }
 
 void StartTable(const std::string& root) {
@@ -119,7 +133,8 @@ void StartTable(const std::string& root) {
   SaveTexture(tiny + "/tiny.png", 16, 1);
   Launch watched = Conversion(root, tiny, 0);
   watched.watchedFile = tiny + "/tiny.png";
-  std::vector<double> firstOpen, whole, none;
+  const Launch untabled = ProgramLaunch({"-PALette", root + "game.act", "-Folder", empty}, empty, 0);
+  std::vector<double> firstOpen, whole, none, noTable;
   int unopened = 0;
   for (int i = 0; i < kStartRounds; ++i) {
     RemoveTextures(tiny);
@@ -131,6 +146,7 @@ void StartTable(const std::string& root) {
     }
     whole.push_back(run.seconds);
     none.push_back(RunChild(Conversion(root, empty, 0)).seconds);
+    noTable.push_back(RunChild(untabled).seconds);
   }
   PrintHeading("Start-up before the first image, ready table, default threads", {"median", "target", ""});
   if (firstOpen.empty()) {
@@ -142,6 +158,17 @@ void StartTable(const std::string& root) {
   }
   PrintRow("that run, fork to exit", {Time(MedianOf(whole))});
   PrintRow("a run over an empty folder, fork to exit (status 5)", {Time(MedianOf(none))});
+  PrintRow("the same without -LookUp: no table read or checked", {Time(MedianOf(noTable))});
+  // What the check of a loaded table costs by itself: the palette's own table
+  // built into fresh memory with the program's default threads.
+  const Palette palette = PaletteOf(samples::GameLikePalette());
+  const unsigned threads = ThreadCount("", UsableProcessors());
+  const double rebuild = Median(kRebuildRounds, [&] {
+    ColorTable built;
+    BuildColorTable(palette, false, built, threads);
+    Consume(built.data(), built.size());
+  });
+  PrintRow("the check's rebuild of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
   PrintNote("medians of " + std::to_string(kStartRounds) +
             " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
   PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");
@@ -164,7 +191,7 @@ void MemoryTable(const std::string& root, const std::vector<std::pair<std::strin
   const std::vector<MemorySetting> settings = {
       {"MORVEX_THREADS=2", 2},
       {"default (MORVEX_THREADS unset)", 0},
-      {"MORVEX_THREADS=" + std::to_string(every) + " (one a processor of the machine)", every}};
+      {"MORVEX_THREADS=" + std::to_string(every) + " (all the machine's)", every}};
   PrintHeading("Peak RSS of runs on processors " + Processors(two) + " alone, ready table",
                {"peak RSS", "threads seen", "over =2", "target", ""});
   for (const auto& [name, folder] : folders) {

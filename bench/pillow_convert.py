@@ -3,7 +3,7 @@ of a folder decoded, its four mip levels made, mapped to the palette without
 dithering and written as a WAL file beside it. Usage:
 pillow_convert.py [--pool N] ACT FOLDER
 With --pool, N worker processes share out the images (multiprocessing.Pool,
-one image a task); without it, one process converts them all."""
+the images in map's own chunks); without it, one process converts them all."""
 import multiprocessing
 import os
 import struct
@@ -51,7 +51,7 @@ def main():
             convert(path)
         return
     with multiprocessing.get_context("fork").Pool(workers) as pool:
-        pool.map(convert, paths, chunksize=1)
+        pool.map(convert, paths)
 
 
 if __name__ == "__main__":
