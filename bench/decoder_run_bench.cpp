@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kImages = 400;
 constexpr int kSide = 256;
+constexpr int kLargeImages = 40;
+constexpr int kLargeSide = 1024;
 constexpr int kPillowRounds = 7;
 constexpr int kStartRounds = 41;
 constexpr int kMemoryRounds = 3;
@@ -70,7 +72,7 @@ std::string Seconds(double seconds) {
 
 struct Turns {
   std::vector<double> ours, theirs, ourCpu, theirCpu;
-  int ourStatus = 0, theirStatus = 0;
+  bool failed = false;  // a run of either ended other than with status 0
 };
 
 // The program and the Pillow script over the same folder in turns, each after
@@ -86,8 +88,7 @@ Turns TakeTurns(int rounds, const Launch& ours, const Launch& theirs) {
     t.theirCpu.push_back(pillow.cpuSeconds);
     t.ours.push_back(run.seconds);
     t.ourCpu.push_back(run.cpuSeconds);
-    t.theirStatus = std::max(t.theirStatus, pillow.status);
-    t.ourStatus = std::max(t.ourStatus, run.status);
+    t.failed = t.failed || pillow.status != 0 || run.status != 0;
   }
   return t;
 }
@@ -95,10 +96,9 @@ Turns TakeTurns(int rounds, const Launch& ours, const Launch& theirs) {
 void PillowRow(const std::string& what, const Turns& t, double target) {
   const double ours = MedianOf(t.ours), theirs = MedianOf(t.theirs);
   const double ratio = theirs / ours;
-  const bool ran = t.ourStatus == 0 && t.theirStatus == 0;
-  PrintRow(what,
-           {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target), ran ? Verdict(ratio >= target) : "FAILED",
-            Seconds(MedianOf(t.ourCpu)), Seconds(MedianOf(t.theirCpu))});
+  PrintRow(what, {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target),
+                  t.failed ? "FAILED" : Verdict(ratio >= target), Seconds(MedianOf(t.ourCpu)),
+                  Seconds(MedianOf(t.theirCpu))});
 }
 
 void PillowTable(const std::string& root, const std::string& folder) {
@@ -108,6 +108,10 @@ void PillowTable(const std::string& root, const std::string& folder) {
     return;
   }
   const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.empty()) {
+    PrintNote("this process's processors are unknown: the Pillow comparison is left out");
+    return;
+  }
   const unsigned usable = UsableProcessors();
   const std::vector<int> one{allowed.back()};
 
@@ -200,6 +204,7 @@ void MemoryTable(const std::string& root, const std::vector<std::pair<std::strin
     for (const MemorySetting& s : settings) {
       double peak = 0;
       int threads = 0;
+      bool failed = false;
       for (int i = 0; i < kMemoryRounds; ++i) {
         RemoveTextures(folder);
         Launch launch = On(Conversion(root, folder, s.threads), two);
@@ -207,13 +212,16 @@ void MemoryTable(const std::string& root, const std::vector<std::pair<std::strin
         const ChildRun run = RunChild(launch);
         peak = std::max(peak, run.peakBytes);
         threads = std::max(threads, run.mostThreads);
+        failed = failed || run.status != 0;
       }
       if (s.threads == 2) reference = peak;
       const double over = peak - reference;
       const bool judged = s.threads == 0;
       PrintRow("  " + s.what, {MiB(peak), std::to_string(threads), s.threads == 2 ? "" : MiB(over),
                                judged ? "within " + MiB(kMemoryTolerance) : "",
-                               judged ? Verdict(std::abs(over) <= kMemoryTolerance) : ""});
+                               failed   ? "FAILED"
+                               : judged ? Verdict(std::abs(over) <= kMemoryTolerance)
+                                        : ""});
     }
   }
   PrintNote("highest of " + std::to_string(kMemoryRounds) +
@@ -227,11 +235,11 @@ void DecoderRunSection() {
   const std::string root = scratch.path();
   WriteGamePalette(root);
   TextureFolder(root + "small", kImages, kSide);
-  TextureFolder(root + "large", 40, 1024);
+  TextureFolder(root + "large", kLargeImages, kLargeSide);
   PillowTable(root, root + "small");
   StartTable(root);
   MemoryTable(root, {{std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG)", root + "small"},
-                     {"40 x 1024x1024 (PNG, TGA, JPEG)", root + "large"}});
+                     {std::to_string(kLargeImages) + " x 1024x1024 (PNG, TGA, JPEG)", root + "large"}});
 }
 
 }  // namespace morvex::bench
