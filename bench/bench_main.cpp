@@ -1,5 +1,6 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [decoders] [run] [threads] [durable]` runs some sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable]` runs some
+// sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,12 +14,24 @@
 #include "sections.h"
 #include "support/image_library.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Large blocks always come from fresh pages, as the one table of a run does;
+// otherwise the allocator would hand back the pages of the previous run. And
+// the freed heap goes back to the system: a forked child's peak resident set
+// starts from this process's.
+void UseFreshPages() {
 #if defined(__GLIBC__)
-  // Large blocks always come from fresh pages, as the one table of a run does;
-  // otherwise the allocator would hand back the pages of the previous run.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  malloc_trim(0);
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UseFreshPages();
   using namespace morvex::bench;
   const morvex::ImageLibrary library;
   const auto wanted = [&](const char* section) {
@@ -41,7 +54,10 @@ int main(int argc, char** argv) {
     morvex::KeepFreedMemoryForReuse();
     DecoderSection();
     TgaBmpPcxJpegSection();
+    // What the decoders kept would be the floor of every later child's peak.
+    UseFreshPages();
   }
+  if (wanted("decoder-runs")) DecoderRunSection();
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   if (wanted("durable")) DurableSection();

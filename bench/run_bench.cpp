@@ -1,21 +1,15 @@
 // Whole runs of the built program over generated folders, with a ready table:
 // throughput, the share of the run that is decoding, start-up, growth with the
 // number of images, and the peak resident set.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_files.h"
+#include "child_run.h"
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
@@ -34,76 +28,6 @@ namespace {
 constexpr int kImages = 200;
 constexpr int kSide = 256;
 constexpr int kLargeSide = 4096;
-constexpr double kMiB = 1024.0 * 1024.0;
-
-struct ChildRun {
-  double seconds = 0;
-  double cpuSeconds = 0;     // the child's user and system time
-  double stolenSeconds = 0;  // processor time the host took from this machine meanwhile
-  double peakBytes = 0;      // the child's own peak resident set
-  int status = -1;
-};
-
-// The whole machine's steal time so far, in seconds: on a virtual machine, the
-// time its processors were ready to run but the host ran something else.
-// Nothing on other systems or where /proc/stat has no such field.
-double StealSeconds() {
-  std::ifstream stat("/proc/stat");
-  std::string cpu;
-  double fields[8] = {};
-  stat >> cpu;
-  for (double& field : fields) stat >> field;
-  if (!stat || cpu != "cpu") return 0;
-  return fields[7] / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-double Seconds(const struct timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-// Runs the program in `folder` with no input and its output thrown away;
-// `threads` 0 leaves MORVEX_THREADS unset, so the program takes its default.
-ChildRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder, unsigned threads = 1) {
-  ChildRun run;
-  if (threads == 0) {
-    ::unsetenv("MORVEX_THREADS");
-  } else {
-    ::setenv("MORVEX_THREADS", std::to_string(threads).c_str(), 1);
-  }
-  const double stealAtStart = StealSeconds();
-  const auto start = Clock::now();
-  // fork, not vfork or posix_spawn: the child's peak then starts from this
-  // process's resident set at the fork, not from its highest ever.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copies = arguments;
-    std::string binary = MORVEX_BINARY;
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
-    run.seconds = SecondsSince(start);
-    run.stolenSeconds = StealSeconds() - stealAtStart;
-    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
-}
-
-void RemoveTextures(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".wal") std::filesystem::remove(entry.path());
-  }
-}
 
 struct Measured {
   double seconds = 0;     // median wall time
@@ -147,19 +71,6 @@ std::string Name(int i) {
 
 // The memory budget: the table, twice the largest image's pixels, 8 MiB.
 double MemoryLimit(int side) { return 16 * kMiB + 2.0 * side * side * 4 + 8 * kMiB; }
-
-// The game-like palette as game.act and its 24-bit table as game.dat in `root`.
-void WriteGamePalette(const std::string& root) {
-  const Palette palette = PaletteOf(samples::GameLikePalette());
-  std::vector<std::uint8_t> act;
-  for (const std::uint32_t c : palette.colors) {
-    for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));
-  }
-  WriteBytes(root + "game.act", act);
-  ColorTable table;
-  BuildColorTable(palette, false, table);
-  WriteBytes(root + "game.dat", table);
-}
 
 }  // namespace
 
@@ -265,36 +176,12 @@ constexpr int kLargeImages = 40;
 constexpr int kLargeImageSide = 1024;
 constexpr double kMemoryAllowance = 48 * kMiB;  // all threads against one, 256 x 256 textures
 
-// A folder of `count` textures, a third each PNG, TGA and JPEG.
-std::vector<std::string> TextureFolder(const std::string& folder, int count, int side) {
-  std::filesystem::create_directory(folder);
-  std::vector<std::string> files;
-  for (int i = 0; i < count; ++i) {
-    const TextureFormat format = i % 3 == 0   ? TextureFormat::kPng
-                                 : i % 3 == 1 ? TextureFormat::kTarga
-                                              : TextureFormat::kJpeg;
-    char name[32];
-    std::snprintf(name, sizeof name, "tex%03d.%s", i, i % 3 == 0 ? "png" : i % 3 == 1 ? "tga" : "jpg");
-    files.push_back(folder + "/" + name);
-    SaveTexture(files.back(), side, static_cast<std::uint32_t>(i), format);
-  }
-  return files;
-}
-
-// A Python that has Pillow, or none.
-std::string PillowPython() {
-  for (const char* python : {"python3", "/usr/bin/python3"}) {
-    if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) == 0) return python;
-  }
-  return "";
-}
-
 double PillowRun(int runs, const std::string& python, const std::string& act, const std::string& folder) {
-  const std::string command = python + " " + MORVEX_PILLOW_SCRIPT + " " + act + " " + folder;
+  const Launch launch = PillowLaunch(python, act, folder);
   return Median(
       runs, [&] { RemoveTextures(folder); },
       [&] {
-        if (std::system(command.c_str()) != 0) std::printf("the Pillow script failed\n");
+        if (RunChild(launch).status != 0) std::printf("the Pillow script failed\n");
       });
 }
 

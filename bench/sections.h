@@ -12,6 +12,8 @@ void SearchSection();
 void ImageSection();
 void DecoderSection();
 void TgaBmpPcxJpegSection();
+// Whole runs with the program's own decoders: against Pillow, start-up, memory on two processors.
+void DecoderRunSection();
 void RunSection();
 void ThreadSection();
 void DurableSection();

@@ -1,0 +1,245 @@
+// Whole runs of the program with its own decoders against the rival and the
+// limits they must keep: a Pillow script on the same processors (all of them,
+// and one), the start-up before the first image is opened, and the peak
+// resident set when the processors are restricted to two.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "child_run.h"
+#include "color/color_table_build.h"
+#include "color/sample_palettes.h"
+#include "measure.h"
+#include "opaque_sink.h"
+#include "palette_shapes.h"
+#include "platform/processors.h"
+#include "run/thread_count.h"
+#include "sections.h"
+
+namespace morvex::bench {
+namespace {
+
+constexpr int kImages = 400;
+constexpr int kSide = 256;
+constexpr int kLargeImages = 40;
+constexpr int kLargeSide = 1024;
+constexpr int kPillowRounds = 7;
+constexpr int kStartRounds = 41;
+constexpr int kMemoryRounds = 3;
+constexpr int kRebuildRounds = 11;
+constexpr double kAllThreadsTarget = 4.0;
+constexpr double kOneCoreTarget = 3.0;
+constexpr double kStartTarget = 0.010;
+constexpr double kMemoryTolerance = 8 * kMiB;
+
+// "0-3,8": runs of consecutive processors joined.
+std::string Processors(const std::vector<int>& set) {
+  std::string text;
+  for (std::size_t i = 0; i < set.size();) {
+    std::size_t last = i;
+    while (last + 1 < set.size() && set[last + 1] == set[last] + 1) ++last;
+    if (!text.empty()) text.push_back(',');
+    text.append(std::to_string(set[i]));
+    if (last > i) {
+      text.push_back('-');
+      text.append(std::to_string(set[last]));
+    }
+    i = last + 1;
+  }
+  return text;
+}
+
+// The program over `folder` with the ready table of `root`.
+Launch Conversion(const std::string& root, const std::string& folder, unsigned threads) {
+  return ProgramLaunch({"-PALette", root + "game.act", "-LookUp", root + "game.dat", "-Folder", folder}, folder,
+                       threads);
+}
+
+Launch On(Launch launch, const std::vector<int>& processors) {
+  launch.processors = processors;
+  return launch;
+}
+
+std::string Seconds(double seconds) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+struct Turns {
+  std::vector<double> ours, theirs, ourCpu, theirCpu;
+  bool failed = false;  // a run of either ended other than with status 0
+};
+
+// The program and the Pillow script over the same folder in turns, each after
+// the textures of the one before are removed.
+Turns TakeTurns(int rounds, const Launch& ours, const Launch& theirs) {
+  Turns t;
+  for (int i = 0; i < rounds; ++i) {
+    RemoveTextures(ours.folder);
+    const ChildRun pillow = RunChild(theirs);
+    RemoveTextures(ours.folder);
+    const ChildRun run = RunChild(ours);
+    t.theirs.push_back(pillow.seconds);
+    t.theirCpu.push_back(pillow.cpuSeconds);
+    t.ours.push_back(run.seconds);
+    t.ourCpu.push_back(run.cpuSeconds);
+    t.failed = t.failed || pillow.status != 0 || run.status != 0;
+  }
+  return t;
+}
+
+void PillowRow(const std::string& what, const Turns& t, double target) {
+  const double ours = MedianOf(t.ours), theirs = MedianOf(t.theirs);
+  const double ratio = theirs / ours;
+  PrintRow(what, {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target),
+                  t.failed ? "FAILED" : Verdict(ratio >= target), Seconds(MedianOf(t.ourCpu)),
+                  Seconds(MedianOf(t.theirCpu))});
+}
+
+void PillowTable(const std::string& root, const std::string& folder) {
+  const std::string python = PillowPython();
+  if (python.empty()) {
+    PrintNote("no /usr/bin/python3 with Pillow (Debian: python3-pil): the Pillow comparison is left out");
+    return;
+  }
+  const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.empty()) {
+    PrintNote("this process's processors are unknown: the Pillow comparison is left out");
+    return;
+  }
+  const unsigned usable = UsableProcessors();
+  const std::vector<int> one{allowed.back()};
+
+  PrintHeading(std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG), ready table, against Pillow",
+               {"morvex", "Pillow", "Pillow/morvex", "target", "", "morvex CPU", "Pillow CPU"});
+  const Turns all = TakeTurns(kPillowRounds, On(Conversion(root, folder, 0), allowed),
+                              On(PillowLaunch(python, root + "game.act", folder, usable), allowed));
+  PillowRow("all threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
+            kAllThreadsTarget);
+  const Turns single = TakeTurns(kPillowRounds, On(Conversion(root, folder, 1), one),
+                                 On(PillowLaunch(python, root + "game.act", folder), one));
+  PillowRow("MORVEX_THREADS=1 / one process, processor " + Processors(one), single, kOneCoreTarget);
+  PrintNote("medians of " + std::to_string(kPillowRounds) +
+            " runs taken in turns, each child given the processors named (sched_setaffinity);");
+  PrintNote("Pool: multiprocessing.Pool, one worker per usable processor, map over the files; CPU: user + system time");
+}
+
+void StartTable(const std::string& root) {
+  const std::string tiny = root + "tiny";
+  const std::string empty = root + "empty";
+  std::filesystem::create_directory(tiny);
+  std::filesystem::create_directory(empty);
+  SaveTexture(tiny + "/tiny.png", 16, 1);
+  Launch watched = Conversion(root, tiny, 0);
+  watched.watchedFile = tiny + "/tiny.png";
+  const Launch untabled = ProgramLaunch({"-PALette", root + "game.act", "-Folder", empty}, empty, 0);
+  std::vector<double> firstOpen, whole, none, noTable;
+  int unopened = 0;
+  for (int i = 0; i < kStartRounds; ++i) {
+    RemoveTextures(tiny);
+    const ChildRun run = RunChild(watched);
+    if (run.firstOpenSeconds > 0) {
+      firstOpen.push_back(run.firstOpenSeconds);
+    } else {
+      ++unopened;
+    }
+    whole.push_back(run.seconds);
+    none.push_back(RunChild(Conversion(root, empty, 0)).seconds);
+    noTable.push_back(RunChild(untabled).seconds);
+  }
+  PrintHeading("Start-up before the first image, ready table, default threads", {"median", "target", ""});
+  if (firstOpen.empty()) {
+    PrintRow("fork to the first opening of the image", {"never opened", "<= " + Time(kStartTarget), "FAILED"});
+  } else {
+    const double start = MedianOf(firstOpen);
+    PrintRow("fork to the first opening of the image (16x16 PNG)",
+             {Time(start), "<= " + Time(kStartTarget), Verdict(start <= kStartTarget)});
+  }
+  PrintRow("that run, fork to exit", {Time(MedianOf(whole))});
+  PrintRow("a run over an empty folder, fork to exit (status 5)", {Time(MedianOf(none))});
+  PrintRow("the same without -LookUp: no table read or checked", {Time(MedianOf(noTable))});
+  // What the check of a loaded table costs by itself: the palette's own table
+  // built into fresh memory with the program's default threads.
+  const Palette palette = PaletteOf(samples::GameLikePalette());
+  const unsigned threads = ThreadCount("", UsableProcessors());
+  const double rebuild = Median(kRebuildRounds, [&] {
+    ColorTable built;
+    BuildColorTable(palette, false, built, threads);
+    Consume(built.data(), built.size());
+  });
+  PrintRow("the check's rebuild of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
+  PrintNote("medians of " + std::to_string(kStartRounds) +
+            " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
+  PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");
+  if (unopened > 0) PrintNote(std::to_string(unopened) + " runs never opened the image");
+}
+
+struct MemorySetting {
+  std::string what;
+  unsigned threads;
+};
+
+void MemoryTable(const std::string& root, const std::vector<std::pair<std::string, std::string>>& folders) {
+  const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.size() < 2) {
+    PrintNote("fewer than 2 processors: the peak memory on 2 is left out");
+    return;
+  }
+  const std::vector<int> two{allowed[allowed.size() - 2], allowed.back()};
+  const unsigned every = static_cast<unsigned>(allowed.size());
+  const std::vector<MemorySetting> settings = {
+      {"MORVEX_THREADS=2", 2},
+      {"default (MORVEX_THREADS unset)", 0},
+      {"MORVEX_THREADS=" + std::to_string(every) + " (all the machine's)", every}};
+  PrintHeading("Peak RSS of runs on processors " + Processors(two) + " alone, ready table",
+               {"peak RSS", "threads seen", "over =2", "target", ""});
+  for (const auto& [name, folder] : folders) {
+    PrintNote(name);
+    double reference = 0;
+    for (const MemorySetting& s : settings) {
+      double peak = 0;
+      int threads = 0;
+      bool failed = false;
+      for (int i = 0; i < kMemoryRounds; ++i) {
+        RemoveTextures(folder);
+        Launch launch = On(Conversion(root, folder, s.threads), two);
+        launch.countThreads = true;
+        const ChildRun run = RunChild(launch);
+        peak = std::max(peak, run.peakBytes);
+        threads = std::max(threads, run.mostThreads);
+        failed = failed || run.status != 0;
+      }
+      if (s.threads == 2) reference = peak;
+      const double over = peak - reference;
+      const bool judged = s.threads == 0;
+      PrintRow("  " + s.what, {MiB(peak), std::to_string(threads), s.threads == 2 ? "" : MiB(over),
+                               judged ? "within " + MiB(kMemoryTolerance) : "",
+                               failed   ? "FAILED"
+                               : judged ? Verdict(std::abs(over) <= kMemoryTolerance)
+                                        : ""});
+    }
+  }
+  PrintNote("highest of " + std::to_string(kMemoryRounds) +
+            " runs each (wait4); threads seen: the most tasks in /proc/<pid>/task, polled every ms");
+}
+
+}  // namespace
+
+void DecoderRunSection() {
+  ScratchFolder scratch;
+  const std::string root = scratch.path();
+  WriteGamePalette(root);
+  TextureFolder(root + "small", kImages, kSide);
+  TextureFolder(root + "large", kLargeImages, kLargeSide);
+  PillowTable(root, root + "small");
+  StartTable(root);
+  MemoryTable(root, {{std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG)", root + "small"},
+                     {std::to_string(kLargeImages) + " x 1024x1024 (PNG, TGA, JPEG)", root + "large"}});
+}
+
+}  // namespace morvex::bench
