@@ -13,10 +13,13 @@
 #include "child_run.h"
 #include "color/color_table_build.h"
 #include "color/sample_palettes.h"
+#include "image/png_encoder.h"
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
+#include "platform/memory_size.h"
 #include "platform/processors.h"
+#include "run/memory_budget.h"
 #include "run/thread_count.h"
 #include "sections.h"
 
@@ -35,6 +38,8 @@ constexpr double kAllThreadsTarget = 4.0;
 constexpr double kOneCoreTarget = 3.0;
 constexpr double kStartTarget = 0.010;
 constexpr double kMemoryTolerance = 8 * kMiB;
+constexpr int kHugeImages = 16;
+constexpr std::uint32_t kHugeSide = 8192;
 
 // "0-3,8": runs of consecutive processors joined.
 std::string Processors(const std::vector<int>& set) {
@@ -228,6 +233,39 @@ void MemoryTable(const std::string& root, const std::vector<std::pair<std::strin
             " runs each (wait4); threads seen: the most tasks in /proc/<pid>/task, polled every ms");
 }
 
+// The largest pictures accepted, more of them than threads could hold at once
+// within the memory budget: plain PNGs of one colour, so that writing them is quick.
+void BudgetTable(const std::string& root) {
+  const std::string folder = root + "huge/";
+  std::filesystem::create_directory(folder);
+  {
+    std::vector<std::uint8_t> rgba(std::size_t{kHugeSide} * kHugeSide * 4, 0x60);
+    const std::vector<std::uint8_t> png = EncodePng(kHugeSide, kHugeSide, rgba);
+    for (int i = 0; i < kHugeImages; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "huge%02d.png", i);
+      if (png.empty() || !WriteBytes(folder + name, png)) {
+        PrintNote("the 8192x8192 pictures could not be written");
+        return;
+      }
+    }
+  }
+  const double array = 4.0 * kHugeSide * kHugeSide;
+  const auto budget = static_cast<double>(ImageMemoryBudget(UsableMemory()));
+  // The oldest image may pass the budget by its own claim: the file, its array
+  // and a quarter more for inflated rows, and its texture.
+  const double bound = budget + array * 1.25 + array / 3;
+  const ChildRun run = RunChild(Conversion(root, folder, 0));
+  PrintHeading(std::to_string(kHugeImages) + " x 8192x8192 (PNG), all threads, ready table",
+               {"peak RSS", "16 arrays", "budget", "target", ""});
+  PrintRow("  memory budget for the images in flight",
+           {MiB(run.peakBytes), MiB(kHugeImages * array), MiB(budget), "<= " + MiB(bound),
+            run.status != 0 ? "FAILED" : Verdict(run.peakBytes <= bound)});
+  PrintNote("target: the budget (a quarter of the usable memory, at most 1 GiB) and one image's own claim; " +
+            Seconds(run.seconds) + " for the run");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 void DecoderRunSection() {
@@ -240,6 +278,7 @@ void DecoderRunSection() {
   StartTable(root);
   MemoryTable(root, {{std::to_string(kImages) + " x 256x256 (PNG, TGA, JPEG)", root + "small"},
                      {std::to_string(kLargeImages) + " x 1024x1024 (PNG, TGA, JPEG)", root + "large"}});
+  BudgetTable(root);
 }
 
 }  // namespace morvex::bench
