@@ -1,8 +1,8 @@
 #include "run/color_table_file.h"
 
 #include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
 #include "cmdline/run_options.h"
 #include "color/color_table_build.h"
@@ -36,22 +36,19 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
     const std::int64_t length = file->Length();
     if (IsTableSize(length)) {
       console.WriteLine("Loading conversion table...");
-      // Straight from the file into fresh pages: no pass to clear them first. The
-      // system may not grant them; the search then serves the run.
+      // The palette's own table is built and the file compared with it a piece
+      // at a time, so that the file's copy never needs memory beside it. A table
+      // that cannot be built, or a file read in part, would leave the colours
+      // unchecked: none is kept, and the search serves the run.
       palette.table = ColorTable();
-      try {
-        palette.table.resize(static_cast<std::size_t>(length));
-      } catch (const std::bad_alloc&) {
-        palette.table = ColorTable();
-        return TableResult::kIoError;
+      const TableCheck check = BuildColorTableIfMemory(palette, length == kTable16Size, built, threads)
+                                   ? CompareTableFile(*file, built)
+                                   : TableCheck::kUnchecked;
+      if (check == TableCheck::kMatches) {
+        palette.table = std::move(built);
+        return TableResult::kReady;
       }
-      // A table read in part, or one that cannot be checked, would give wrong
-      // colours without a word: keep none, and let the search serve the run.
-      const bool complete = file->ReadAt(0, palette.table) == palette.table.size();
-      const TableCheck check = complete ? CheckTable(palette, palette.table, threads, built) : TableCheck::kNoMemory;
-      if (check == TableCheck::kMatches) return TableResult::kReady;
-      palette.table = ColorTable();
-      if (check == TableCheck::kNoMemory) return TableResult::kIoError;
+      if (check == TableCheck::kUnchecked) return TableResult::kIoError;
       // Rebuilt like a file of another size, the guard deciding whether it is replaced.
       console.WriteLine("Conversion table does not match the palette");
     }
