@@ -59,12 +59,18 @@ status=0
   -PreView preview.html < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
 echo "(exit status $status)" >> "$build/demo-windows.txt"
 
-# Every texture on either side, compared with the other side's.
-textures=$( (cd "$linux_demo" && find . -name '*.wal'; cd "$work" && find . -name '*.wal') | sort -u)
-[ -n "$textures" ] || fail "the example run wrote no texture"
-for texture in $textures; do
-  cmp -s "$linux_demo/$texture" "$work/$texture" || fail "${texture#./} differs between the two builds"
-done
+# Every texture on either side of two runs (folders $1 and $2), compared with
+# the other side's; $3 names the run. Prints the textures.
+same_textures() {
+  local found texture
+  found=$( (cd "$1" && find . -name '*.wal'; cd "$2" && find . -name '*.wal') | sort -u)
+  [ -n "$found" ] || fail "$3: the run wrote no texture"
+  for texture in $found; do
+    cmp -s "$1/$texture" "$2/$texture" || fail "$3: ${texture#./} differs between the two builds"
+  done
+  echo "$found"
+}
+textures=$(same_textures "$linux_demo" "$work" "the example")
 # The preview page too, byte for byte.
 cmp -s "$linux_demo/preview.html" "$work/preview.html" || fail "preview.html differs between the two builds"
 
@@ -99,11 +105,7 @@ status=0
   > "$mixed/windows.txt" 2> "$mixed/windows.err") || status=$?
 echo "(exit status $status)" >> "$mixed/windows.txt"
 
-mixed_textures=$( (cd "$mixed/linux" && find . -name '*.wal'; cd "$mixed/windows" && find . -name '*.wal') | sort -u)
-[ -n "$mixed_textures" ] || fail "the mixed set's run wrote no texture"
-for texture in $mixed_textures; do
-  cmp -s "$mixed/linux/$texture" "$mixed/windows/$texture" || fail "mixed set: ${texture#./} differs between the two builds"
-done
+mixed_textures=$(same_textures "$mixed/linux" "$mixed/windows" "the mixed set")
 if head -n -1 "$mixed/windows.txt" | grep -qv $'\r$'; then
   fail "a line of the Windows transcript does not end in CRLF: $mixed/windows.txt"
 fi
