@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "child_run.h"
 #include "measure.h"
 #include "opaque_sink.h"
 #include "platform/native_file_system.h"
 #include "sections.h"
 #include "image/gif_decoder.h"
+#include "image/jpeg_decoder.h"
 #include "image/pixel_image.h"
 #include "image/png_decoder.h"
+#include "image/targa_decoder.h"
 #include "support/image_library_oracle.h"
 
 namespace morvex::bench {
@@ -121,6 +124,54 @@ void InflateRow(const std::string& path, std::size_t rowLength, std::size_t rows
            {Time(pair.measured), Time(pair.reference), Ratio(pair.reference / pair.measured)});
 }
 
+// The whole-run figures' 400 textures, each format's files decoded from memory
+// one after another: ours through the format's decoder, the library's through
+// its loader; the speed-up per format and over the whole set.
+void TextureSetRows() {
+  constexpr int kTextures = 400;
+  ScratchFolder folder;
+  struct Group {
+    std::string name;
+    std::string extension;
+    Decoder decoder;
+    std::vector<std::vector<std::uint8_t>> files;
+  };
+  std::vector<Group> groups = {
+      {"PNG", ".png", DecodePng, {}}, {"TGA", ".tga", DecodeTarga, {}}, {"JPEG", ".jpg", DecodeJpeg, {}}};
+  for (const std::string& path : TextureFolder(folder.path() + "set", kTextures, 256)) {
+    for (Group& group : groups) {
+      if (path.ends_with(group.extension)) group.files.push_back(ReadAll(path));
+    }
+  }
+  PrintHeading(std::to_string(kTextures) + " textures of 256x256, every file decoded from memory",
+               {"decoder", "image library", "speed-up", "target", ""});
+  Pair all;
+  for (const Group& group : groups) {
+    const Pair pair = MedianPair(
+        7, [] {},
+        [&] {
+          for (const auto& bytes : group.files) {
+            PixelImage image;
+            static_cast<void>(testing::LoadWithImageLibrary(bytes, image));
+          }
+        },
+        [&] {
+          for (const auto& bytes : group.files) {
+            PixelImage image;
+            if (group.decoder(bytes, image) == DecodeResult::kDecoded) Consume(image.pixels[0]);
+          }
+        });
+    all.reference += pair.reference;
+    all.measured += pair.measured;
+    const double ratio = pair.reference / pair.measured;
+    PrintRow("  " + std::to_string(group.files.size()) + " " + group.name,
+             {Time(pair.measured), Time(pair.reference), Ratio(ratio), ">= 2", Verdict(ratio >= kTarget)});
+  }
+  const double ratio = all.reference / all.measured;
+  PrintRow("  the whole set",
+           {Time(all.measured), Time(all.reference), Ratio(ratio), ">= 2", Verdict(ratio >= kTarget)});
+}
+
 }  // namespace
 
 void DecoderSection() {
@@ -147,6 +198,7 @@ void DecoderSection() {
   DecoderRow("GIF, 8-bit", gif, DecodeGif, 41);
   InflateRow(rgb, 1 + 3 * 256, 256);
   PrintNote("a picture whose inflated stream exceeds a quarter of its pixel array (and 16 MiB) is inflated row by row");
+  TextureSetRows();
 }
 
 }  // namespace morvex::bench
