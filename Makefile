@@ -54,7 +54,7 @@ coverage:
 	cmake --build $(BUILD)-coverage -j $(JOBS)
 	find $(BUILD)-coverage -name '*.gcda' -delete
 	ctest --test-dir $(BUILD)-coverage --output-on-failure
-	gcovr -r . --filter src/ --object-directory $(BUILD)-coverage --print-summary --html-details $(BUILD)-coverage/coverage.html -o /dev/null
+	gcovr -r . --filter src/ --object-directory $(BUILD)-coverage --print-summary --html-details $(BUILD)-coverage/coverage.html
 	gcovr -r . --filter src/ --object-directory $(BUILD)-coverage
 
 # Figures next to their references, measured side by side in one run; they are
