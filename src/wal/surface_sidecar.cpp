@@ -164,8 +164,8 @@ SidecarResult ReadAnimation(const Json& value, std::optional<std::string>& out, 
     return SidecarResult::kWrongKind;
   }
   const auto& name = value.get_ref<const std::string&>();
-  if (name.size() > kTextureNameSize) {
-    problem = "\"animation\" is longer than 32 bytes!";
+  if (name.size() > kLongestTextureName) {
+    problem = "\"animation\" is longer than 31 bytes!";
     return SidecarResult::kNameTooLong;
   }
   out = name;

@@ -17,7 +17,7 @@ struct SurfaceValues {
   std::optional<std::uint32_t> flags;
   std::optional<std::uint32_t> contents;
   std::optional<std::int32_t> value;
-  std::optional<std::string> animation;  // the next frame's texture name, at most 32 bytes
+  std::optional<std::string> animation;  // the next frame's texture name, at most 31 bytes
 };
 
 enum class [[nodiscard]] SidecarResult {
@@ -29,7 +29,7 @@ enum class [[nodiscard]] SidecarResult {
   kWrongKind,    // a key holds a value of the wrong kind
   kUnknownName,  // a flag or contents name that is not in the table
   kOutOfRange,   // a number outside the 32 bits of its field
-  kNameTooLong,  // an animation name that does not fit its 32-byte field
+  kNameTooLong,  // an animation name that leaves no room for the zero byte that ends it
 };
 
 struct SidecarParse {

@@ -169,7 +169,8 @@ TEST_F(ConvertImagesTest, RemembersAlwaysInTheRunsSwitchWord) {
 }
 
 TEST_F(ConvertImagesTest, RefusesANameTooLongBeforeAskingAboutTheExistingFile) {
-  const std::string stem = "textures/walls/abcdefghij/abcdefghijklmnopq";  // 33 characters below textures/
+  // 32 characters below textures/, which would leave the name no zero byte to end it.
+  const std::string stem = "textures/walls/abcdefghij/abcdefghijklmno";
   const std::string entry = AddImage(stem + ".png", 16, 16);
   files.AddFile(dir.File(stem + ".wal"), "old");
   console.PressKeys("y");

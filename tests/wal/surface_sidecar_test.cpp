@@ -47,7 +47,7 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
       {R"({"value": 3e2, "flags": 1.0})", 1, {}, 300, {}},
       {R"({"animation": "e1u1/+1glow"})", {}, {}, {}, "e1u1/+1glow"},
       {R"({"animation": ""})", {}, {}, {}, ""},
-      {R"({"animation": "0123456789abcdef0123456789abcdef"})", {}, {}, {}, "0123456789abcdef0123456789abcdef"},
+      {R"({"animation": "0123456789abcdef0123456789abcde"})", {}, {}, {}, "0123456789abcdef0123456789abcde"},
       // The compilers' keys, whatever they hold, unknown ones and comments of both kinds.
       {"// a glowing frame\n{\"width\": 64, \"height\": [1], \"color\": \"red\", /* lit */ \"value\": 5, "
        "\"Flags\": \"nonsense\"}",
@@ -93,8 +93,8 @@ TEST(SurfaceSidecar, SaysWhatIsWrongWithABadOne) {
       {R"({"animation": 1})", SidecarResult::kWrongKind, R"("animation" must be a string without NUL characters!)"},
       {R"({"animation": "a\u0000b"})", SidecarResult::kWrongKind,
        R"("animation" must be a string without NUL characters!)"},
-      {R"({"animation": "0123456789abcdef0123456789abcdefX"})", SidecarResult::kNameTooLong,
-       R"("animation" is longer than 32 bytes!)"},
+      {R"({"animation": "0123456789abcdef0123456789abcdef"})", SidecarResult::kNameTooLong,
+       R"("animation" is longer than 31 bytes!)"},
       // A surface name is no contents name, and the other way round.
       {R"({"flags": ["LIGHT", "GLOW"]})", SidecarResult::kUnknownName, R"(unknown name "GLOW" in "flags"!)"},
       {R"({"flags": "LAVA"})", SidecarResult::kUnknownName, R"(unknown name "LAVA" in "flags"!)"},
