@@ -24,13 +24,6 @@ using Json = nlohmann::json;
 
 constexpr std::int64_t kLargestSidecar = std::int64_t{1} << 20;
 
-// ASCII only, so that a name means the same under every locale.
-bool EqualsCaseBlind(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 SidecarParse Failure(SidecarResult result, std::string problem) {
   SidecarParse parse;
   parse.result = result;
@@ -92,7 +85,7 @@ SidecarResult FlagBits(const Json& element, std::string_view key, std::span<cons
   if (element.is_string()) {
     const auto& name = element.get_ref<const std::string&>();
     const auto found = std::find_if(names.begin(), names.end(),
-                                    [&](const FlagName& flag) { return EqualsCaseBlind(flag.name, name); });
+                                    [&](const FlagName& flag) { return EqualsAsciiCaseBlind(flag.name, name); });
     if (found != names.end()) {
       bits = found->bit;
       return SidecarResult::kRead;
@@ -185,8 +178,8 @@ bool IsKnownKey(std::string_view key) {
 // or with an "s" too many or too few.
 std::optional<std::string_view> MeantKey(std::string_view key) {
   for (const std::string_view known : kKnownKeys) {
-    if (EqualsCaseBlind(key, known) || EqualsCaseBlind(std::string(key) + "s", known) ||
-        EqualsCaseBlind(key, std::string(known) + "s")) {
+    if (EqualsAsciiCaseBlind(key, known) || EqualsAsciiCaseBlind(std::string(key) + "s", known) ||
+        EqualsAsciiCaseBlind(key, std::string(known) + "s")) {
       return known;
     }
   }
