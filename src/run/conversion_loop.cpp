@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cmdline/run_options.h"
 #include "files/name_suffix.h"
@@ -38,6 +40,8 @@ struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
   WalTexture texture;   // when ready
   std::string sidecar;  // with a bad sidecar: its path, then what is wrong
+  // The lines about a sidecar that is read all the same (unknown keys, say).
+  std::vector<std::string> sidecarWarnings;
   // When ready, for a texture whose file does not exist yet or, under -Replace,
   // one that replaces a file: its file written beside it (and flushed, over a
   // file), so that the finishing only renames it; removed if it is not used. A
@@ -86,6 +90,9 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   }
   const std::string sidecarPath = SidecarPathFor(entry);
   const SidecarParse sidecar = ReadSurfaceSidecar(files, sidecarPath);
+  for (const std::string& warning : sidecar.warnings) {
+    prepared.sidecarWarnings.push_back(PrintableName(sidecarPath) + ": " + warning);
+  }
   if (sidecar.result != SidecarResult::kRead) {
     prepared.verdict = Verdict::kBadSidecar;
     prepared.sidecar = PrintableName(sidecarPath) + ": " + sidecar.problem;
@@ -122,6 +129,7 @@ const char* RefusalOf(Verdict verdict) {
 EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
                          RunOptions& options) {
   EntryOutcome outcome;
+  for (const std::string& line : prepared.sidecarWarnings) console.WriteLine(line);
   if (prepared.verdict == Verdict::kBadSidecar) {
     // The line names the sidecar; a texture already there stays as it is.
     outcome.texturePath = WalPathFor(entry);
