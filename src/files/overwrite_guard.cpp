@@ -19,18 +19,6 @@ bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
   return files.OpenRead(fileName, file) == OpenStatus::kOpened && file->Length() == 0;
 }
 
-// A file whose time cannot be read counts as older than any source, so that it
-// is made again rather than kept on a guess.
-bool IsOutOfDate(FileSystem& files, std::string_view fileName, std::span<const std::string> sources) {
-  const auto made = files.ModificationTime(fileName);
-  if (!made) return true;
-  for (const std::string& source : sources) {
-    const auto changed = files.ModificationTime(source);
-    if (changed && *changed > *made) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
@@ -50,7 +38,7 @@ bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view file
   if (IsEmptyFile(files, fileName)) return true;
 
   if (skipping) return false;
-  if (update.bit != 0 && (switchWord & update.bit) != 0) return IsOutOfDate(files, fileName, update.sources);
+  if (update.bit != 0 && (switchWord & update.bit) != 0) return !update.unchanged;
 
   std::string question = "\"";
   question.append(PrintableName(fileName)).append("\" already exists, replace");

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 
 namespace morvex {
@@ -13,13 +11,13 @@ class FileSystem;
 struct DirectoryEntry;
 
 // How -Update decides without a question: with `bit` set in the switch word and
-// neither Replace nor Skip, an existing file is written again when any of
-// `sources` that exists was modified after it, and kept otherwise; equal times
-// keep it, since file systems with 2-second times and copies that keep times
-// make them equal.
+// neither Replace nor Skip, an existing file is kept when it holds exactly what
+// would be written (`unchanged`, which the caller finds out) and written again
+// otherwise. File times play no part: a changed palette or option, or a new
+// program, changes the bytes whatever the times say.
 struct UpdateRule {
   std::uint32_t bit = 0;
-  std::span<const std::string> sources;
+  bool unchanged = false;
 };
 
 // Decides whether `fileName` may be written now; it never touches the file. True:

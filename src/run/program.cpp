@@ -1,5 +1,7 @@
 #include "run/program.h"
 
+#include <algorithm>
+
 #include "cmdline/command_line_parser.h"
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
@@ -140,6 +142,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   report.append(std::to_string(sourceList.size()))
       .append(" file(s) in ")
       .append(FormatElapsedTime(platform.clock.Seconds() - start));
+  const auto upToDate =
+      std::count_if(outcomes.begin(), outcomes.end(), [](const EntryOutcome& o) { return o.upToDate; });
+  if (upToDate > 0) report.append(", ").append(std::to_string(upToDate)).append(" up to date");
   console.WriteLine(report);
   state.runStatus = ExitStatus(tableResult);
   return state.runStatus;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 #include "cmdline/run_options.h"
 #include "support/memory_file_system.h"
@@ -168,50 +167,30 @@ TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   EXPECT_EQ(files.deletes, 0);
 }
 
-TEST(ConfirmOverwrite, UpdatesWhatIsOlderThanItsSourcesWithoutAsking) {
-  constexpr char kImage[] = "base/e1u1/floor1_1.png";
-  constexpr char kSidecar[] = "base/e1u1/floor1_1.wal_json";
-  constexpr char kPalette[] = "q2.act";
-  constexpr std::int64_t kTexture = 2'000'000'000;
-  constexpr std::int64_t kAbsent = -1;
+TEST(ConfirmOverwrite, UnderUpdateKeepsAnUnchangedFileAndWritesAChangedOneWithoutAsking) {
   struct Case {
     const char* what;
     bool present;
-    std::int64_t image, sidecar, palette;  // times; kAbsent: no such file
+    bool unchanged;
     std::uint32_t switches;
     bool written;
   } cases[] = {
-      {"all sources older", true, kTexture - 1, kTexture - 1, kTexture - 1, SwitchUpdate, false},
-      {"equal times", true, kTexture, kTexture, kTexture, SwitchUpdate, false},
-      {"image a nanosecond newer", true, kTexture + 1, kTexture - 1, kTexture - 1, SwitchUpdate, true},
-      {"sidecar newer", true, kTexture - 1, kTexture + 1, kTexture - 1, SwitchUpdate, true},
-      {"palette newer", true, kTexture - 1, kTexture - 1, kTexture + 1, SwitchUpdate, true},
-      {"no sidecar", true, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate, false},
-      {"no texture", false, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate, true},
-      {"skip wins", true, kTexture + 1, kAbsent, kTexture - 1, SwitchUpdate | SwitchSkip, false},
-      {"replace replaces", true, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate | SwitchReplace, true},
+      {"unchanged", true, true, SwitchUpdate, false},
+      {"changed", true, false, SwitchUpdate, true},
+      {"no file", false, false, SwitchUpdate, true},
+      {"skip wins", true, false, SwitchUpdate | SwitchSkip, false},
+      {"replace replaces", true, true, SwitchUpdate | SwitchReplace, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
-    const std::pair<const char*, std::int64_t> sources[] = {
-        {kImage, c.image}, {kSidecar, c.sidecar}, {kPalette, c.palette}};
-    for (const auto& [path, time] : sources) {
-      if (time == kAbsent) continue;
-      files.now = time;
-      files.AddFile(path, "source");
-    }
-    if (c.present) {
-      files.now = kTexture;
-      files.AddFile(kPath, "old");
-    }
-    const std::string paths[] = {kImage, kSidecar, kPalette};
+    if (c.present) files.AddFile(kPath, "old");
     TestConsole console;
     console.PressKeys("n");  // a question would be answered No
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(
-        ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, paths}),
-        c.written);
+    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
+                               UpdateRule{SwitchUpdate, c.unchanged}),
+              c.written);
     EXPECT_EQ(console.text, "") << "nothing asked, nothing said";
     EXPECT_EQ(switches, c.switches);
   }
@@ -219,16 +198,11 @@ TEST(ConfirmOverwrite, UpdatesWhatIsOlderThanItsSourcesWithoutAsking) {
 
 TEST(ConfirmOverwrite, AsksAsEverWithoutTheUpdateSwitch) {
   MemoryFileSystem files;
-  files.now = 5;
-  files.AddFile("a.png", "image");
-  files.now = 1;
   files.AddFile(kPath, "old");
-  const std::string sources[] = {"a.png"};
   TestConsole console;
   console.PressKeys("n");
   std::uint32_t switches = 0;
-  EXPECT_FALSE(
-      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, sources}));
+  EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate}));
   EXPECT_EQ(console.text, std::string(kQuestion) + "\n");
 }
 

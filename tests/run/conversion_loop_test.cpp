@@ -37,10 +37,10 @@ class ConvertImagesTest : public ::testing::Test {
     for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | i << 16);
   }
 
-  std::string AddImage(const std::string& name, int width, int height) {
+  std::string AddImage(const std::string& name, int width, int height, std::uint32_t color = 0xFF400000u) {
     const std::string path = dir.File(name);
     std::vector<std::uint8_t> bytes =
-        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [](int, int) { return 0xFF400000u; }));
+        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [=](int, int) { return color; }));
     EXPECT_FALSE(bytes.empty());
     files.AddFile(path, std::move(bytes));
     return path;
@@ -217,45 +217,58 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
   }
 }
 
-TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette) {
-  // Images at time 10, the palette at 5; what the run writes gets time 30.
+// -Update converts every entry and writes only what would change, whatever
+// the files' times: textures written at time 10, the run at time 30.
+TEST_F(ConvertImagesTest, UpdatesExactlyTheTexturesWhoseBytesWouldChange) {
+  enum Change { kNone, kTouched, kRepainted, kSidecar, kFlagged, kGone, kNotAWal };
   struct Case {
     const char* stem;
-    std::int64_t texture;  // -1: none
-    std::int64_t sidecar;  // -1: none
+    Change change;
     bool readOnly;
     bool written;
   } cases[] = {
-      {"older", 9, -1, false, true},   {"same", 10, -1, false, false},   {"newer", 20, -1, false, false},
-      {"absent", -1, -1, false, true}, {"sidecar", 20, 21, false, true}, {"oldsidecar", 20, 19, false, false},
-      {"locked", 9, -1, true, false},
+      {"same", kNone, false, false},
+      {"touched", kTouched, false, false},
+      {"repainted", kRepainted, false, true},
+      {"sidecar", kSidecar, false, true},
+      // Values set with another tool are kept, so the texture is what a conversion gives.
+      {"flagged", kFlagged, false, false},
+      {"gone", kGone, false, true},
+      {"notawal", kNotAWal, false, true},
+      {"locked", kRepainted, true, false},
+      {"lockedsame", kNone, true, false},
   };
-  files.now = 5;
-  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
-  options.palettePath = "q2.act";
-  options.switches = SwitchUpdate;
   SourceList sources;
+  files.now = 10;
+  for (const Case& c : cases) sources.push_back(AddImage(std::string(c.stem) + ".png", 16, 16));
+  Run(sources);
+  files.now = 20;
   std::vector<std::string> expected;
-  for (const Case& c : cases) {
-    files.now = 10;
-    sources.push_back(AddImage(std::string(c.stem) + ".png", 16, 16));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     const std::string wal = dir.File(std::string(c.stem) + ".wal");
-    if (c.texture >= 0) {
-      files.now = c.texture;
-      files.AddFile(wal, "old");
-      files.Get(wal)->readOnly = c.readOnly;
+    switch (c.change) {
+      case kNone: break;
+      case kTouched: AddImage(std::string(c.stem) + ".png", 16, 16); break;
+      case kRepainted: AddImage(std::string(c.stem) + ".png", 16, 16, 0xFF800000u); break;
+      case kSidecar: files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), R"({"value": 5})"); break;
+      case kFlagged: files.Get(wal)->bytes[wal_layout::kFlagsOffset] = 1; break;
+      case kGone: files.Delete(wal); break;
+      case kNotAWal: files.AddFile(wal, "old"); break;
     }
-    if (c.sidecar >= 0) {
-      files.now = c.sidecar;
-      files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), "{}");
+    if (c.readOnly) files.Get(wal)->readOnly = true;
+    if (c.written) expected.push_back(Writing(wal));
+    if (c.readOnly && c.change != kNone) {
+      expected.push_back(Writing(wal));
+      expected.push_back(Line(sources[i], ": unable to write!"));
     }
-    if (c.written || c.readOnly) expected.push_back(Writing(wal));
-    if (c.readOnly) expected.push_back(Line(sources.back(), ": unable to write!"));
   }
   files.now = 30;
-  console.PressKeys("yyyyyyy");  // any question would be answered Yes
+  console.text.clear();
+  console.PressKeys("yyyyyyyyy");  // any question would be answered Yes
+  options.switches = SwitchUpdate;
 
-  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options);
+  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options, 3);
 
   EXPECT_EQ(Lines(), expected) << "an up-to-date texture is passed over without a line";
   EXPECT_EQ(console.keysRead, 0);
@@ -264,20 +277,32 @@ TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette
     const Case& c = cases[i];
     SCOPED_TRACE(c.stem);
     const std::string wal = dir.File(std::string(c.stem) + ".wal");
-    EXPECT_EQ(Bytes(wal).size(), c.written ? 440u : 3u);
+    EXPECT_EQ(files.Get(wal)->modified == 30, c.written) << "a texture kept is not touched";
+    EXPECT_EQ(Bytes(wal).size(), 440u);
     EXPECT_EQ(outcomes[i].texturePath, wal);
-    EXPECT_EQ(outcomes[i].reason, c.readOnly ? ": unable to write!" : "");
+    EXPECT_EQ(outcomes[i].upToDate, !c.written && !(c.readOnly && c.change != kNone));
   }
 
-  // A palette newer than every texture makes them all out of date.
-  files.now = 40;
-  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
-  files.now = 50;
-  Run(sources);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stem);
-    EXPECT_EQ(Bytes(dir.File(std::string(c.stem) + ".wal")).size(), c.readOnly ? 3u : 440u);
+  // Another palette, whatever its file's time, and then another threshold,
+  // change every texture that may be written.
+  for (std::uint32_t i = 0; i < 256; ++i) palette.colors[i] = 0xFF000000 | (255 - i) << 16;
+  for (const std::int32_t threshold : {0, 256}) {
+    SCOPED_TRACE(threshold);
+    options.alphaThreshold = threshold;
+    files.now += 10;
+    Run(sources);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(files.Get(dir.File(std::string(cases[i].stem) + ".wal"))->modified == files.now, !cases[i].readOnly)
+          << cases[i].stem;
+    }
   }
+
+  // -SKip still wins.
+  options.switches = SwitchUpdate | SwitchSkip;
+  options.alphaThreshold = 0;
+  files.now += 10;
+  Run(sources);
+  for (const Case& c : cases) EXPECT_NE(files.Get(dir.File(std::string(c.stem) + ".wal"))->modified, files.now);
 }
 
 TEST_F(ConvertImagesTest, GivesEachEntryItsTextureOrTheReasonItHasNone) {

@@ -14,6 +14,7 @@
 #include "support/test_console.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/existing_texture.h"
 #include "wal/wal_reader.h"
 
 namespace morvex {
@@ -444,7 +445,8 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     WalTexture texture;
     ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kWritten);
     const std::vector<std::uint8_t> levels(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end());
-    KeepReplacedSurface(disk, texture, disk.Find(texture.path));
+    const ExistingTexture existing = ReadExistingTexture(disk, texture.path, disk.Find(texture.path));
+    KeepReplacedHeader(texture, existing);
     ExpectSurface(texture.bytes, c.written);
     EXPECT_EQ(std::vector<std::uint8_t>(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end()), levels);
   }

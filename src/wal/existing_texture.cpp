@@ -1,0 +1,48 @@
+#include "wal/existing_texture.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace morvex {
+
+ExistingTexture ReadExistingTexture(FileSystem& files, std::string_view path,
+                                    const std::optional<DirectoryEntry>& entry) {
+  ExistingTexture existing;
+  if (!entry || !IsPresentFile(*entry)) return existing;
+  existing.state = ExistingTexture::State::kUnreadable;
+  if (files.OpenRead(path, existing.file) != OpenStatus::kOpened) return existing;
+  existing.length = existing.file->Length();
+  if (existing.length < 0) return existing;
+  std::array<std::uint8_t, wal_layout::kHeaderSize> header{};
+  const std::size_t read = existing.file->ReadAt(0, header);
+  if (read < header.size() && read < static_cast<std::uint64_t>(existing.length)) return existing;
+  const auto bytes = std::span(header).first(read);
+  if (WalContents contents; ReadWalHeader(bytes, contents) == WalReadResult::kRead) existing.header = contents;
+  existing.state = CheckWalLayout(bytes, static_cast<std::uint64_t>(existing.length)) == WalReadResult::kRead
+                       ? ExistingTexture::State::kWhole
+                       : ExistingTexture::State::kDamaged;
+  return existing;
+}
+
+bool KeepReplacedHeader(WalTexture& texture, const ExistingTexture& existing) {
+  const SurfaceValues& given = texture.given;
+  if (texture.bytes.size() < wal_layout::kHeaderSize || !existing.header) return false;
+  const WalContents& old = *existing.header;
+  const auto words =
+      std::span(texture.bytes).subspan(wal_layout::kFlagsOffset, wal_layout::kHeaderSize - wal_layout::kFlagsOffset);
+  const std::vector<std::uint8_t> before(words.begin(), words.end());
+  SetSurfaceHeader(texture.bytes, {given.flags.value_or(old.flags), given.contents.value_or(old.contents),
+                                   given.value.value_or(old.value)});
+  return !std::equal(words.begin(), words.end(), before.begin());
+}
+
+bool HoldsExactly(ExistingTexture& existing, std::span<const std::uint8_t> bytes) {
+  const std::unique_ptr<File> file = std::move(existing.file);
+  // A file of another length differs without a read.
+  if (!file || existing.length < 0 || static_cast<std::uint64_t>(existing.length) != bytes.size()) return false;
+  std::vector<std::uint8_t> held;
+  return ReadWholeFile(*file, held) && std::equal(held.begin(), held.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace morvex
