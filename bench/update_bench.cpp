@@ -52,11 +52,12 @@ void UpdateSection() {
   PrintHeading("-Update over " + std::to_string(kTextures) + " up-to-date 256x256 textures, " +
                    std::to_string(threads) + " threads, ready table",
                {"run", "per texture", "over plain", "status"});
-  PrintRow("plain run, every texture new", {Time(plainTime), Time(plainTime / kTextures), Ratio(1), std::to_string(statuses[0])});
-  PrintRow("-Update, every texture up to date",
-           {Time(updateTime), Time(updateTime / kTextures), Ratio(updateTime / plainTime), std::to_string(statuses[1])});
-  PrintRow("-Replace, every texture written over",
-           {Time(replaceTime), Time(replaceTime / kTextures), Ratio(replaceTime / plainTime), std::to_string(statuses[2])});
+  PrintRow("plain run, every texture new",
+           {Time(plainTime), Time(plainTime / kTextures), Ratio(1), std::to_string(statuses[0])});
+  PrintRow("-Update, every texture up to date", {Time(updateTime), Time(updateTime / kTextures),
+                                                 Ratio(updateTime / plainTime), std::to_string(statuses[1])});
+  PrintRow("-Replace, every texture written over", {Time(replaceTime), Time(replaceTime / kTextures),
+                                                    Ratio(replaceTime / plainTime), std::to_string(statuses[2])});
   PrintNote("medians of " + std::to_string(kRounds) +
             " rounds, the three runs taken in turns; a third each PNG, TGA and JPEG; -Update converts every image "
             "and compares it with its texture, writing none");

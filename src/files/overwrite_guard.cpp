@@ -22,23 +22,23 @@ bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
 }  // namespace
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
-                      std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update) {
-  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, update);
+                      std::uint32_t replaceBit, std::uint32_t skipBit, const KnownContent& known) {
+  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, known);
 }
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
                       const std::optional<DirectoryEntry>& entry, std::uint32_t& switchWord, std::uint32_t replaceBit,
-                      std::uint32_t skipBit, const UpdateRule& update) {
+                      std::uint32_t skipBit, const KnownContent& known) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   if (!entry || !IsPresentFile(*entry)) return true;
   const bool skipping = skipBit != 0 && (switchWord & skipBit) != 0;
   // Replacing everything writes an empty file over as well: it need not be opened.
   if (!skipping && replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
-  if (IsEmptyFile(files, fileName)) return true;
+  if (known.damaged ? *known.damaged : IsEmptyFile(files, fileName)) return true;
 
   if (skipping) return false;
-  if (update.bit != 0 && (switchWord & update.bit) != 0) return !update.unchanged;
+  if (known.updateBit != 0 && (switchWord & known.updateBit) != 0) return !known.unchanged;
 
   std::string question = "\"";
   question.append(PrintableName(fileName)).append("\" already exists, replace");

@@ -149,7 +149,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
       updating && existing.state == ExistingTexture::State::kWhole && HoldsExactly(existing, prepared.texture.bytes);
   existing.file.reset();
   if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
-                        UpdateRule{SwitchUpdate, unchanged})) {
+                        KnownContent{existing.state == ExistingTexture::State::kDamaged, SwitchUpdate, unchanged})) {
     outcome.upToDate = unchanged;
     return outcome;
   }

@@ -17,7 +17,7 @@ struct ExistingTexture {
   enum class State {
     kNone,        // no file there
     kUnreadable,  // a file that cannot be opened or read
-    kDamaged,     // not a whole WAL: empty, shorter than a header, or a header (all zeros, say) that does not describe it
+    kDamaged,  // not a whole WAL: empty, shorter than a header, or a header (all zeros, say) that does not describe it
     kWhole,
   };
   State state = State::kNone;

@@ -159,6 +159,32 @@ TEST(ConfirmOverwrite, WritesOverAnEmptyFileWithoutAQuestion) {
   }
 }
 
+// A caller that knows the file's kind says whether it is damaged: a file that
+// is not whole counts as missing in every mode, a whole one of any size is asked about.
+TEST(ConfirmOverwrite, TakesTheCallersWordOnWhetherTheFileIsDamaged) {
+  struct Case {
+    bool damaged;
+    std::uint32_t switches;
+    bool written;
+    bool asked;
+  } cases[] = {
+      {true, 0, true, false},  {true, SwitchSkip, true, false},   {true, SwitchUpdate, true, false},
+      {false, 0, false, true}, {false, SwitchSkip, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.damaged ? "damaged" : "whole") + ", switches " + std::to_string(c.switches));
+    MemoryFileSystem files;
+    files.AddFile(kPath, c.damaged ? "zeros" : "");
+    TestConsole console;
+    console.PressKeys("n");
+    std::uint32_t switches = c.switches;
+    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
+                               KnownContent{c.damaged, SwitchUpdate, true}),
+              c.written);
+    EXPECT_EQ(!console.text.empty(), c.asked);
+  }
+}
+
 TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   MemoryFileSystem files;
   files.AddFile(kPath, "old");
@@ -189,7 +215,7 @@ TEST(ConfirmOverwrite, UnderUpdateKeepsAnUnchangedFileAndWritesAChangedOneWithou
     console.PressKeys("n");  // a question would be answered No
     std::uint32_t switches = c.switches;
     EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
-                               UpdateRule{SwitchUpdate, c.unchanged}),
+                               KnownContent{{}, SwitchUpdate, c.unchanged}),
               c.written);
     EXPECT_EQ(console.text, "") << "nothing asked, nothing said";
     EXPECT_EQ(switches, c.switches);
@@ -202,7 +228,8 @@ TEST(ConfirmOverwrite, AsksAsEverWithoutTheUpdateSwitch) {
   TestConsole console;
   console.PressKeys("n");
   std::uint32_t switches = 0;
-  EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate}));
+  EXPECT_FALSE(
+      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, KnownContent{{}, SwitchUpdate}));
   EXPECT_EQ(console.text, std::string(kQuestion) + "\n");
 }
 

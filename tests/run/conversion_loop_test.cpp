@@ -45,6 +45,15 @@ class ConvertImagesTest : public ::testing::Test {
     files.AddFile(path, std::move(bytes));
     return path;
   }
+  // A whole texture that no image of the tests gives: what an earlier run or another tool left.
+  std::vector<std::uint8_t> AddOldTexture(const std::string& path) {
+    PixelImage other{32, 32, {}};
+    other.pixels.assign(32 * 32, 0xFF000000u);
+    std::vector<std::uint8_t> old;
+    EXPECT_TRUE(BuildWal(other, "old", "", palette, 0, old));
+    files.AddFile(path, old);
+    return old;
+  }
   std::string AddBroken(const std::string& name) {
     const std::string path = dir.File(name);
     files.AddFile(path, "not an image");
@@ -145,11 +154,11 @@ TEST_F(ConvertImagesTest, ReportsUnreadableEntriesAndGoesOn) {
 TEST_F(ConvertImagesTest, LeavesAnExistingTextureAloneWhenTheAnswerIsNo) {
   const std::string kept = AddImage("kept.png", 16, 16);
   const std::string fresh = AddImage("fresh.png", 16, 16);
-  files.AddFile(dir.File("kept.wal"), "old");
+  const std::vector<std::uint8_t> old = AddOldTexture(dir.File("kept.wal"));
   console.PressKeys("n");
   Run({kept, fresh});
   EXPECT_EQ(console.keysRead, 1);
-  EXPECT_EQ(Bytes(dir.File("kept.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(Bytes(dir.File("kept.wal")), old);
   EXPECT_EQ(console.text.find(Writing(dir.File("kept.wal"))), std::string::npos);
   EXPECT_EQ(Lines().back(), Writing(dir.File("fresh.wal")));
   EXPECT_EQ(options.switches, 0u);
@@ -158,8 +167,8 @@ TEST_F(ConvertImagesTest, LeavesAnExistingTextureAloneWhenTheAnswerIsNo) {
 TEST_F(ConvertImagesTest, RemembersAlwaysInTheRunsSwitchWord) {
   const std::string first = AddImage("first.png", 16, 16);
   const std::string second = AddImage("second.png", 16, 16);
-  files.AddFile(dir.File("first.wal"), "old");
-  files.AddFile(dir.File("second.wal"), "old");
+  AddOldTexture(dir.File("first.wal"));
+  AddOldTexture(dir.File("second.wal"));
   console.PressKeys("a");
   Run({first, second});
   EXPECT_EQ(console.keysRead, 1);
@@ -205,15 +214,56 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
     SCOPED_TRACE(c.name);
     const std::string stem = "old" + std::to_string(i);
     const std::string entry = AddImage(stem + ".png", 64, 64);
-    files.AddFile(dir.File(stem + ".wal"), "old");
+    const std::vector<std::uint8_t> old = AddOldTexture(dir.File(stem + ".wal"));
     files.Get(dir.File(stem + ".wal"))->readOnly = c.readOnly;
     files.writeBudget = c.writeBudget;
     options.switches = c.switches;
     console.PressKeys(c.keys);
     Run({entry});
     EXPECT_EQ(Lines().back(), Line(entry, ": unable to write!"));
-    EXPECT_EQ(Bytes(dir.File(stem + ".wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(Bytes(dir.File(stem + ".wal")), old);
     EXPECT_EQ(files.Paths().size(), 2 * (i + 1)) << "no temporary file left";
+  }
+}
+
+// What a power cut can leave on a file system without ordered data, or a cut
+// copy: a file that is not a whole WAL counts as missing, so every mode writes
+// it again without a question. A read-only one is still never replaced.
+TEST_F(ConvertImagesTest, WritesATextureThatIsNotAWholeWalAgainInEveryMode) {
+  const auto whole = [&] {
+    AddImage("w.png", 16, 16);
+    Run({dir.File("w.png")});
+    return Bytes(dir.File("w.wal"));
+  }();
+  ASSERT_EQ(whole.size(), 440u);
+  const std::vector<std::uint8_t> damages[] = {
+      {},                                                             // empty
+      std::vector<std::uint8_t>(440),                                 // zeros at its full size
+      std::vector<std::uint8_t>(whole.begin(), whole.end() - 1),      // cut by a byte
+      std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100),  // a header alone
+  };
+  for (const std::uint32_t switches : {0u, SwitchSkip, SwitchUpdate, SwitchUpdate | SwitchSkip}) {
+    SourceList sources;
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+      sources.push_back(AddImage("d" + std::to_string(i) + ".png", 16, 16));
+      files.AddFile(WalPathFor(sources.back()), damages[i]);
+    }
+    sources.push_back(AddImage("locked.png", 16, 16));
+    files.AddFile(WalPathFor(sources.back()), damages[1]);
+    files.Get(WalPathFor(sources.back()))->readOnly = true;
+    SCOPED_TRACE(switches);
+    console.text.clear();
+    const int keys = console.keysRead;
+    options.switches = switches;
+    Run(sources, 2);
+    EXPECT_EQ(console.keysRead, keys) << "nothing asked";
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+      const auto written = Bytes(WalPathFor(sources[i]));
+      ASSERT_EQ(written.size(), whole.size()) << i;
+      EXPECT_TRUE(std::equal(written.begin() + 32, written.end(), whole.begin() + 32)) << i << ": all but the name";
+    }
+    EXPECT_EQ(Lines().back(), Line(sources.back(), ": unable to write!"));
+    EXPECT_EQ(Bytes(WalPathFor(sources.back())), damages[1]);
   }
 }
 
@@ -335,7 +385,7 @@ TEST_F(ConvertImagesTest, NamesATextureThatAnotherProgramHoldsAsInUse) {
 TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
   const std::string broken = AddBroken("bad\x1b[2J.png");
   const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);
-  files.AddFile(dir.File("t\x1b]0;x\x07\ny.wal"), "old");
+  AddOldTexture(dir.File("t\x1b]0;x\x07\ny.wal"));
   console.PressKeys("y");
   Run({broken, image});
   const std::string shown = dir.path() + "t\\x1b]0;x\\x07\\x0ay";
@@ -475,7 +525,7 @@ TEST_F(ConvertImagesTest, WritesNewTexturesAheadAndRemovesThoseNotUsed) {
     const std::string held = AddImage("held" + stem + ".png", 16, 16);
     const std::string twice = AddImage("twice" + stem + ".png", 16, 16);
     const std::string wal = MemoryFileSystem::Canonical(dir.File("twice" + stem + ".wal"));
-    files.AddFile(dir.File("held" + stem + ".wal"), "old");
+    AddOldTexture(dir.File("held" + stem + ".wal"));
     files.durability.clear();
     options.switches = 0;
     const auto writtenAhead = [&] {
@@ -571,7 +621,7 @@ TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
   SourceList sources;
   const auto name = [](std::size_t i, const char* extension) { return std::to_string(i) + extension; };
   for (std::size_t i = 0; i < 4 * bound; ++i) sources.push_back(AddImage(name(i, ".png"), 16, 16));
-  files.AddFile(dir.File(name(0, ".wal")), "old");
+  AddOldTexture(dir.File(name(0, ".wal")));
   const auto imagesRead = [&] {
     std::size_t count = 0;
     for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1u : 0u;
