@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "wal/texture_names.h"
+
 namespace morvex {
 
 ExistingTexture ReadExistingTexture(FileSystem& files, std::string_view path,
@@ -29,12 +31,15 @@ bool KeepReplacedHeader(WalTexture& texture, const ExistingTexture& existing) {
   const SurfaceValues& given = texture.given;
   if (texture.bytes.size() < wal_layout::kHeaderSize || !existing.header) return false;
   const WalContents& old = *existing.header;
-  const auto words =
-      std::span(texture.bytes).subspan(wal_layout::kFlagsOffset, wal_layout::kHeaderSize - wal_layout::kFlagsOffset);
-  const std::vector<std::uint8_t> before(words.begin(), words.end());
+  const std::vector<std::uint8_t> before(texture.bytes.begin(), texture.bytes.begin() + wal_layout::kHeaderSize);
   SetSurfaceHeader(texture.bytes, {given.flags.value_or(old.flags), given.contents.value_or(old.contents),
                                    given.value.value_or(old.value)});
-  return !std::equal(words.begin(), words.end(), before.begin());
+  if (!given.animation && texture.nextFrameName.empty() && !old.nextFrame.empty()) {
+    texture.nextFrameName = old.nextFrame;
+    std::copy_n(old.nextFrame.begin(), std::min(old.nextFrame.size(), kTextureNameSize),
+                texture.bytes.begin() + wal_layout::kNextFrameOffset);
+  }
+  return !std::equal(before.begin(), before.end(), texture.bytes.begin());
 }
 
 bool HoldsExactly(ExistingTexture& existing, std::span<const std::uint8_t> bytes) {

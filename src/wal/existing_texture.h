@@ -34,9 +34,11 @@ ExistingTexture ReadExistingTexture(FileSystem& files, std::string_view path,
                                     const std::optional<DirectoryEntry>& entry);
 
 // For a texture about to replace `existing`: each surface word that its
-// sidecar did not give is taken from that file's header, so that values set
-// with another tool survive a new conversion. A file without a header gives none.
-// True when that changed the texture's bytes.
+// sidecar did not give is taken from that file's header, and so is the next
+// frame when neither the sidecar nor the +N names give one, so that values and
+// chains set with another tool, or by a sidecar since removed, survive a new
+// conversion. A file without a header gives none. True when that changed the
+// texture's bytes.
 bool KeepReplacedHeader(WalTexture& texture, const ExistingTexture& existing);
 
 // Whether the whole file holds exactly `bytes`; closes it.

@@ -518,8 +518,8 @@ TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplace
   EXPECT_NE(first.output.find("Writing textures/e1u1/upper.wal...\n"), std::string::npos) << first.output;
 #endif
 
-  // Converted again without their sidecars, the textures keep what was set; a
-  // sidecar's value still wins over the old file's.
+  // Converted again without their sidecars, the textures keep what was set,
+  // the next frame included; a sidecar's value still wins over the old file's.
   std::filesystem::remove(dir.File("textures/e1u1/kept.wal_json"));
   dir.Write("textures/e1u1/lava.wal_json", R"({"value": 50})");
   const auto again = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
@@ -527,7 +527,15 @@ TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplace
   EXPECT_EQ(Surface(dir.Read("textures/e1u1/kept.wal")), (std::vector<std::uint32_t>{0x1, 0, 200}));
   const std::string lavaAgain = dir.Read("textures/e1u1/lava.wal");
   EXPECT_EQ(Surface(lavaAgain), (std::vector<std::uint32_t>{0x9, 0x8, 50}));
-  EXPECT_EQ(Field(lavaAgain, 56), "") << "the next frame is the sidecar's or the one the names give";
+  EXPECT_NE(again.output.find("Writing textures/e1u1/lava.wal...\nNext frame: e1u1/lava2\n"), std::string::npos)
+      << again.output;
+  EXPECT_EQ(Field(lavaAgain, 56), "e1u1/lava2");
+
+  // A sidecar's "" clears it.
+  dir.Write("textures/e1u1/lava.wal_json", R"({"animation": ""})");
+  const auto cleared = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
+  EXPECT_EQ(cleared.status, 0);
+  EXPECT_EQ(Field(dir.Read("textures/e1u1/lava.wal"), 56), "");
 }
 
 }  // namespace
