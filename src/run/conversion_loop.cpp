@@ -118,6 +118,12 @@ const char* RefusalOf(Verdict verdict) {
   return "";
 }
 
+void Describe(EntryOutcome& outcome, EntryOutcome::Texture texture, std::string_view name, std::string_view next) {
+  outcome.texture = texture;
+  outcome.textureName = name;
+  outcome.nextFrame = next;
+}
+
 // Everything the user sees or the file system keeps, on the calling thread in
 // list order: the lines, the overwrite guard with its questions, the write.
 EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
@@ -151,6 +157,11 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
                         KnownContent{existing.state == ExistingTexture::State::kDamaged, SwitchUpdate, unchanged})) {
     outcome.upToDate = unchanged;
+    if (unchanged) {
+      Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
+    } else if (existing.state == ExistingTexture::State::kWhole) {
+      Describe(outcome, EntryOutcome::Texture::kKept, prepared.texture.name, existing.header->nextFrame);
+    }
     return outcome;
   }
   if (!prepared.leftBehind.empty()) console.WriteLine(LeftBehindLine(prepared.leftBehind));
@@ -159,6 +170,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   if (keptValues || (target && !prepared.staged.flushed())) prepared.staged = StagedFile();
   if (StoreWal(console, files, prepared.texture, prepared.staged, target ? Target::kExisting : Target::kNew) ==
       WalResult::kWritten) {
+    Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
     return outcome;
   }
   outcome.reason = ": unable to write!";

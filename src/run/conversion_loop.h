@@ -32,6 +32,13 @@ struct EntryOutcome {
   std::string texturePath;  // the entry's texture; empty when the image was refused
   std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
   bool upToDate = false;    // -Update passed over its texture, which holds exactly what would be written
+  // What the texture's file holds after the entry, where the run knows it:
+  // kMade when the entry wrote it or found it up to date, kKept for a whole
+  // texture left as it was (the answer No, -SKip).
+  enum class Texture { kUnknown, kMade, kKept };
+  Texture texture = Texture::kUnknown;
+  std::string textureName;  // when known: the name the texture's path gives
+  std::string nextFrame;    // when known: the file's next frame, empty for none
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

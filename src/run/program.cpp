@@ -10,6 +10,7 @@
 #include "files/image_search.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/animation_chains.h"
 #include "run/banner.h"
 #include "run/bsp_textures.h"
 #include "run/color_table_file.h"
@@ -134,6 +135,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
                                                            platform.threads, ImageMemoryBudget(platform.usableMemory));
+  ReportAnimationChains(console, platform.files, outcomes);
   if (!options.previewPath.empty())
     WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.

@@ -115,6 +115,7 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes, surface)) {
     texture.bytes.clear();
   }
+  texture.name = Unpadded(textureName);
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
   texture.given = given;

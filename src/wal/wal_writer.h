@@ -49,6 +49,7 @@ struct SurfaceHeader {
 // A texture ready to be stored.
 struct WalTexture {
   std::string path;                 // ".wal" appended when it was missing
+  std::string name;                 // the texture's name, without padding
   std::string nextFrameName;        // without padding; empty when there is none
   std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
   SurfaceValues given;              // the header values its sidecar gave

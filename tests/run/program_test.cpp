@@ -124,6 +124,22 @@ TEST(RunProgram, EndsAnUpdateRunsReportWithTheTexturesUpToDate) {
             echo + "Writing textures/b.wal...\nConverted 3 file(s) in 0s, 2 up to date\n");
 }
 
+TEST(RunProgram, WarnsOfAnAnimationThatNeverReturnsBeforeTheReport) {
+  MemoryFileSystem files;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  const auto png = testing::EncodeImage(testing::ImageFormat::kPng,
+                                        testing::MakePicture(16, 16, [](int, int) { return 0xFF808080u; }));
+  for (const char* name : {"a", "b"}) {
+    files.AddFile("textures/" + std::string(name) + ".png", png);
+    files.AddFile("textures/" + std::string(name) + ".wal_json", R"({"animation": "b"})");
+  }
+  EXPECT_EQ(RunInMemory(files, {"-PAL", "q2", "-F", "textures"}).text,
+            ":: Parsing command line parameters\n"
+            "Writing textures/a.wal...\nNext frame: b\nWriting textures/b.wal...\nNext frame: b\n"
+            "a: animation never returns: a -> b -> b\n"
+            "Converted 2 file(s) in 0s\n");
+}
+
 TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {
   MemoryFileSystem files;
   const InMemoryRun run = RunInMemory(files, {});
