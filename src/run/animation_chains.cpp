@@ -87,7 +87,7 @@ class Chains {
   }
 
   FileSystem& files_;
-  std::map<std::string, std::string> frames_;             // by the file's NameKey
+  std::map<std::string, std::string> frames_;               // by the file's NameKey
   std::map<std::string, std::optional<std::string>> disk_;  // files read, by NameKey
 };
 

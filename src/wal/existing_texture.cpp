@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "wal/texture_names.h"
@@ -20,10 +21,15 @@ ExistingTexture ReadExistingTexture(FileSystem& files, std::string_view path,
   const std::size_t read = existing.file->ReadAt(0, header);
   if (read < header.size() && read < static_cast<std::uint64_t>(existing.length)) return existing;
   const auto bytes = std::span(header).first(read);
-  if (WalContents contents; ReadWalHeader(bytes, contents) == WalReadResult::kRead) existing.header = contents;
   existing.state = CheckWalLayout(bytes, static_cast<std::uint64_t>(existing.length)) == WalReadResult::kRead
                        ? ExistingTexture::State::kWhole
                        : ExistingTexture::State::kDamaged;
+  // A header that would describe a longer file is a cut texture's own; any
+  // other (zeros, text, another format) says nothing.
+  if (CheckWalLayout(bytes, UINT64_MAX) == WalReadResult::kRead) {
+    existing.header.emplace();
+    static_cast<void>(ReadWalHeader(bytes, *existing.header));
+  }
   return existing;
 }
 

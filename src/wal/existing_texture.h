@@ -21,8 +21,8 @@ struct ExistingTexture {
     kWhole,
   };
   State state = State::kNone;
-  // Names, sides and surface values, no levels: from any file that holds a
-  // header, a damaged one included, so that what a cut file still says is kept.
+  // Names, sides and surface values, no levels: from a header that describes
+  // a WAL, a cut file's included, so that what it still says is kept.
   std::optional<WalContents> header;
   std::int64_t length = 0;
   std::unique_ptr<File> file;  // open while the file may still be compared; closed before it is replaced

@@ -30,8 +30,9 @@ class AnimationChainsTest : public ::testing::Test {
   // An image and, when `next` is given, its sidecar naming that next frame.
   void AddImage(const std::string& stem, const char* next = nullptr, int side = 16) {
     sources.push_back(kFolder + stem + ".png");
-    files.AddFile(sources.back(), testing::EncodeImage(testing::ImageFormat::kPng,
-                                                       testing::MakePicture(side, side, [](int, int) { return 0xFF400000u; })));
+    files.AddFile(sources.back(),
+                  testing::EncodeImage(testing::ImageFormat::kPng,
+                                       testing::MakePicture(side, side, [](int, int) { return 0xFF400000u; })));
     if (next != nullptr) files.AddFile(kFolder + stem + ".wal_json", std::string(R"({"animation": ")") + next + "\"}");
   }
   // A texture on disk that no image of the run gives.
