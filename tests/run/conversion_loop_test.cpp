@@ -242,7 +242,7 @@ TEST_F(ConvertImagesTest, WritesATextureThatIsNotAWholeWalAgainInEveryMode) {
       std::vector<std::uint8_t>(whole.begin(), whole.end() - 1),      // cut by a byte
       std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100),  // a header alone
   };
-  for (const std::uint32_t switches : {0u, SwitchSkip, SwitchUpdate, SwitchUpdate | SwitchSkip}) {
+  for (const std::uint32_t switches : {0u, SwitchSkip, SwitchUpdate, SwitchUpdate | SwitchSkip, SwitchReplace}) {
     SourceList sources;
     for (std::size_t i = 0; i < std::size(damages); ++i) {
       sources.push_back(AddImage("d" + std::to_string(i) + ".png", 16, 16));
