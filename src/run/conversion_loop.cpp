@@ -155,8 +155,8 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
     return outcome;
   }
   outcome.reason = ": unable to write!";
-  if (files.InUse(prepared.texture.path)) {
-    outcome.reason.append(" ").append(PrintableName(prepared.texture.path)).append(" is in use by another program");
+  if (const std::string inUse = InUseReason(files, prepared.texture.path); !inUse.empty()) {
+    outcome.reason.append(" ").append(inUse);
   }
   Report(console, entry, outcome.reason);
   return outcome;

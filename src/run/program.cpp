@@ -78,7 +78,10 @@ void WritePreview(Console& console, FileSystem& files, const std::string& path, 
     entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason)});
   }
   console.WriteLine("Writing " + PrintableName(path) + "...");
-  if (!WritePreviewPage(files, path, entries, palette)) console.WriteLine(PrintableName(path) + ": unable to write!");
+  if (!WritePreviewPage(files, path, entries, palette)) {
+    const std::string inUse = InUseReason(files, path);
+    console.WriteLine(PrintableName(path) + ": unable to write!" + (inUse.empty() ? "" : " " + inUse));
+  }
 }
 
 }  // namespace
