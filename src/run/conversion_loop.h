@@ -29,8 +29,9 @@ std::string WalPathFor(std::string_view imagePath);
 
 // What became of one entry of the list.
 struct EntryOutcome {
-  std::string texturePath;  // the entry's texture; empty when the image was refused
-  std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
+  std::string texturePath;   // the entry's texture; empty when the image was refused
+  std::string reason;        // the suffix of the line that reported it, as ": image too small!"; empty when none
+  bool outOfMemory = false;  // its image could not get the memory it needs, even with no other in flight
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

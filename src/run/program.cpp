@@ -1,5 +1,7 @@
 #include "run/program.h"
 
+#include <algorithm>
+
 #include "cmdline/command_line_parser.h"
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
@@ -133,8 +135,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
-                                                           platform.threads, ImageMemoryBudget(platform.usableMemory));
+  const std::vector<EntryOutcome> outcomes =
+      ConvertImages(console, platform.files, sourceList, palette, options, platform.threads,
+                    ImageMemoryBudget(platform.usableMemory, platform.threads));
   if (!options.previewPath.empty())
     WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.
@@ -144,7 +147,10 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
       .append(" file(s) in ")
       .append(FormatElapsedTime(platform.clock.Seconds() - start));
   console.WriteLine(report);
-  state.runStatus = ExitStatus(tableResult);
+  // An image left out for want of memory ends the run as a run that ran out of it.
+  const bool shortOfMemory =
+      std::any_of(outcomes.begin(), outcomes.end(), [](const EntryOutcome& outcome) { return outcome.outOfMemory; });
+  state.runStatus = shortOfMemory ? kOutOfMemoryStatus : ExitStatus(tableResult);
   return state.runStatus;
 }
 

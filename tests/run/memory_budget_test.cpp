@@ -15,11 +15,14 @@ namespace {
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-TEST(ImageMemoryBudget, IsAQuarterOfTheMemoryUpToAGibibyte) {
-  EXPECT_EQ(ImageMemoryBudget(0), kGiB);  // not told
-  EXPECT_EQ(ImageMemoryBudget(2 * kGiB), kGiB / 2);
-  EXPECT_EQ(ImageMemoryBudget(4 * kGiB), kGiB);
-  EXPECT_EQ(ImageMemoryBudget(64 * kGiB), kGiB);
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+TEST(ImageMemoryBudget, IsAQuarterOfWhatTheProgramAndItsThreadsLeaveUpToAGibibyte) {
+  EXPECT_EQ(ImageMemoryBudget(0, 8), kGiB);  // not told
+  EXPECT_EQ(ImageMemoryBudget(2 * kGiB, 1), (2 * kGiB - 64 * kMiB) / 4);
+  EXPECT_EQ(ImageMemoryBudget(400 * kMiB, 7), 60 * kMiB);
+  EXPECT_EQ(ImageMemoryBudget(100 * kMiB, 8), 0u);  // one image at a time
+  EXPECT_EQ(ImageMemoryBudget(64 * kGiB, 64), kGiB);
 }
 
 void WaitUntilWaiting(const MemoryBudget& budget, std::size_t count) {
