@@ -18,9 +18,9 @@ rm -f "$build"/morvex_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/morvex_*.deb)
 echo "== $deb"
-# Packed again a second later, the same bytes.
+# Packed again two seconds later, the same bytes.
 first=$(sha256sum < "$deb")
-sleep 1
+sleep 2
 (cd "$build" && cpack -G DEB > /dev/null)
 [ "$(sha256sum < "$deb")" = "$first" ] || { echo "packing the same build again gave another $deb" >&2; exit 1; }
 dpkg-deb --field "$deb"

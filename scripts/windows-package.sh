@@ -2,11 +2,14 @@
 # Checks that BUILD/morvex.exe needs no DLL beyond what every Windows has, and
 # zips it, without its debug sections, for Windows users with the README, the
 # licence and the notices of the libraries linked into it, all in one folder
-# morvex-<version>-win64/: BUILD/morvex-<version>-win64.zip, the same bytes
-# from every build of one commit.
+# morvex-<version>-win64/: BUILD/morvex-<version>-win64.zip (or in OUT), the
+# same bytes from every build of one commit.
+#
+#   scripts/windows-package.sh [BUILD] [OUT]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-windows}" && pwd)
+out=$(mkdir -p "${2:-$build}" && cd "${2:-$build}" && pwd)
 exe="$build/morvex.exe"
 [ -f "$exe" ] || { echo "windows-package: $exe is not built" >&2; exit 1; }
 
@@ -26,8 +29,8 @@ name="morvex-$version-win64"
 # The time of every file of the zip and of the program's header: the commit's
 # (or SOURCE_DATE_EPOCH's, as reproducible builds set it).
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 0)}
-stage="$build/package/$name"
-rm -rf "$build/package" && mkdir -p "$stage/licenses"
+stage="$out/package/$name"
+rm -rf "$out/package" && mkdir -p "$stage/licenses"
 # The program as users run it carries no debug sections (the build's own keeps
 # them, for the debugger), and its header the time above, not the link's.
 SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip --strip-debug -o "$stage/morvex.exe" "$exe"
@@ -51,7 +54,7 @@ find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
 chmod 755 "$stage/morvex.exe"
 find "$stage" -exec touch -h -d "@$epoch" {} +
-rm -f "$build"/morvex-*-win64.zip
-(cd "$build/package" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$build/$name.zip")
-echo "windows-package: $build/$name.zip"
-unzip -l "$build/$name.zip" | sed 's/^/  /'
+rm -f "$out"/morvex-*-win64.zip
+(cd "$out/package" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$name.zip")
+echo "windows-package: $out/$name.zip"
+unzip -l "$out/$name.zip" | sed 's/^/  /'

@@ -48,8 +48,8 @@ echo "windows-test: the example, on Linux and under wine"
 zip=$(ls "$build"/morvex-*-win64.zip 2> /dev/null | head -n 1)
 [ -n "$zip" ] || fail "no morvex-*-win64.zip in $build (make windows makes it)"
 # Everything lies in one folder named like the zip, the program without its
-# debug sections; the zip made again from the same build is the same, byte for
-# byte, though its files are copied anew a second later.
+# debug sections; two zips made from the same build and sources seconds apart
+# are the same, byte for byte.
 folder=$(basename "$zip" .zip)
 outside=$(unzip -Z1 "$zip" | grep -v "^$folder/" || true)
 [ -z "$outside" ] || fail "the zip has entries outside $folder/: $outside"
@@ -57,10 +57,11 @@ rm -rf "$build/unzipped" && mkdir -p "$build/unzipped"
 unzip -q "$zip" -d "$build/unzipped"
 program="$build/unzipped/$folder/morvex.exe"
 if x86_64-w64-mingw32-objdump -h "$program" | grep -q ' \.debug_'; then fail "$program has debug sections"; fi
-first=$(sha256sum < "$zip")
-sleep 1
-bash "$root/scripts/windows-package.sh" "$build" > /dev/null
-[ "$(sha256sum < "$zip")" = "$first" ] || fail "packaging the same build again gave another zip"
+bash "$root/scripts/windows-package.sh" "$build" "$build/repacked/first" > /dev/null
+sleep 2
+bash "$root/scripts/windows-package.sh" "$build" "$build/repacked/second" > /dev/null
+cmp -s "$build/repacked/first/$folder.zip" "$build/repacked/second/$folder.zip" \
+  || fail "two zips of the same build differ: $build/repacked"
 work="$build/demo"
 rm -rf "$work" && mkdir -p "$work"
 cp -r "$root/example/." "$work/"
