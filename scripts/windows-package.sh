@@ -31,9 +31,9 @@ name="morvex-$version-win64"
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 0)}
 stage="$out/package/$name"
 rm -rf "$out/package" && mkdir -p "$stage/licenses"
-# The program as users run it carries no debug sections (the build's own keeps
+# The program as users run it carries no debug sections or symbols (the build's own keeps
 # them, for the debugger), and its header the time above, not the link's.
-SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip --strip-debug -o "$stage/morvex.exe" "$exe"
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip --strip-all -o "$stage/morvex.exe" "$exe"
 cp "$root/README.md" "$stage/"
 for notice in "$root"/LICENSE* "$root"/THIRD-PARTY-NOTICES* "$root"/doc/THIRD-PARTY-NOTICES*; do
   if [ -f "$notice" ]; then cp "$notice" "$stage/"; fi
