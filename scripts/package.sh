@@ -9,6 +9,10 @@ build=${1:-build-package}
 # fails here.
 # Debian's hardening flags, all of them, as dpkg-buildflags gives them to packages.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Every file of the package carries the commit's time (or the one given, as
+# reproducible builds set it), so that one commit always gives the same .deb.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 0)}
+export SOURCE_DATE_EPOCH
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_FreeImage=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
@@ -18,6 +22,11 @@ rm -f "$build"/morvex_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/morvex_*.deb)
 echo "== $deb"
+# Packed again two seconds later, the same bytes.
+first=$(sha256sum < "$deb")
+sleep 2
+(cd "$build" && cpack -G DEB > /dev/null)
+[ "$(sha256sum < "$deb")" = "$first" ] || { echo "packing the same build again gave another $deb" >&2; exit 1; }
 dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb"
 lintian --info --fail-on error,warning --suppress-tags-from-file "$root/cmake/lintian-overrides" "$deb"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Checks that BUILD/morvex.exe needs no DLL beyond what every Windows has, and
-# zips it for Windows users with the README, the licence and the notices of
-# the libraries linked into it: BUILD/morvex-<version>-win64.zip.
+# zips it, without its debug sections, for Windows users with the README, the
+# licence and the notices of the libraries linked into it, all in one folder
+# morvex-<version>-win64/: BUILD/morvex-<version>-win64.zip (or in OUT), the
+# same bytes from every build of one commit.
+#
+#   scripts/windows-package.sh [BUILD] [OUT]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-windows}" && pwd)
+out=$(mkdir -p "${2:-$build}" && cd "${2:-$build}" && pwd)
 exe="$build/morvex.exe"
 [ -f "$exe" ] || { echo "windows-package: $exe is not built" >&2; exit 1; }
 
@@ -21,9 +26,15 @@ echo "windows-package: morvex.exe imports only" $imports
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "windows-package: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 name="morvex-$version-win64"
-stage="$build/package/$name"
-rm -rf "$build/package" && mkdir -p "$stage/licenses"
-cp "$exe" "$root/README.md" "$stage/"
+# The time of every file of the zip and of the program's header: the commit's
+# (or SOURCE_DATE_EPOCH's, as reproducible builds set it).
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2> /dev/null || echo 0)}
+stage="$out/package/$name"
+rm -rf "$out/package" && mkdir -p "$stage/licenses"
+# The program as users run it carries no debug sections or symbols (the build's own keeps
+# them, for the debugger), and its header the time above, not the link's.
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip --strip-all -o "$stage/morvex.exe" "$exe"
+cp "$root/README.md" "$stage/"
 for notice in "$root"/LICENSE* "$root"/THIRD-PARTY-NOTICES* "$root"/doc/THIRD-PARTY-NOTICES*; do
   if [ -f "$notice" ]; then cp "$notice" "$stage/"; fi
 done
@@ -37,7 +48,13 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64/"
 mkdir -p "$stage/licenses/nlohmann-json"
 cp /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licenses/nlohmann-json/"
 
-rm -f "$build"/morvex-*-win64.zip
-(cd "$stage" && zip -q -X -r "$build/$name.zip" .)
-echo "windows-package: $build/$name.zip"
-unzip -l "$build/$name.zip" | sed 's/^/  /'
+# The same zip from the same commit, byte for byte: every entry with that
+# time, the same permissions, in name order, no extra fields of the machine.
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+chmod 755 "$stage/morvex.exe"
+find "$stage" -exec touch -h -d "@$epoch" {} +
+rm -f "$out"/morvex-*-win64.zip
+(cd "$out/package" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out/$name.zip")
+echo "windows-package: $out/$name.zip"
+unzip -l "$out/$name.zip" | sed 's/^/  /'

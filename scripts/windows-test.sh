@@ -47,15 +47,28 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" || suite=$?
 echo "windows-test: the example, on Linux and under wine"
 zip=$(ls "$build"/morvex-*-win64.zip 2> /dev/null | head -n 1)
 [ -n "$zip" ] || fail "no morvex-*-win64.zip in $build (make windows makes it)"
+# Everything lies in one folder named like the zip, the program without its
+# debug sections; two zips made from the same build and sources seconds apart
+# are the same, byte for byte.
+folder=$(basename "$zip" .zip)
+outside=$(unzip -Z1 "$zip" | grep -v "^$folder/" || true)
+[ -z "$outside" ] || fail "the zip has entries outside $folder/: $outside"
 rm -rf "$build/unzipped" && mkdir -p "$build/unzipped"
 unzip -q "$zip" -d "$build/unzipped"
+program="$build/unzipped/$folder/morvex.exe"
+if x86_64-w64-mingw32-objdump -h "$program" | grep -q ' \.debug_'; then fail "$program has debug sections"; fi
+bash "$root/scripts/windows-package.sh" "$build" "$build/repacked/first" > /dev/null
+sleep 2
+bash "$root/scripts/windows-package.sh" "$build" "$build/repacked/second" > /dev/null
+cmp -s "$build/repacked/first/$folder.zip" "$build/repacked/second/$folder.zip" \
+  || fail "two zips of the same build differ: $build/repacked"
 work="$build/demo"
 rm -rf "$work" && mkdir -p "$work"
 cp -r "$root/example/." "$work/"
 bash "$root/scripts/demo.sh" "$linux/morvex" > "$build/demo-linux.txt" || true
 linux_demo="$root/build/demo"
 status=0
-(cd "$work" && "${fixed_layout[@]}" "$wine" "$build/unzipped/morvex.exe" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
+(cd "$work" && "${fixed_layout[@]}" "$wine" "$program" -PALette example.act -Folder textures/e1u1 -SetAlpha 128 \
   -PreView preview.html < /dev/null > "$build/demo-windows.txt" 2> "$build/demo-windows.err") || status=$?
 echo "(exit status $status)" >> "$build/demo-windows.txt"
 
@@ -101,7 +114,7 @@ status=0
 (cd "$mixed/linux" && convert_mixed "$linux/morvex" > "$mixed/linux.txt" 2> "$mixed/linux.err") || status=$?
 echo "(exit status $status)" >> "$mixed/linux.txt"
 status=0
-(cd "$mixed/windows" && convert_mixed "${fixed_layout[@]}" "$wine" "$build/unzipped/morvex.exe" \
+(cd "$mixed/windows" && convert_mixed "${fixed_layout[@]}" "$wine" "$program" \
   > "$mixed/windows.txt" 2> "$mixed/windows.err") || status=$?
 echo "(exit status $status)" >> "$mixed/windows.txt"
 

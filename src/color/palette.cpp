@@ -1,6 +1,8 @@
 #include "color/palette.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 #include "bytes/little_endian.h"
 #include "files/name_suffix.h"
@@ -60,8 +62,17 @@ PaletteResult ReadPak(File& file, std::vector<std::uint32_t>& colors) {
   const PakEntry* picture = FindPakEntry(entries, kPakPalettePicture);
   if (picture == nullptr) return PaletteResult::kNoColormap;
   // The directory was checked against the file: the entry's bytes are in it.
-  std::vector<std::uint8_t> bytes(picture->length);
-  if (file.ReadAt(picture->offset, bytes) != bytes.size()) return PaletteResult::kIoError;
+  // Only its header and its palette at the end are read, joined: an entry may
+  // claim most of a large archive, and the picture between tells nothing here.
+  constexpr std::size_t kHeaderAndPalette = kPcxHeaderBytes + 1 + kActFileSize;
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(picture->length, kHeaderAndPalette));
+  const std::size_t head = bytes.size() < kHeaderAndPalette ? bytes.size() : kPcxHeaderBytes;
+  const std::span<std::uint8_t> tail = std::span(bytes).subspan(head);
+  if (file.ReadAt(picture->offset, std::span(bytes).first(head)) != head ||
+      file.ReadAt(static_cast<std::int64_t>(std::uint64_t{picture->offset} + picture->length - tail.size()), tail) !=
+          tail.size()) {
+    return PaletteResult::kIoError;
+  }
   return ReadPcxPalette(bytes, colors);
 }
 

@@ -24,18 +24,19 @@ namespace {
 
 // The whole file, read once: identification, the header checks and the decoder
 // all work on these bytes.
-bool ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes, MemoryClaim* claim) {
+ImageResult ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes,
+                          MemoryClaim* claim) {
   const auto entry = files.Find(path);
-  if (!entry || !IsPresentFile(*entry)) return false;
+  if (!entry || !IsPresentFile(*entry)) return ImageResult::kUnreadable;
   std::unique_ptr<File> file;
-  if (files.OpenRead(path, file) != OpenStatus::kOpened) return false;
+  if (files.OpenRead(path, file) != OpenStatus::kOpened) return ImageResult::kUnreadable;
   const std::int64_t length = file->Length();
-  if (length < 0 || length > kMaxImageFileBytes) return false;
+  if (length < 0 || length > kMaxImageFileBytes) return ImageResult::kUnreadable;
   if (claim != nullptr) claim->RaiseTo(static_cast<std::uint64_t>(length));
   try {
-    return ReadWholeFile(*file, bytes);
+    return ReadWholeFile(*file, bytes) ? ImageResult::kLoaded : ImageResult::kUnreadable;
   } catch (const std::bad_alloc&) {
-    return false;
+    return ImageResult::kNoMemory;
   }
 }
 
@@ -69,7 +70,7 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
   // A path with a NUL in it would name another file to the system.
   if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
   std::vector<std::uint8_t> bytes;
-  if (!ReadImageFile(files, path, bytes, claim)) return ImageResult::kUnreadable;
+  if (const ImageResult read = ReadImageFile(files, path, bytes, claim); read != ImageResult::kLoaded) return read;
   const std::optional<ImageKind> kind = IdentifyImage(bytes);
   if (kind && claim != nullptr) {
     // A header that tells no size may still lead to a picture: the claim is
@@ -79,10 +80,11 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
         ReadImageHeaderSize(*kind, bytes, size) ? std::min(size.Pixels(), kMaxPixels) : kMaxPixels;
     claim->RaiseTo(bytes.size() + pixels * DecodingBytesPerPixel(*kind));
   }
-  // Too large, damaged, or no memory for the picture: the run reports each alike.
-  if (!kind || Decode(*kind, bytes, image) != DecodeResult::kDecoded) {
+  // Too large or damaged: the run reports each alike.
+  const DecodeResult decoded = kind ? Decode(*kind, bytes, image) : DecodeResult::kUnreadable;
+  if (decoded != DecodeResult::kDecoded) {
     ReleaseImage(image);
-    return ImageResult::kUnreadable;
+    return decoded == DecodeResult::kNoMemory ? ImageResult::kNoMemory : ImageResult::kUnreadable;
   }
   return ImageResult::kLoaded;
 }

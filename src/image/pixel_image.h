@@ -39,8 +39,9 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 // would load, and is refused before it is read into memory.
 constexpr std::int64_t kMaxImageFileBytes = static_cast<std::int64_t>(kMaxPixels * 8 + (1 << 20));
 
-// How loading an image ended.
-enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable };
+// How loading an image ended: kNoMemory when the system refused the memory
+// that reading or decoding it needed, which another moment may give.
+enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable, kNoMemory };
 
 // Reads the file once, through `files`, tells its format from the content
 // (IdentifyImage) and decodes it with that format's decoder, which refuses a

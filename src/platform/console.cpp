@@ -60,7 +60,8 @@ std::string PrintableName(std::string_view name) {
     } else if (const std::size_t character = CharacterLength(name.substr(i)); character != 0) {
       length = character;
       // U+0080 to U+009F, C2 80 to C2 9F, are the C1 controls.
-      control = byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+      control =
+          (byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) || IsBidiControl(name.substr(i, length));
     } else {
       // A byte of no character: 0x80 to 0x9F is a C1 control to a terminal that reads bytes.
       control = byte <= 0x9F;
@@ -74,6 +75,14 @@ std::string PrintableName(std::string_view name) {
     i += length;
   }
   return shown;
+}
+
+bool IsBidiControl(std::string_view character) {
+  if (character.size() != 3 || static_cast<unsigned char>(character[0]) != 0xE2) return false;
+  const unsigned second = static_cast<unsigned char>(character[1]);
+  const unsigned third = static_cast<unsigned char>(character[2]);
+  // U+202A to U+202E are E2 80 AA to E2 80 AE; U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
 }
 
 bool NoColorRequested() {

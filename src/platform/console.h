@@ -19,8 +19,14 @@ constexpr int kKeyResumed = -2;     // the program was stopped and continued: sh
 // control byte becomes \xHH, so that no name read from a map or a folder can move
 // the cursor, retitle the window or split a line. The controls are the bytes
 // below 32 and 127, the C1 controls U+0080 to U+009F as UTF-8 (C2 80 to C2 9F),
-// and the bytes 0x80 to 0x9F that are part of no well-formed UTF-8 character.
+// the bytes 0x80 to 0x9F that are part of no well-formed UTF-8 character, and
+// the bidirectional controls (IsBidiControl), each of whose bytes is escaped.
 std::string PrintableName(std::string_view name);
+
+// Whether the UTF-8 character `character` is one of the controls that reorder
+// the text after it, U+202A to U+202E and U+2066 to U+2069: a name holding one
+// would show other than it is spelled (reversed, for U+202E).
+bool IsBidiControl(std::string_view character);
 
 // Whether the user asks every program for text without colours: NO_COLOR set
 // to anything but the empty text.

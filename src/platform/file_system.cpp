@@ -139,6 +139,11 @@ std::string LeftBehindLine(std::string_view temporary) {
   return line;
 }
 
+std::string InUseReason(FileSystem& files, std::string_view path) {
+  if (!files.InUse(path)) return {};
+  return PrintableName(path) + " is in use by another program";
+}
+
 void FileSystem::NoteChangedFolder(std::string_view path) {
   const std::string_view folder = path.substr(0, path.rfind('/') + 1);
   const std::lock_guard<std::mutex> hold(changedLock_);

@@ -115,6 +115,11 @@ class FileSystem {
   // the folder's own path.
   virtual std::string CurrentDirectory() = 0;
 
+  // The path, "/"-separated, as the system reads it where it resolves a path
+  // before use: whole, from the current folder of its drive, with the trailing
+  // dots and spaces of its names dropped (Windows). Elsewhere the path itself.
+  virtual std::string ResolvedPath(std::string_view path) { return std::string(path); }
+
   // The text by which this file system tells paths apart: the path itself
   // where names keep their case, and one spelling for every case where the
   // system matches names without regard to it.
@@ -198,5 +203,10 @@ bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<con
 
 // The console line that names a temporary file a failed write left behind.
 std::string LeftBehindLine(std::string_view temporary);
+
+// "PATH is in use by another program" when another program's hold on `path` is
+// what kept a write from replacing it, else empty: the reason a failed write's
+// line gives.
+std::string InUseReason(FileSystem& files, std::string_view path);
 
 }  // namespace morvex

@@ -37,6 +37,7 @@ class NativeFileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
 #if defined(_WIN32)
   std::string NameKey(std::string_view path) override;
+  std::string ResolvedPath(std::string_view path) override;
   bool InUse(std::string_view path) override;
 #endif
 

@@ -9,6 +9,7 @@
 
 #include "color/palette.h"
 #include "image/png_encoder.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "wal/mip_levels.h"
 #include "wal/surface_flag_names.h"
@@ -70,8 +71,9 @@ std::size_t Utf8Length(std::string_view text) {
 bool IsControl(std::string_view character) {
   const auto lead = static_cast<unsigned char>(character[0]);
   if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
-  // U+0080 to U+009F
-  return character.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+  // U+0080 to U+009F, and the controls that would reorder the name on the page.
+  return (character.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0) ||
+         IsBidiControl(character);
 }
 
 std::string Base64(std::span<const std::uint8_t> bytes) {

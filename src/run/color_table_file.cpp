@@ -68,7 +68,9 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
   // serves this run either way.
   std::string leftBehind;
   if (!WriteFileAtomically(files, lookupPath, palette.table, leftBehind)) {
-    console.WriteLine(std::string("Conversion table not written: ") + WriteProblemText(LastWriteProblem()));
+    const std::string inUse = InUseReason(files, lookupPath);
+    console.WriteLine("Conversion table not written: " +
+                      (inUse.empty() ? std::string(WriteProblemText(LastWriteProblem())) : inUse));
     if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
     return TableResult::kIoError;
   }

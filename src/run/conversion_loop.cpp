@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ void Report(Console& console, std::string_view entry, std::string_view suffix) {
 bool IsPowerOfTwo(std::int32_t side) { return side > 0 && std::has_single_bit(static_cast<std::uint32_t>(side)); }
 
 // What becomes of an entry, as far as its image and its path decide.
-enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kBadSidecar, kNameTooLong, kReady };
+enum class Verdict { kUnreadable, kNoMemory, kTooSmall, kNotPowerOfTwo, kBadSidecar, kNameTooLong, kReady };
 
 struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
@@ -73,11 +74,14 @@ struct Preparation {
 // frame's name exists, finds the same names whenever it runs, and the sidecar
 // (never a texture's name) reads the same. What an earlier entry can change,
 // whether the texture file exists and what it holds, is for the finishing.
-PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
+PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Palette& palette,
                            const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;
   PixelImage image;
-  if (LoadImage(files, image, entry, &claim) != ImageResult::kLoaded) return prepared;
+  if (const ImageResult loaded = LoadImage(files, image, entry, &claim); loaded != ImageResult::kLoaded) {
+    if (loaded == ImageResult::kNoMemory) prepared.verdict = Verdict::kNoMemory;
+    return prepared;
+  }
   // The picture and its texture, once the file's bytes are gone.
   const std::uint64_t pixels = image.pixels.size();
   claim.RaiseTo(pixels * sizeof(std::uint32_t) + pixels * 4 / 3 + wal_layout::kHeaderSize);
@@ -112,10 +116,24 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   return prepared;
 }
 
+// The same, with memory the system refuses on the way (for the picture, its
+// levels, its file) told apart from a file that cannot be read.
+PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Palette& palette,
+                           const Preparation& preparation, MemoryBudget::Claim& claim) {
+  try {
+    return PrepareImage(files, entry, palette, preparation, claim);
+  } catch (const std::bad_alloc&) {
+    PreparedEntry refused;
+    refused.verdict = Verdict::kNoMemory;
+    return refused;
+  }
+}
+
 // The suffix of the line that reports an entry refused before the guard.
 const char* RefusalOf(Verdict verdict) {
   switch (verdict) {
     case Verdict::kUnreadable: return ": unable to read!";
+    case Verdict::kNoMemory: return ": not enough memory!";
     case Verdict::kTooSmall: return ": image too small!";
     case Verdict::kNotPowerOfTwo: return ": image dimensions not a power of two!";
     case Verdict::kNameTooLong: return ": texture name too long!";
@@ -146,6 +164,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   }
   if (prepared.verdict != Verdict::kReady) {
     outcome.reason = RefusalOf(prepared.verdict);
+    outcome.outOfMemory = prepared.verdict == Verdict::kNoMemory;
     Report(console, entry, outcome.reason);
     return outcome;
   }
@@ -182,8 +201,8 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
     return outcome;
   }
   outcome.reason = ": unable to write!";
-  if (files.InUse(prepared.texture.path)) {
-    outcome.reason.append(" ").append(PrintableName(prepared.texture.path)).append(" is in use by another program");
+  if (const std::string inUse = InUseReason(files, prepared.texture.path); !inUse.empty()) {
+    outcome.reason.append(" ").append(inUse);
   }
   Report(console, entry, outcome.reason);
   return outcome;
@@ -216,18 +235,30 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
                                 (options.switches & SwitchReplace) != 0 && (options.switches & SwitchSkip) == 0};
   std::vector<EntryOutcome> outcomes(sources.size());
   MemoryBudget budget(imageMemory);
+  const auto prepare = [&](std::size_t i) {
+    MemoryBudget::Claim claim(budget, i);
+    PreparedEntry prepared = PrepareEntry(files, sources[i], colors, preparation, claim);
+    // The picture is gone; what waits for its turn is the texture.
+    claim.ShrinkTo(prepared.texture.bytes.capacity());
+    prepared.claim = std::move(claim);
+    return prepared;
+  };
   OrderedWork(threads, SystemThreads(), &budget)
       .Run(
           sources.size(),
           [&](std::size_t i) {
-            MemoryBudget::Claim claim(budget, i);
-            PreparedEntry prepared = PrepareEntry(files, sources[i], colors, preparation, claim);
-            // The picture is gone; what waits for its turn is the texture.
-            claim.ShrinkTo(prepared.texture.bytes.capacity());
-            prepared.claim = std::move(claim);
-            return prepared;
+            const MemoryBudget::Preparing preparing(budget);
+            return prepare(i);
           },
           [&](std::size_t i, PreparedEntry&& prepared) {
+            // An image refused memory while others held theirs is tried again
+            // once they are done, alone: only one that does not fit by itself
+            // is reported, the same in every run whatever the threads did.
+            if (prepared.verdict == Verdict::kNoMemory) {
+              prepared = PreparedEntry();
+              const MemoryBudget::Alone alone(budget);
+              prepared = prepare(i);
+            }
             outcomes[i] = FinishEntry(console, files, sources[i], prepared, options);
           });
   return outcomes;

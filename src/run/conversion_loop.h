@@ -29,9 +29,10 @@ std::string WalPathFor(std::string_view imagePath);
 
 // What became of one entry of the list.
 struct EntryOutcome {
-  std::string texturePath;  // the entry's texture; empty when the image was refused
-  std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
-  bool upToDate = false;    // -Update passed over its texture, which holds exactly what would be written
+  std::string texturePath;   // the entry's texture; empty when the image was refused
+  std::string reason;        // the suffix of the line that reported it, as ": image too small!"; empty when none
+  bool upToDate = false;     // -Update passed over its texture, which holds exactly what would be written
+  bool outOfMemory = false;  // its image could not get the memory it needs, even with no other in flight
   // What the texture's file holds after the entry, where the run knows it:
   // kMade when the entry wrote it or found it up to date, kKept for a whole
   // texture left as it was (the answer No, -SKip).

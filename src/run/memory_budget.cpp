@@ -5,8 +5,10 @@
 
 namespace morvex {
 
-std::uint64_t ImageMemoryBudget(std::uint64_t usableMemory) {
-  return usableMemory == 0 ? kMostImageMemory : std::min(kMostImageMemory, usableMemory / 4);
+std::uint64_t ImageMemoryBudget(std::uint64_t usableMemory, unsigned threads) {
+  if (usableMemory == 0) return kMostImageMemory;
+  const std::uint64_t besides = kProgramMemory + kThreadMemory * std::max(threads, 1u);
+  return std::min(kMostImageMemory, (usableMemory - std::min(usableMemory, besides)) / 4);
 }
 
 MemoryBudget::Claim::Claim(Claim&& other) noexcept
@@ -36,9 +38,11 @@ void MemoryBudget::Claim::ShrinkTo(std::uint64_t bytes) {
 
 void MemoryBudget::Take(std::size_t item, std::uint64_t bytes) {
   std::unique_lock lock(mutex_);
-  const auto room = [&] { return open_ || item <= oldest_ || bytes <= limit_ - std::min(held_, limit_); };
+  const auto room = [&] { return open_ || item <= oldest_ || (!alone_ && bytes <= limit_ - std::min(held_, limit_)); };
   if (!room()) {
     ++waiting_;
+    // An item tried alone waits for this one to wait.
+    if (alone_) roomFreed_.notify_all();
     roomFreed_.wait(lock, room);
     --waiting_;
   }
@@ -53,6 +57,32 @@ void MemoryBudget::Give(std::uint64_t bytes) {
     if (waiting_ == 0) return;
   }
   roomFreed_.notify_all();
+}
+
+MemoryBudget::Preparing::Preparing(MemoryBudget& budget) : budget_(budget) {
+  std::unique_lock lock(budget_.mutex_);
+  budget_.roomFreed_.wait(lock, [this] { return budget_.open_ || !budget_.alone_; });
+  ++budget_.preparing_;
+}
+
+MemoryBudget::Preparing::~Preparing() {
+  const std::lock_guard lock(budget_.mutex_);
+  --budget_.preparing_;
+  if (budget_.alone_) budget_.roomFreed_.notify_all();
+}
+
+MemoryBudget::Alone::Alone(MemoryBudget& budget) : budget_(budget) {
+  std::unique_lock lock(budget_.mutex_);
+  budget_.alone_ = true;
+  budget_.roomFreed_.wait(lock, [this] { return budget_.open_ || budget_.preparing_ == budget_.waiting_; });
+}
+
+MemoryBudget::Alone::~Alone() {
+  {
+    const std::lock_guard lock(budget_.mutex_);
+    budget_.alone_ = false;
+  }
+  budget_.roomFreed_.notify_all();
 }
 
 void MemoryBudget::FinishedBelow(std::size_t item) {

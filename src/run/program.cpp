@@ -81,7 +81,10 @@ void WritePreview(Console& console, FileSystem& files, const std::string& path, 
     entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason)});
   }
   console.WriteLine("Writing " + PrintableName(path) + "...");
-  if (!WritePreviewPage(files, path, entries, palette)) console.WriteLine(PrintableName(path) + ": unable to write!");
+  if (!WritePreviewPage(files, path, entries, palette)) {
+    const std::string inUse = InUseReason(files, path);
+    console.WriteLine(PrintableName(path) + ": unable to write!" + (inUse.empty() ? "" : " " + inUse));
+  }
 }
 
 }  // namespace
@@ -133,8 +136,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
     return state.runStatus;
   }
 
-  const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
-                                                           platform.threads, ImageMemoryBudget(platform.usableMemory));
+  const std::vector<EntryOutcome> outcomes =
+      ConvertImages(console, platform.files, sourceList, palette, options, platform.threads,
+                    ImageMemoryBudget(platform.usableMemory, platform.threads));
   ReportAnimationChains(console, platform.files, outcomes);
   if (!options.previewPath.empty())
     WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
@@ -148,7 +152,10 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
       std::count_if(outcomes.begin(), outcomes.end(), [](const EntryOutcome& o) { return o.upToDate; });
   if (upToDate > 0) report.append(", ").append(std::to_string(upToDate)).append(" up to date");
   console.WriteLine(report);
-  state.runStatus = ExitStatus(tableResult);
+  // An image left out for want of memory ends the run as a run that ran out of it.
+  const bool shortOfMemory =
+      std::any_of(outcomes.begin(), outcomes.end(), [](const EntryOutcome& outcome) { return outcome.outOfMemory; });
+  state.runStatus = shortOfMemory ? kOutOfMemoryStatus : ExitStatus(tableResult);
   return state.runStatus;
 }
 

@@ -19,11 +19,18 @@ std::size_t FileStart(std::string_view path) {
 }
 
 // What follows the path's own textures folder: its last "/textures/", or its
-// leading "textures/". Letter case is exact.
-std::optional<std::string_view> AfterTexturesFolder(std::string_view path) {
-  const std::size_t inside = path.rfind(kInnerTexturesFolder);
-  if (inside != std::string_view::npos) return path.substr(inside + kInnerTexturesFolder.size());
-  if (path.starts_with(kTexturesFolder)) return path.substr(kTexturesFolder.size());
+// leading "textures/". Letter case is exact unless `anyCase`.
+std::optional<std::string_view> AfterTexturesFolder(std::string_view path, bool anyCase) {
+  std::string folded(path);
+  if (anyCase) {
+    // The folder's name is ASCII: lower-casing ASCII alone keeps every offset.
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const std::size_t inside = folded.rfind(kInnerTexturesFolder);
+  if (inside != std::string::npos) return path.substr(inside + kInnerTexturesFolder.size());
+  if (folded.starts_with(kTexturesFolder)) return path.substr(kTexturesFolder.size());
   return std::nullopt;
 }
 
@@ -54,16 +61,20 @@ std::string Joined(std::string_view folder, std::string_view path) {
   return joined;
 }
 
-// The WAL path below its textures folder. A path that names none is looked at
+// The WAL path below its textures folder, as the system resolves the path: the
+// folder written to is the one named. A path that names none is looked at
 // from the current folder, which may lie inside one; failing that too, the
-// texture is named after its file alone.
-std::string BelowTexturesFolder(FileSystem& files, std::string_view walPath) {
-  if (const auto below = AfterTexturesFolder(walPath)) return std::string(*below);
+// texture is named after its file alone. Where the system matches names
+// without regard to case, so is the textures folder found.
+std::string BelowTexturesFolder(FileSystem& files, std::string_view typed) {
+  const std::string walPath = files.ResolvedPath(typed);
+  const bool anyCase = files.NameKey("textures") == files.NameKey("TEXTURES");
+  if (const auto below = AfterTexturesFolder(walPath, anyCase)) return std::string(*below);
   if (!IsAbsolute(walPath)) {
     const std::string joined = Joined(files.CurrentDirectory(), walPath);
-    if (const auto below = AfterTexturesFolder(joined)) return std::string(*below);
+    if (const auto below = AfterTexturesFolder(joined, anyCase)) return std::string(*below);
   }
-  return std::string(walPath.substr(FileStart(walPath)));
+  return walPath.substr(FileStart(walPath));
 }
 
 std::string Padded(std::string_view name) {

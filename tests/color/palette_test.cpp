@@ -124,6 +124,21 @@ TEST(LoadPalette, ReadsTheGamesPaletteFromItsPictureAndItsArchive) {
   }
 }
 
+// Of a pak's colormap.pcx only the header and the palette at its end are
+// read: an entry as large as the archive costs no more than a small one.
+TEST(LoadPalette, ReadsOnlyTheHeaderAndThePaletteOfAPaksPicture) {
+  const std::vector<std::uint8_t> small = MakePalettePcx(Bytes(768));
+  std::vector<std::uint8_t> large(small.begin(), small.end() - 769);
+  large.resize(large.size() + (8 << 20), 0xC1);  // runs of one pixel
+  large.insert(large.end(), small.end() - 769, small.end());
+  MemoryFileSystem files;
+  files.AddFile("pak0.pak", MakePak({{"pics/colormap.pcx", large}}));
+  files.readBudget = 4096;
+  Palette palette;
+  ASSERT_EQ(LoadPalette(files, palette, "pak0.pak"), PaletteResult::kLoaded);
+  EXPECT_EQ(palette.colors, ColorsFrom(small, "colormap.pcx"));
+}
+
 TEST(LoadPalette, RefusesGameFilesWithoutThePalette) {
   const std::vector<std::uint8_t> pcx = MakePalettePcx(Bytes(768));
   const auto changed = [&pcx](std::size_t at, std::uint8_t value) {

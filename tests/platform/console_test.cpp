@@ -48,6 +48,11 @@ TEST(PrintableName, EscapesControlBytesOnly) {
       {"\xed\xa0\x80", "\xed\xa0\\x80"},
       {"\xf0\x8f\x80\x80", "\xf0\\x8f\\x80\\x80"},
       {"end\xc2", "end\xc2"},
+      // The bidirectional controls, the ends of both ranges (U+202E would show
+      // "gnp.txt" reversed), and their neighbours U+2029, U+202F, U+2065, U+206A.
+      {"\xe2\x80\xaegnp.txt", "\\xe2\\x80\\xaegnp.txt"},
+      {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+      {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

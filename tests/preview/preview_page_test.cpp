@@ -272,6 +272,11 @@ TEST(HtmlText, EscapesMarkupAndShowsWhatIsNoCharacterAsAReplacement) {
       {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong "/"
       {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
       {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd"},                  // cut short
+      {"a\xe2\x80\xae"
+       "b\xe2\x81\xa9",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"},                                         // bidirectional controls
+      {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa"},  // beside them
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

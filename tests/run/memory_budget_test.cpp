@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -15,11 +16,14 @@ namespace {
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-TEST(ImageMemoryBudget, IsAQuarterOfTheMemoryUpToAGibibyte) {
-  EXPECT_EQ(ImageMemoryBudget(0), kGiB);  // not told
-  EXPECT_EQ(ImageMemoryBudget(2 * kGiB), kGiB / 2);
-  EXPECT_EQ(ImageMemoryBudget(4 * kGiB), kGiB);
-  EXPECT_EQ(ImageMemoryBudget(64 * kGiB), kGiB);
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+TEST(ImageMemoryBudget, IsAQuarterOfWhatTheProgramAndItsThreadsLeaveUpToAGibibyte) {
+  EXPECT_EQ(ImageMemoryBudget(0, 8), kGiB);  // not told
+  EXPECT_EQ(ImageMemoryBudget(2 * kGiB, 1), (2 * kGiB - 64 * kMiB) / 4);
+  EXPECT_EQ(ImageMemoryBudget(400 * kMiB, 7), 60 * kMiB);
+  EXPECT_EQ(ImageMemoryBudget(100 * kMiB, 8), 0u);  // one image at a time
+  EXPECT_EQ(ImageMemoryBudget(64 * kGiB, 64), kGiB);
 }
 
 void WaitUntilWaiting(const MemoryBudget& budget, std::size_t count) {
@@ -75,6 +79,57 @@ TEST(MemoryBudget, LetsAClaimGoAheadAsTheOldestOrWhenOpened) {
   fifth.join();
   sixth.join();
   EXPECT_EQ(granted, 3);
+}
+
+// The oldest item tried alone waits for the preparation under way to end, but
+// not for one that waits for room, which goes on waiting; no preparation starts
+// until it is done.
+TEST(MemoryBudget, TriesTheOldestItemAloneOnceTheOthersAreDoneOrWaiting) {
+  MemoryBudget budget(100);
+  budget.FinishedBelow(1);
+  std::atomic<bool> decodingDone{false};
+  std::atomic<bool> secondGranted{false};
+  std::atomic<bool> laterStarted{false};
+  std::atomic<bool> alone{false};
+  std::atomic<bool> firstHolds{false};
+  std::jthread first([&] {
+    const MemoryBudget::Preparing preparing(budget);
+    MemoryBudget::Claim claim(budget, 2);
+    claim.RaiseTo(40);
+    firstHolds = true;
+    while (!decodingDone) std::this_thread::yield();
+  });
+  while (!firstHolds) std::this_thread::yield();
+  std::jthread second([&] {
+    const MemoryBudget::Preparing preparing(budget);
+    MemoryBudget::Claim claim(budget, 3);
+    claim.RaiseTo(80);
+    secondGranted = true;
+  });
+  WaitUntilWaiting(budget, 1);
+  std::jthread later;
+  std::jthread retry([&] {
+    const MemoryBudget::Alone tried(budget);
+    alone = true;
+    MemoryBudget::Claim claim(budget, 1);
+    claim.RaiseTo(500);
+    later = std::jthread([&] {
+      const MemoryBudget::Preparing preparing(budget);
+      laterStarted = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(laterStarted);
+    EXPECT_FALSE(secondGranted);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(alone);
+  decodingDone = true;
+  retry.join();
+  EXPECT_TRUE(alone);
+  second.join();
+  EXPECT_TRUE(secondGranted);
+  later.join();
+  EXPECT_TRUE(laterStarted);
 }
 
 // Worked by many threads, every item's result is finished in order, and what

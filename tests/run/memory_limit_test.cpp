@@ -111,6 +111,60 @@ TEST_F(MemoryLimit, EndsWithAMessageWhenTheRunCannotGoOn) {
   EXPECT_GT(reported, 0);
 }
 
+// Under a cap that leaves room for a few large images at a time, seven threads
+// convert every image, small and large, in every run: what one thread may take
+// is counted before the images get theirs, and an image refused memory while
+// others held theirs is tried again alone.
+TEST_F(MemoryLimit, ConvertsEveryValidImageWithSeveralThreadsInEveryRun) {
+  const std::size_t limit = LeastLimit();
+  ASSERT_NE(limit, 0u);
+  std::uint32_t seed = 1;
+  const auto noise = [&seed](int, int) {
+    seed = seed * 1664525u + 1013904223u;
+    return 0xFF000000u | seed >> 8;
+  };
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(SaveImage(dir.File("in/large" + std::to_string(i) + ".png"), ImageFormat::kPng,
+                          MakePicture(2048, 2048, noise)));
+  }
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(
+        SaveImage(dir.File("in/small" + std::to_string(i) + ".png"), ImageFormat::kPng, MakePicture(64, 64, noise)));
+  }
+  std::string first;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const auto converted =
+        RunBinary({"-PAL", "grey", "-F", "in", "-R"}, dir.path(), "", {"MORVEX_THREADS=7"}, limit + 256 * kMiB);
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    EXPECT_EQ(converted.output.find("!"), std::string::npos) << converted.output;
+    const std::string lines = converted.output.substr(0, converted.output.rfind("Converted 21 file(s) in "));
+    if (run == 0) first = lines;
+    EXPECT_EQ(lines, first);
+  }
+  EXPECT_NE(first.find("Writing in/large3.wal...\n"), std::string::npos) << first;
+}
+
+// Under less than one large image needs, with several threads, the large ones
+// are each reported once, the same in every run, the small ones converted, and
+// the run ends as one that ran out of memory.
+TEST_F(MemoryLimit, ReportsAnImageThatCannotFitAloneAndEndsShortOfMemory) {
+  const std::size_t limit = LeastLimit();
+  ASSERT_NE(limit, 0u);
+  ASSERT_TRUE(SaveImage(dir.File("in/large.png"), ImageFormat::kPng, MakePicture(4096, 4096, [](int x, int y) {
+                          return 0xFF000000u | static_cast<std::uint32_t>(x * 31 + y * 17);
+                        })));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto shortRun =
+        RunBinary({"-PAL", "grey", "-F", "in", "-R"}, dir.path(), "", {"MORVEX_THREADS=4"}, limit + 48 * kMiB);
+    EXPECT_EQ(shortRun.status, kOutOfMemoryStatus) << shortRun.output;
+    EXPECT_NE(shortRun.output.find("Writing in/a.wal...\nin/large.png: not enough memory!\nConverted 2 file(s) in "),
+              std::string::npos)
+        << shortRun.output;
+  }
+}
+
 // Only the texture lump of a map is read, so a sparse map whose every lump claims
 // the whole file costs what the file holds, not nineteen times that.
 TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {

@@ -134,5 +134,102 @@ TEST(WindowsUser, NamesATextureThatAnotherProgramHoldsAsInUse) {
   EXPECT_EQ(dir.Read("textures/wall.wal"), "old");
 }
 
+// A file named without a folder lies in the current folder, and is replaced
+// there as one named with its folder, whatever way its path is written.
+TEST(WindowsUser, ReplacesATableAndAPageHoweverTheirPathsAreWritten) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "textures/wall.tga");
+  dir.MakeFolder("sub");
+  const std::string drive = dir.path().substr(0, 2);
+  const std::string small(1000, 'x');
+  const std::string olderRule(16 << 20, '\0');  // of table size, but not the palette's colours
+  const struct {
+    std::string table;   // as given
+    std::string stored;  // where it lies in the test's folder
+    std::string old;
+    std::vector<std::string> options;
+    std::string input;
+  } cases[] = {
+      {"t.dat", "t.dat", small, {}, "y"},
+      {"t.dat", "t.dat", small, {}, "a"},
+      {"t.dat", "t.dat", small, {"-R"}, ""},
+      {"t.dat", "t.dat", olderRule, {"-R"}, ""},
+      {"sub/t.dat", "sub/t.dat", small, {}, "y"},
+      {".\\t.dat", "t.dat", olderRule, {"-R"}, ""},
+      {drive + "t.dat", "t.dat", small, {"-R"}, ""},
+      {Backslashed(dir / "sub/t.dat"), "sub/t.dat", small, {"-R"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + " " + c.input);
+    const std::string& stored = c.stored;
+    dir.Write(stored, c.old);
+    std::vector<std::string> arguments = {"-PAL", "q2", "-F", "textures", "-LU", c.table};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const testing::BinaryRun run = testing::RunBinary(arguments, dir.path(), c.input);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Writing conversion table...\n"), std::string::npos) << run.output;
+    const std::string table = dir.Read(stored);
+    EXPECT_EQ(table.size(), std::size_t{16} << 20);
+    EXPECT_NE(table, olderRule);
+  }
+  for (const std::string page : {"page.html", "sub/page.html"}) {
+    SCOPED_TRACE(page);
+    for (int run = 0; run < 2; ++run) {
+      const testing::BinaryRun second =
+          testing::RunBinary({"-PAL", "q2", "-F", "textures", "-R", "-PV", page}, dir.path());
+      EXPECT_EQ(second.status, 0) << second.output;
+      EXPECT_EQ(second.output.find("unable to write"), std::string::npos) << second.output;
+    }
+    EXPECT_NE(dir.Read(page).find("wall"), std::string::npos);
+  }
+}
+
+// A held table and a held page are waited for and then named, as a held texture is.
+TEST(WindowsUser, NamesATableAndAPageThatAnotherProgramHoldsAsInUse) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "textures/wall.tga");
+  std::vector<HANDLE> held;
+  for (const char* name : {"t.dat", "page.html"}) {
+    dir.Write(name, "old");
+    held.push_back(::CreateFileW(testing::PathOf(dir / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+  }
+  const testing::BinaryRun run =
+      testing::RunBinary({"-PAL", "q2", "-F", "textures", "-LU", "t.dat", "-PV", "page.html", "-R"}, dir.path());
+  for (const HANDLE handle : held) ::CloseHandle(handle);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.output.find("Conversion table not written: t.dat is in use by another program\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("page.html: unable to write! page.html is in use by another program\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("t.dat"), "old");
+  EXPECT_EQ(dir.Read("page.html"), "old");
+}
+
+// The folder is the one Windows opens, and its textures are named from it: read
+// from the drive's current folder, without the dot Windows drops, with the
+// textures folder in any case, from the drive's root.
+TEST(WindowsUser, NamesTexturesFromTheFolderAsWindowsResolvesIt) {
+  const ImageLibrary library;
+  const TempDir dir;
+  WriteGreyPalette(dir);
+  WriteImage(dir, "textures/e1u1/brick.tga");
+  const std::string drive = dir.path().substr(0, 2);
+  for (const std::string& folder :
+       {drive + "textures\\e1u1", std::string("textures\\e1u1."), std::string("Textures\\e1u1"),
+        Backslashed(dir.path().substr(2) + "textures/e1u1"), std::string("textures/e1u1")}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::remove(testing::PathOf(dir / "textures/e1u1/brick.wal"));
+    const testing::BinaryRun run = testing::RunBinary({"-PAL", "q2", "-F", folder}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.Read("textures/e1u1/brick.wal").substr(0, 11), std::string("e1u1/brick\0", 11)) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace morvex

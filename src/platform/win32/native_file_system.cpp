@@ -26,19 +26,31 @@ size_t NameStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+// The path made whole as the system resolves it: a bare name and a
+// drive-relative path read from the current folder (of their drive), ".." and
+// "." resolved, the trailing dots and spaces of a name dropped, backslashes
+// alone. Empty when the system cannot resolve it.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  const DWORD used = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (used == 0 || used >= length) return {};
+  full.resize(used);
+  return full;
+}
+
+// What every Win32 call is given: the whole path, so that a call that works
+// from a file's folder (ReplaceFileW's temporary name) has one for a bare
+// name too. Paths at least kLongPath long take the \\?\ form, which has no
+// MAX_PATH limit and is taken as it is: the path is whole by then.
 std::wstring SystemPath(std::string_view path) {
   std::wstring wide = WideText(path);
   if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
-  // Measured whole, since a short relative path below a deep current folder
-  // is long as well.
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0 || length <= kLongPath) return wide;
-  // The \\?\ form is taken as it is, so the path is made whole first: absolute,
-  // with backslashes, "." and ".." resolved.
-  std::wstring full(length, L'\0');
-  const DWORD used = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-  if (used == 0 || used >= length) return wide;
-  full.resize(used);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  std::wstring full = FullPath(wide);
+  if (full.empty()) return wide;
+  if (full.size() < kLongPath) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -464,6 +476,15 @@ void NativeFileSystem::FlushFolder(std::string_view folder) {
 }
 
 std::string NativeFileSystem::NameKey(std::string_view path) { return FoldedCase(path); }
+
+std::string NativeFileSystem::ResolvedPath(std::string_view path) {
+  std::wstring wide = WideText(path);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  const std::wstring full = FullPath(wide);
+  std::string resolved = Utf8Text(full.empty() ? wide : full);
+  std::replace(resolved.begin(), resolved.end(), '\\', '/');
+  return resolved;
+}
 
 std::string NativeFileSystem::CurrentDirectory() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
