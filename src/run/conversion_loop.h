@@ -29,8 +29,10 @@ std::string WalPathFor(std::string_view imagePath);
 
 // What became of one entry of the list.
 struct EntryOutcome {
-  std::string texturePath;  // the entry's texture; empty when the image was refused
-  std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
+  std::string texturePath;        // the entry's texture; empty when the image was refused
+  std::string reason;             // the suffix of the line that reported it, as ": image too small!"; empty when none
+  std::int32_t pictureWidth = 0;  // the image's size, when it could be read
+  std::int32_t pictureHeight = 0;
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

@@ -88,6 +88,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   RunOptions& options = state.runOptions;
   options.switches = 0;
   options.alphaThreshold = 0;
+  options.downScale = 1;
   state.runStatus = 0;
   state.imageExtensionFilter = std::string(kImageExtensionFilter);
   state.usageFooter = "For more information, please see the readme file.";

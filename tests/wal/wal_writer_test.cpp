@@ -460,6 +460,22 @@ TEST(BuildWal, RefusesARecordWhosePixelsDoNotMatchItsSize) {
   image = {16, 16, PixelWords(256, 0)};
   EXPECT_TRUE(BuildWal(image, "a", "", palette, 0, bytes));
   EXPECT_EQ(bytes.size(), 440u);
+  EXPECT_FALSE(BuildWal(image, "a", "", palette, 0, bytes, {}, {3, 1}));
+}
+
+TEST(BuildWal, GivesAReducedTextureTheReducedSizeAndLayout) {
+  const Palette palette = RedRamp();
+  const PixelImage image{128, 64, PixelWords(128 * 64, 0xFF000000)};
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(BuildWal(image, "a", "", palette, 0, bytes, {}, {4, 2}));
+  // 32 x 32: levels of 1024, 256, 64 and 16 bytes.
+  ASSERT_EQ(bytes.size(), 100u + 1024 + 256 + 64 + 16);
+  EXPECT_EQ(WordAt(bytes, wal_layout::kWidthOffset), 32u);
+  EXPECT_EQ(WordAt(bytes, wal_layout::kHeightOffset), 32u);
+  const std::uint32_t offsets[] = {100, 1124, 1380, 1444};
+  for (unsigned level = 0; level < 4; ++level) {
+    EXPECT_EQ(WordAt(bytes, wal_layout::kMipOffsetsOffset + 4 * level), offsets[level]) << "level " << level;
+  }
 }
 
 }  // namespace
