@@ -14,54 +14,20 @@
 #include "platform/file_system.h"
 #include "preview/page_texture.h"
 #include "wal/mip_levels.h"
+#include "wal/surface_flag_names.h"
 #include "wal/wal_reader.h"
 
 namespace morvex {
 namespace {
 
-struct NamedBit {
-  std::uint32_t bit;
-  const char* name;
-};
-
-constexpr NamedBit kSurfaceFlags[] = {
-    {0x1, "LIGHT"},    {0x2, "SLICK"},    {0x4, "SKY"},     {0x8, "WARP"},   {0x10, "TRANS33"},
-    {0x20, "TRANS66"}, {0x40, "FLOWING"}, {0x80, "NODRAW"}, {0x100, "HINT"}, {0x200, "SKIP"},
-};
-
-constexpr NamedBit kContents[] = {
-    {0x1, "SOLID"},
-    {0x2, "WINDOW"},
-    {0x4, "AUX"},
-    {0x8, "LAVA"},
-    {0x10, "SLIME"},
-    {0x20, "WATER"},
-    {0x40, "MIST"},
-    {0x8000, "AREAPORTAL"},
-    {0x10000, "PLAYERCLIP"},
-    {0x20000, "MONSTERCLIP"},
-    {0x40000, "CURRENT_0"},
-    {0x80000, "CURRENT_90"},
-    {0x100000, "CURRENT_180"},
-    {0x200000, "CURRENT_270"},
-    {0x400000, "CURRENT_UP"},
-    {0x800000, "CURRENT_DOWN"},
-    {0x1000000, "ORIGIN"},
-    {0x2000000, "MONSTER"},
-    {0x4000000, "DEADMONSTER"},
-    {0x8000000, "DETAIL"},
-    {0x10000000, "TRANSLUCENT"},
-    {0x20000000, "LADDER"},
-};
-
-std::string BitNames(std::uint32_t bits, std::span<const NamedBit> names) {
+std::string BitNames(std::uint32_t bits, std::span<const FlagName> names) {
   if (bits == 0) return "none";
   std::string text;
   for (unsigned i = 0; i < 32; ++i) {
     const std::uint32_t bit = std::uint32_t{1} << i;
     if ((bits & bit) == 0) continue;
     if (!text.empty()) text += ' ';
-    const auto named = std::find_if(names.begin(), names.end(), [bit](const NamedBit& n) { return n.bit == bit; });
+    const auto named = std::find_if(names.begin(), names.end(), [bit](const FlagName& n) { return n.bit == bit; });
     if (named != names.end()) {
       text += named->name;
     } else {
@@ -391,9 +357,9 @@ std::uint32_t PreviewEnlargement(std::uint32_t width, std::uint32_t height) {
   return std::max(kSmallestFactor, kEnlargedSide / std::max({width, height, std::uint32_t{1}}));
 }
 
-std::string SurfaceFlagNames(std::uint32_t flags) { return BitNames(flags, kSurfaceFlags); }
+std::string SurfaceFlagNames(std::uint32_t flags) { return BitNames(flags, kSurfaceFlagNames); }
 
-std::string ContentsNames(std::uint32_t contents) { return BitNames(contents, kContents); }
+std::string ContentsNames(std::uint32_t contents) { return BitNames(contents, kContentsNames); }
 
 std::string HtmlText(std::string_view text) {
   std::string html;

@@ -8,14 +8,16 @@ class Console;
 class FileSystem;
 struct RunOptions;
 
-// Appends folderPath + name + ".tga" for each distinct texture name of the map at
-// options.bspPath, in the order the map first names them, and sets FromBsp. Names
-// are distinct as the file system tells them apart (FileSystem::NameKey): where it
-// matches without regard to case, the first spelling is kept. A texture without a
-// .tga takes its picture in the first of .png, .jpg, .jpeg, .bmp, .pcx and .gif
-// that exists. A map
-// that fails to load is reported and leaves the list and FromBsp as they were.
-// Names that would reach outside the folder are reported and passed over.
+// Appends the picture of each distinct texture name of the map at
+// options.bspPath below folderPath, in the order the map first names them, and
+// sets FromBsp. A texture's picture is its .tga, or when there is none the first
+// of .png, .jpg, .jpeg, .bmp, .pcx and .gif that exists; where none has exactly
+// its name, the one whose folders and name differ in letter case alone, as the
+// game finds it. The path is spelled as the folders spell it, and a picture is
+// listed once, however many spellings name it. A texture with no picture is
+// reported on one line and not listed. A map that fails to load is reported and
+// leaves the list and FromBsp as they were. Names that would reach outside the
+// folder are reported and passed over.
 void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList);
 
 }  // namespace morvex

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cmdline/run_options.h"
 #include "files/name_suffix.h"
@@ -38,8 +40,9 @@ struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
   std::int32_t pictureWidth = 0;  // once the image is read
   std::int32_t pictureHeight = 0;
-  WalTexture texture;   // when ready
-  std::string sidecar;  // with a bad sidecar: its path, then what is wrong
+  WalTexture texture;                        // when ready
+  std::string sidecar;                       // with a bad sidecar: its path, then what is wrong
+  std::vector<std::string> sidecarWarnings;  // lines about a sidecar that is read all the same
   // When ready, for a texture whose file does not exist yet or, under -Replace,
   // one that replaces a file: its file written beside it (and flushed, over a
   // file), so that the finishing only renames it; removed if it is not used. A
@@ -91,6 +94,9 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   }
   const std::string sidecarPath = SidecarPathFor(entry);
   const SidecarParse sidecar = ReadSurfaceSidecar(files, sidecarPath);
+  for (const std::string& warning : sidecar.warnings) {
+    prepared.sidecarWarnings.push_back(PrintableName(sidecarPath) + ": " + warning);
+  }
   const Downscale scale{preparation.downScale, preparation.downScale};
   if (sidecar.result != SidecarResult::kRead) {
     prepared.verdict = Verdict::kBadSidecar;
@@ -133,6 +139,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   EntryOutcome outcome;
   outcome.pictureWidth = prepared.pictureWidth;
   outcome.pictureHeight = prepared.pictureHeight;
+  for (const std::string& line : prepared.sidecarWarnings) console.WriteLine(line);
   if (prepared.verdict == Verdict::kBadSidecar) {
     // The line names the sidecar; a texture already there stays as it is.
     outcome.texturePath = WalPathFor(entry);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "files/name_suffix.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "wal/surface_flag_names.h"
 #include "wal/texture_names.h"
 
 namespace morvex {
@@ -20,56 +23,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::int64_t kLargestSidecar = std::int64_t{1} << 20;
-
-struct FlagName {
-  std::string_view name;
-  std::uint32_t bit;
-};
-
-constexpr std::array<FlagName, 10> kSurfaceFlags = {{
-    {"LIGHT", 0x1},
-    {"SLICK", 0x2},
-    {"SKY", 0x4},
-    {"WARP", 0x8},
-    {"TRANS33", 0x10},
-    {"TRANS66", 0x20},
-    {"FLOWING", 0x40},
-    {"NODRAW", 0x80},
-    {"HINT", 0x100},
-    {"SKIP", 0x200},
-}};
-
-constexpr std::array<FlagName, 22> kContentsFlags = {{
-    {"SOLID", 0x1},
-    {"WINDOW", 0x2},
-    {"AUX", 0x4},
-    {"LAVA", 0x8},
-    {"SLIME", 0x10},
-    {"WATER", 0x20},
-    {"MIST", 0x40},
-    {"AREAPORTAL", 0x8000},
-    {"PLAYERCLIP", 0x10000},
-    {"MONSTERCLIP", 0x20000},
-    {"CURRENT_0", 0x40000},
-    {"CURRENT_90", 0x80000},
-    {"CURRENT_180", 0x100000},
-    {"CURRENT_270", 0x200000},
-    {"CURRENT_UP", 0x400000},
-    {"CURRENT_DOWN", 0x800000},
-    {"ORIGIN", 0x1000000},
-    {"MONSTER", 0x2000000},
-    {"DEADMONSTER", 0x4000000},
-    {"DETAIL", 0x8000000},
-    {"TRANSLUCENT", 0x10000000},
-    {"LADDER", 0x20000000},
-}};
-
-// ASCII only, so that a name means the same under every locale.
-bool EqualsCaseBlind(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
 
 SidecarParse Failure(SidecarResult result, std::string problem) {
   SidecarParse parse;
@@ -109,23 +62,43 @@ Whole WholeNumber(const Json& number, std::int64_t& whole) {
   return Whole::kYes;
 }
 
+// A string of decimal digits alone, as its value.
+Whole DigitString(std::string_view text, std::int64_t& whole) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return Whole::kNotWhole;
+  }
+  constexpr std::int64_t kPastAnyField = std::int64_t{1} << 40;
+  whole = 0;
+  for (const char digit : text) {
+    whole = whole * 10 + (digit - '0');
+    if (whole >= kPastAnyField) return Whole::kTooLarge;
+  }
+  return Whole::kYes;
+}
+
 // One element of "flags" or "contents": a number or a name of the table.
 SidecarResult FlagBits(const Json& element, std::string_view key, std::span<const FlagName> names, std::uint32_t& bits,
                        std::string& problem) {
   const std::string field = Quoted(key);
+  std::int64_t whole = 0;
+  Whole kind = Whole::kNotWhole;
   if (element.is_string()) {
     const auto& name = element.get_ref<const std::string&>();
     const auto found = std::find_if(names.begin(), names.end(),
-                                    [&](const FlagName& flag) { return EqualsCaseBlind(flag.name, name); });
-    if (found == names.end()) {
+                                    [&](const FlagName& flag) { return EqualsAsciiCaseBlind(flag.name, name); });
+    if (found != names.end()) {
+      bits = found->bit;
+      return SidecarResult::kRead;
+    }
+    // ericw-tools names the bits it has no word for by their decimal value ("512").
+    kind = DigitString(name, whole);
+    if (kind == Whole::kNotWhole) {
       problem = "unknown name " + Quoted(name) + " in " + field + "!";
       return SidecarResult::kUnknownName;
     }
-    bits = found->bit;
-    return SidecarResult::kRead;
+  } else if (element.is_number()) {
+    kind = WholeNumber(element, whole);
   }
-  std::int64_t whole = 0;
-  const Whole kind = element.is_number() ? WholeNumber(element, whole) : Whole::kNotWhole;
   if (kind == Whole::kNotWhole) {
     problem = field + " must be a whole number, a name or a list of them!";
     return SidecarResult::kWrongKind;
@@ -184,12 +157,68 @@ SidecarResult ReadAnimation(const Json& value, std::optional<std::string>& out, 
     return SidecarResult::kWrongKind;
   }
   const auto& name = value.get_ref<const std::string&>();
-  if (name.size() > kTextureNameSize) {
-    problem = "\"animation\" is longer than 32 bytes!";
+  if (name.size() > kLongestTextureName) {
+    problem = "\"animation\" is longer than 31 bytes!";
     return SidecarResult::kNameTooLong;
   }
   out = name;
   return SidecarResult::kRead;
+}
+
+// The keys a sidecar may hold: the four read here and those that only the map
+// compilers read, which are not ours to judge.
+constexpr std::array<std::string_view, 7> kKnownKeys = {"flags", "contents", "value", "animation",
+                                                        "width", "height",   "color"};
+
+bool IsKnownKey(std::string_view key) {
+  return std::find(kKnownKeys.begin(), kKnownKeys.end(), key) != kKnownKeys.end();
+}
+
+// The known key that `key` most likely meant: the same in another letter case,
+// or with an "s" too many or too few.
+std::optional<std::string_view> MeantKey(std::string_view key) {
+  for (const std::string_view known : kKnownKeys) {
+    if (EqualsAsciiCaseBlind(key, known) || EqualsAsciiCaseBlind(std::string(key) + "s", known) ||
+        EqualsAsciiCaseBlind(key, std::string(known) + "s")) {
+      return known;
+    }
+  }
+  return std::nullopt;
+}
+
+// One line for each key that nobody reads and for each key given more than
+// once, in the order the file first gives them.
+std::vector<std::string> KeyWarnings(const std::vector<std::string>& keys) {
+  std::vector<std::string> warnings;
+  std::set<std::string_view> seen;
+  std::set<std::string_view> repeated;
+  for (const std::string& key : keys) {
+    const bool first = seen.insert(key).second;
+    if (!IsKnownKey(key)) {
+      if (!first) continue;
+      std::string line = "unknown key " + Quoted(key) + " ignored";
+      if (const auto meant = MeantKey(key)) line.append("; did you mean ").append(Quoted(*meant)).append("?");
+      warnings.push_back(std::move(line));
+    } else if (!first && repeated.insert(key).second) {
+      warnings.push_back("key " + Quoted(key) + " given more than once; the last one counts");
+    }
+  }
+  return warnings;
+}
+
+// "UTF-16" or "UTF-32" for a sidecar saved in either, as some editors and
+// shells save text: by its byte-order mark, or by the zero bytes among its first
+// characters, which JSON in UTF-8 never has.
+std::optional<std::string_view> WideEncoding(std::span<const std::uint8_t> bytes) {
+  const auto zero = [&](std::size_t i) { return i < bytes.size() && bytes[i] == 0; };
+  const auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
+    return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+  };
+  if (startsWith({0xFF, 0xFE, 0, 0}) || startsWith({0, 0, 0xFE, 0xFF})) return "UTF-32";
+  if (startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF})) return "UTF-16";
+  if (bytes.size() >= 4 && zero(1) && zero(2) && (zero(0) != zero(3))) return "UTF-32";
+  if (bytes.size() >= 2 && zero(0) != zero(1)) return "UTF-16";
+  return std::nullopt;
 }
 
 // Line and column (both from 1, the column in bytes) of byte `position` (from 1).
@@ -210,10 +239,20 @@ std::string WhereIs(std::span<const std::uint8_t> bytes, std::size_t position) {
 std::string SidecarPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal_json"); }
 
 SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes) {
+  if (const auto encoding = WideEncoding(bytes)) {
+    return Failure(SidecarResult::kNotUtf8, "saved as " + std::string(*encoding) + "; save it as UTF-8!");
+  }
   Json document;
+  // The object keeps one value a key, the last; the file's own keys, in its
+  // order and each time given, are noted as they are read.
+  std::vector<std::string> keys;
+  const Json::parser_callback_t noteKeys = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::key && depth == 1) keys.push_back(parsed.get<std::string>());
+    return true;
+  };
   // The library reports by exceptions; they end here, as results.
   try {
-    document = Json::parse(bytes.begin(), bytes.end(), nullptr, true, true);
+    document = Json::parse(bytes.begin(), bytes.end(), noteKeys, true, true);
   } catch (const Json::parse_error& error) {
     return Failure(SidecarResult::kNotJson, "not valid JSON at " + WhereIs(bytes, error.byte) + "!");
   } catch (const Json::exception&) {
@@ -226,9 +265,9 @@ SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes) {
   SurfaceValues& values = parse.values;
   for (const auto& [key, value] : document.items()) {
     if (key == "flags") {
-      parse.result = ReadFlags(value, key, kSurfaceFlags, values.flags, parse.problem);
+      parse.result = ReadFlags(value, key, kSurfaceFlagNames, values.flags, parse.problem);
     } else if (key == "contents") {
-      parse.result = ReadFlags(value, key, kContentsFlags, values.contents, parse.problem);
+      parse.result = ReadFlags(value, key, kContentsNames, values.contents, parse.problem);
     } else if (key == "value") {
       parse.result = ReadValue(value, values.value, parse.problem);
     } else if (key == "animation") {
@@ -239,6 +278,7 @@ SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes) {
       return parse;
     }
   }
+  parse.warnings = KeyWarnings(keys);
   return parse;
 }
 

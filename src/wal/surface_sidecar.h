@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvex {
 
@@ -16,24 +17,28 @@ struct SurfaceValues {
   std::optional<std::uint32_t> flags;
   std::optional<std::uint32_t> contents;
   std::optional<std::int32_t> value;
-  std::optional<std::string> animation;  // the next frame's texture name, at most 32 bytes
+  std::optional<std::string> animation;  // the next frame's texture name, at most 31 bytes
 };
 
 enum class [[nodiscard]] SidecarResult {
   kRead,         // the values are filled in (all empty when there is no sidecar)
   kUnreadable,   // the file exists but could not be read whole, or passes 1 MiB
+  kNotUtf8,      // text saved as UTF-16 or UTF-32
   kNotJson,      // a syntax error, or a number too large to hold
   kNotObject,    // valid JSON, but not an object of keys
   kWrongKind,    // a key holds a value of the wrong kind
   kUnknownName,  // a flag or contents name that is not in the table
   kOutOfRange,   // a number outside the 32 bits of its field
-  kNameTooLong,  // an animation name that does not fit its 32-byte field
+  kNameTooLong,  // an animation name that leaves no room for the zero byte that ends it
 };
 
 struct SidecarParse {
   SidecarResult result = SidecarResult::kRead;
   SurfaceValues values;  // when kRead
-  std::string problem;   // otherwise: what is wrong, as the run's line ends ("unable to read!")
+  // When kRead: what is read past, a line's end each (an unknown key, a key
+  // given twice); the texture is written all the same.
+  std::vector<std::string> warnings;
+  std::string problem;  // otherwise: what is wrong, as the run's line ends ("unable to read!")
 };
 
 // The sidecar of the image at `imagePath`: its last extension replaced by
@@ -42,10 +47,13 @@ struct SidecarParse {
 std::string SidecarPathFor(std::string_view imagePath);
 
 // A sidecar's bytes: a JSON object whose keys "flags", "contents", "value" and
-// "animation" are read (each optional) and whose other keys are ignored; "//"
-// and "/* */" comments are allowed. "flags" and "contents" are each a number,
-// a flag name in any letter case, or an array of these OR'd together; "value"
-// is a whole number; "animation" a texture name. Keys are matched exactly.
+// "animation" are read (each optional); "//" and "/* */" comments are allowed.
+// "flags" and "contents" are each a number, a flag name in any letter case
+// (kSurfaceFlagNames, kContentsNames), a string of decimal digits, or an array
+// of these OR'd together; "value" is a whole number; "animation" a texture
+// name. Keys are matched exactly. The map compilers' "width", "height" and
+// "color" are passed over; any other key, and a key given twice (the last
+// counts), is a warning.
 SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes);
 
 // The sidecar at `sidecarPath`, looked up as the file system matches names (so

@@ -95,7 +95,7 @@ bool MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& 
   std::string name = RelativeTextureName(files, walPath);
   textureName = Padded(name);
   nextFrameName = Padded({});
-  if (name.size() > kTextureNameSize) return false;
+  if (name.size() > kLongestTextureName) return false;
 
   const std::size_t filePart = FileStart(name);
   const std::size_t digit = filePart + 1;

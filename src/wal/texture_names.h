@@ -10,6 +10,9 @@ class FileSystem;
 
 // Bytes of each name field in a WAL header.
 constexpr std::size_t kTextureNameSize = 32;
+// The longest name a field holds: the game, its tools and the map compilers
+// all read a name up to a zero byte, which the field must keep room for.
+constexpr std::size_t kLongestTextureName = kTextureNameSize - 1;
 
 // The texture's name as the game knows it, without padding: the WAL path below
 // its textures folder with the extension cut off ("/x/textures/walls/brick.wal"
@@ -22,8 +25,8 @@ std::string RelativeTextureName(FileSystem& files, std::string_view walPath);
 // The two 32-byte, NUL-padded header names of the texture at `walPath`. An
 // animation frame (a file part "+<digit>...") names the next frame when a file of
 // that name, with any extension, exists beside it, wrapping to frame 0 when the
-// next one is missing. False when the name is longer than the field: it is then
-// cut to fit, and no next frame is looked for.
+// next one is missing. False when the name is longer than kLongestTextureName:
+// it is then cut to the field, and no next frame is looked for.
 bool MakeTextureNames(FileSystem& files, std::string_view walPath, std::string& textureName,
                       std::string& nextFrameName);
 

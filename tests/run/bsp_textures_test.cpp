@@ -51,6 +51,7 @@ TEST(AddBspTextures, ListsEachNameOnceInTheOrderItFirstOccurs) {
   std::vector<std::string> records;
   for (int i : order) records.push_back(names[static_cast<std::size_t>(i)]);
   MapRun run(Records(records));
+  for (const std::string& name : names) run.files.AddFile("tex/" + name + ".tga");
   run.Run();
 
   EXPECT_EQ(run.list,
@@ -67,7 +68,7 @@ TEST(AddBspTextures, TakesAPictureOfAnotherFormatWhereTheTgaIsMissing) {
   struct Case {
     const char* what;
     std::vector<std::string> present;  // below tex/e1u1/
-    std::string listed;
+    std::string listed;                // empty: none
   } cases[] = {
       {"only a .tga", {"a.tga"}, "tex/e1u1/a.tga"},
       {"a .tga before all others", {"a.tga", "a.png", "a.jpg"}, "tex/e1u1/a.tga"},
@@ -78,23 +79,61 @@ TEST(AddBspTextures, TakesAPictureOfAnotherFormatWhereTheTgaIsMissing) {
       {"a .bmp before a .pcx", {"a.pcx", "a.bmp", "a.gif"}, "tex/e1u1/a.bmp"},
       {"a .pcx before a .gif", {"a.gif", "a.pcx"}, "tex/e1u1/a.pcx"},
       {"a .gif", {"a.gif"}, "tex/e1u1/a.gif"},
-      {"another name's picture only", {"ab.png", "b.png"}, "tex/e1u1/a.tga"},
-      {"nothing", {}, "tex/e1u1/a.tga"},
-      {"a folder named as a picture", {"a.png/x"}, "tex/e1u1/a.tga"},
-      {"a .wal only", {"a.wal"}, "tex/e1u1/a.tga"},
+      {"another name's picture only", {"ab.png", "b.png"}, ""},
+      {"nothing", {}, ""},
+      {"a folder named as a picture", {"a.png/x"}, ""},
+      {"a .wal only", {"a.wal"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MapRun run(Records({"e1u1/a", "e1u1/a"}));
     for (const std::string& name : c.present) run.files.AddFile("tex/e1u1/" + name);
     run.Run();
-    EXPECT_EQ(run.list, SourceList{c.listed});
+    EXPECT_EQ(run.list, c.listed.empty() ? SourceList{} : SourceList{c.listed});
   }
 }
 
-TEST(AddBspTextures, ListsOneSpellingOfANameWhereCaseDoesNotCount) {
+// A texture with no picture is named once, with the extensions looked for, and
+// not listed: the conversion would find no file to read.
+TEST(AddBspTextures, NamesATextureWithoutAPictureOnceAndListsItNot) {
+  MapRun run(Records({"e1u1/nothere", "e1u1/a", "e1u1/nothere", "e2u1/x", "e1u1/\x1b[2J"}));
+  run.files.AddFile("tex/e1u1/a.tga");
+  run.Run();
+  EXPECT_EQ(run.list, SourceList{"tex/e1u1/a.tga"});
+  const std::string tried = ": no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx and .gif, in any letter case)";
+  EXPECT_EQ(run.console.Lines(), (std::vector<std::string>{"Loading \"maps/x.bsp\"...", "tex/e1u1/nothere" + tried,
+                                                           "tex/e2u1/x" + tried, "tex/e1u1/\\x1b[2J" + tried}));
+  EXPECT_NE(run.options.switches & FromBsp, 0u);
+}
+
+// Maps name textures in another letter case than their files, as the game
+// finds them in any: where no picture has the exact name, one whose folders and
+// name differ in case alone is taken, spelled as the folder spells it, and
+// listed once for all its spellings. The file system tells case apart here.
+TEST(AddBspTextures, FindsAPictureInAnyLetterCaseWhereNoneHasTheExactName) {
+  MapRun run(Records({"e1u1/GGRATE9_2", "e1u1/ggrate9_2", "e1u1/comp5_1", "E1U1/Wall", "e1u1/Floor", "e1u1/FLOOR",
+                      "e1u1/x", "e1u1/twice", "e1u1/TWICE"}));
+  for (const char* name : {"ggrate9_2.tga", "comp5_1.JPG", "wall.tga", "Floor.tga", "floor.tga", "X.PNG", "x.jpg",
+                           "twice.tga", "TWICE.tga"}) {
+    run.files.AddFile(std::string("tex/e1u1/") + name);
+  }
+  run.files.AddFile("tex/E1U1.tga");  // a file, no folder: not taken for the folder E1U1
+  run.Run();
+  EXPECT_EQ(run.list, (SourceList{"tex/e1u1/ggrate9_2.tga", "tex/e1u1/comp5_1.JPG", "tex/e1u1/wall.tga",
+                                  // The exact name first; otherwise the first in byte order.
+                                  "tex/e1u1/Floor.tga", "tex/e1u1/x.jpg", "tex/e1u1/twice.tga",
+                                  // Two files that only a case-blind system would take for one.
+                                  "tex/e1u1/TWICE.tga"}));
+  EXPECT_EQ(run.console.Lines(), std::vector<std::string>{"Loading \"maps/x.bsp\"..."});
+}
+
+// Where the file system matches names without regard to case, the list is the
+// same, and an entry already listed in another spelling is not listed again.
+TEST(AddBspTextures, ListsTheSamePicturesWhereCaseDoesNotCount) {
   MapRun run(Records({"e1u1/ggrate9_2", "e1u1/wall", "e1u1/GGRATE9_2", "E1U1/Wall", "e1u1/ggrate9_2"}));
   run.files.namesWithoutCase = true;
+  run.files.AddFile("tex/e1u1/ggrate9_2.tga");
+  run.files.AddFile("tex/e1u1/wall.tga");
   run.list = {"tex/E1U1/WALL.tga"};
   run.Run();
   EXPECT_EQ(run.list, (SourceList{"tex/E1U1/WALL.tga", "tex/e1u1/ggrate9_2.tga"}));
@@ -116,6 +155,7 @@ TEST(AddBspTextures, TrimsTheNameField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MapRun run(Records({c.field}));
+    run.files.AddFile(c.path);
     run.Run();
     EXPECT_EQ(run.list, SourceList{c.path});
   }
@@ -133,6 +173,7 @@ TEST(AddBspTextures, ReadsOnlyWholeRecords) {
     std::vector<std::uint8_t> lump = Records({"a", "b", "c"});
     lump.resize(c.length);
     MapRun run(lump);
+    for (const char* name : {"tex/a.tga", "tex/b.tga", "tex/c.tga"}) run.files.AddFile(name);
     run.Run();
     EXPECT_EQ(run.list.size(), c.entries);
     EXPECT_NE(run.options.switches & FromBsp, 0u);
@@ -142,6 +183,7 @@ TEST(AddBspTextures, ReadsOnlyWholeRecords) {
 TEST(AddBspTextures, PassesOverNamesThatLeaveTheFolder) {
   MapRun run(Records({"../etc/x", "e1u1/ok", "a/../../b", "/abs", " /abs2", "\\abs", "c:wall", "a\\..\\b", "..",
                       "e1u1/..x", "e1u1/...", "e1u1/+0ok-1"}));
+  for (const char* name : {"ok", "..x", "...", "+0ok-1"}) run.files.AddFile(std::string("tex/e1u1/") + name + ".tga");
   run.Run();
 
   EXPECT_EQ(run.list, (SourceList{"tex/e1u1/ok.tga", "tex/e1u1/..x.tga", "tex/e1u1/....tga", "tex/e1u1/+0ok-1.tga"}));

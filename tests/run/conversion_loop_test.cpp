@@ -180,7 +180,8 @@ TEST_F(ConvertImagesTest, RemembersAlwaysInTheRunsSwitchWord) {
 }
 
 TEST_F(ConvertImagesTest, RefusesANameTooLongBeforeAskingAboutTheExistingFile) {
-  const std::string stem = "textures/walls/abcdefghij/abcdefghijklmnopq";  // 33 characters below textures/
+  // 32 characters below textures/, which would leave the name no zero byte to end it.
+  const std::string stem = "textures/walls/abcdefghij/abcdefghijklmno";
   const std::string entry = AddImage(stem + ".png", 16, 16);
   files.AddFile(dir.File(stem + ".wal"), "old");
   console.PressKeys("y");
@@ -339,21 +340,25 @@ TEST_F(ConvertImagesTest, ReportsABadSidecarOnItsOwnLineAndWritesNoTextureForIt)
   files.AddFile(dir.File("kept.wal"), "old");
   const std::string shown = AddImage("s\x1b[2J.png", 16, 16);
   files.AddFile(dir.File("s\x1b[2J.wal_json"), "[]");
+  const std::string wide = AddImage("wide.png", 16, 16);
+  files.AddFile(dir.File("wide.wal_json"), std::string("\xFF\xFE{\0}\0", 6));
   const std::string lit = AddImage("lit.png", 16, 16);
   files.AddFile(dir.File("lit.wal_json"), "// glows\n{\"flags\": \"light\", \"value\": 300, \"contents\": 8}");
   const std::vector<std::string> expected = {
       dir.File("unknown.wal_json") + ": unknown name \"GLOW\" in \"flags\"!",
       dir.File("kept.wal_json") + ": not valid JSON at line 1, column 1!",
       dir.path() + "s\\x1b[2J.wal_json: not a JSON object!",
+      dir.File("wide.wal_json") + ": saved as UTF-16; save it as UTF-8!",
       Writing(dir.File("lit.wal")),
   };
   for (unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(threads);
     console.text.clear();
-    Run({unknown, kept, shown, lit}, threads);
+    Run({unknown, kept, shown, wide, lit}, threads);
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(console.keysRead, 0) << "nothing asked about the texture that stays";
     EXPECT_FALSE(Exists(dir.File("unknown.wal")));
+    EXPECT_FALSE(Exists(dir.File("wide.wal")));
     EXPECT_FALSE(Exists(dir.File("s\x1b[2J.wal")));
     EXPECT_EQ(Bytes(dir.File("kept.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
     WalContents wal;
@@ -362,6 +367,29 @@ TEST_F(ConvertImagesTest, ReportsABadSidecarOnItsOwnLineAndWritesNoTextureForIt)
     EXPECT_EQ(wal.contents, 0x8u);
     EXPECT_EQ(wal.value, 300);
     files.Delete(dir.File("lit.wal"));
+  }
+}
+
+// A sidecar as ericw-tools takes it, with a misspelt key and a key given twice:
+// the lines name both, before the texture's own, and the texture is written.
+TEST_F(ConvertImagesTest, WarnsAboutSidecarKeysNobodyReadsAndWritesTheTextureAllTheSame) {
+  const std::string fence = AddImage("fence.png", 16, 16);
+  files.AddFile(dir.File("fence.wal_json"), R"({"Value": 300, "flags": 1, "flags": ["ALPHATEST", "512"]})");
+  const std::vector<std::string> expected = {
+      dir.File("fence.wal_json") + ": unknown key \"Value\" ignored; did you mean \"value\"?",
+      dir.File("fence.wal_json") + ": key \"flags\" given more than once; the last one counts",
+      Writing(dir.File("fence.wal")),
+  };
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    console.text.clear();
+    files.Delete(dir.File("fence.wal"));
+    Run({fence}, threads);
+    EXPECT_EQ(Lines(), expected);
+    WalContents wal;
+    ASSERT_EQ(ReadWalHeader(Bytes(dir.File("fence.wal")), wal), WalReadResult::kRead);
+    EXPECT_EQ(wal.flags, 0x2000200u);
+    EXPECT_EQ(wal.value, 0);
   }
 }
 

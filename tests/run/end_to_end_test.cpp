@@ -146,10 +146,11 @@ TEST(EndToEnd, ConvertsTheTexturesAMapUses) {
   EXPECT_NE(run.output.find("Forcing BSP filename.\n"
                             "Loading \"maps/demo.bsp\"...\n"
                             "Skipping unsafe texture name \"../../escape\"\n"
+                            "textures/e1u1/missing: no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx and "
+                            ".gif, in any letter case)\n"
                             "Writing textures/e1u1/wall.wal...\n"
                             "Writing textures/e1u1/floor.wal...\n"
-                            "textures/e1u1/missing.tga: unable to read!\n"
-                            "Converted 3 file(s) in "),
+                            "Converted 2 file(s) in "),
             std::string::npos)
       << run.output;
   EXPECT_EQ(WalFiles(dir.File("textures")), (std::vector<std::string>{"e1u1/floor.wal", "e1u1/wall.wal"}));
@@ -445,16 +446,18 @@ TEST(EndToEnd, ConvertsAMapsTexturesInOtherFormats) {
 
   const auto run = testing::RunBinary({"-PAL", "grey", "-F", "textures", "-S", "maps/demo.bsp"}, dir.path());
   EXPECT_EQ(run.status, 0);
-#if defined(_WIN32)
-  const char* crate = "Writing textures/e1u1/Crate.wal...\n";
-#else
-  const char* crate = "textures/e1u1/Crate.tga: unable to read!\n";
-#endif
-  EXPECT_NE(run.output.find(std::string("Writing textures/e1u1/floor.wal...\n"
-                                        "Writing textures/e1u1/wall.wal...\n") +
-                            crate + "textures/e1u1/missing.tga: unable to read!\n"),
+  // The same on both systems: "e1u1/Crate" finds crate.bmp and is written
+  // beside it under its name, and the texture with no picture is named.
+  EXPECT_NE(run.output.find("Loading \"maps/demo.bsp\"...\n"
+                            "textures/e1u1/missing: no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx and "
+                            ".gif, in any letter case)\n"
+                            "Writing textures/e1u1/floor.wal...\n"
+                            "Writing textures/e1u1/wall.wal...\n"
+                            "Writing textures/e1u1/crate.wal...\n"
+                            "Converted 3 file(s) in "),
             std::string::npos)
       << run.output;
+  EXPECT_EQ(dir.Read("textures/e1u1/crate.wal").substr(0, 11), std::string("e1u1/crate\0", 11));
   EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/e1u1/floor.wal").at(100)), 10u);
   // The PNG comes before the bitmap.
   EXPECT_EQ(static_cast<unsigned char>(dir.Read("textures/e1u1/wall.wal").at(100)), 128u);

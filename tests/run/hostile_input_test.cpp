@@ -102,11 +102,14 @@ TEST(HostileInput, ReadsZerosForATextureLumpPastTheEndOfTheMap) {
   map.resize(200, 'x');
   dir.Write("x.bsp", Text(map));
 
-  // The record's name is all zeros: the map names one texture, the folder's ".tga".
+  // The record's name is all zeros: the map names one texture, the folder's ".tga", which is not there.
   const BinaryRun run = RunBinary({"-PAL", "q2", "-Source", "x.bsp", "-F", "empty"}, dir.path());
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 5) << run.output;
   EXPECT_EQ(run.output.find("Couldn't load"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("No image found"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nempty/: no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx and .gif, in any "
+                            "letter case)\nNo image found\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {

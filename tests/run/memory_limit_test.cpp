@@ -129,7 +129,8 @@ TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {
   const auto run =
       RunBinary({"-PAL", "grey", "-F", "in", "-S", "sparse.bsp"}, dir.path(), "", {}, limit + 4 * kMapSize);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Loading \"sparse.bsp\"...\nin/.tga: unable to read!\nWriting in/a.wal...\n"),
+  EXPECT_NE(run.output.find("Loading \"sparse.bsp\"...\nin/: no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx "
+                            "and .gif, in any letter case)\nWriting in/a.wal...\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(dir.Read("in/a.wal"), texture);

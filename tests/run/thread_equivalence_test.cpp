@@ -117,7 +117,8 @@ TEST(ThreadEquivalence, SeveralThreadsConvertExactlyAsOne) {
       {"a map",
        {"-PAL", "colors", "-F", "textures", "-S", "maps/demo.bsp"},
        "a",
-       "textures/e1u1/missing.tga: unable to read!\n"},
+       "textures/e1u1/missing: no image found (tried .tga, .png, .jpg, .jpeg, .bmp, .pcx and .gif, in any letter "
+       "case)\n"},
       {"a table built for the run",
        {"-PAL", "colors", "-F", "textures/e1u1", "-LU", "textures/e1u1/+1glow", "-R"},
        "",

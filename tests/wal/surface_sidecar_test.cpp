@@ -34,14 +34,21 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
        {},
        {}},
       {R"({"contents": "AREAPORTAL"})", {}, 0x8000, {}, {}},
+      // The names ericw-tools writes: ALPHATEST, and the decimal value of a bit it has no name for.
+      {R"({"flags": ["alphatest", "512", "16777216"], "contents": ["2147483648", "0"]})",
+       0x2000000 | 0x200 | 0x1000000,
+       0x80000000,
+       {},
+       {}},
+      {R"({"flags": "0000000003", "contents": "4294967295"})", 3, 0xFFFFFFFF, {}, {}},
       // The bounds of each field; a whole number written as a float counts.
       {R"({"flags": 4294967295, "contents": 0, "value": -2147483648})", 0xFFFFFFFF, 0, INT32_MIN, {}},
       {R"({"value": 2147483647})", {}, {}, INT32_MAX, {}},
       {R"({"value": 3e2, "flags": 1.0})", 1, {}, 300, {}},
       {R"({"animation": "e1u1/+1glow"})", {}, {}, {}, "e1u1/+1glow"},
       {R"({"animation": ""})", {}, {}, {}, ""},
-      {R"({"animation": "0123456789abcdef0123456789abcdef"})", {}, {}, {}, "0123456789abcdef0123456789abcdef"},
-      // Other keys, whatever they hold, and comments of both kinds.
+      {R"({"animation": "0123456789abcdef0123456789abcde"})", {}, {}, {}, "0123456789abcdef0123456789abcde"},
+      // The compilers' keys, whatever they hold, unknown ones and comments of both kinds.
       {"// a glowing frame\n{\"width\": 64, \"height\": [1], \"color\": \"red\", /* lit */ \"value\": 5, "
        "\"Flags\": \"nonsense\"}",
        {},
@@ -86,14 +93,21 @@ TEST(SurfaceSidecar, SaysWhatIsWrongWithABadOne) {
       {R"({"animation": 1})", SidecarResult::kWrongKind, R"("animation" must be a string without NUL characters!)"},
       {R"({"animation": "a\u0000b"})", SidecarResult::kWrongKind,
        R"("animation" must be a string without NUL characters!)"},
-      {R"({"animation": "0123456789abcdef0123456789abcdefX"})", SidecarResult::kNameTooLong,
-       R"("animation" is longer than 32 bytes!)"},
+      {R"({"animation": "0123456789abcdef0123456789abcdef"})", SidecarResult::kNameTooLong,
+       R"("animation" is longer than 31 bytes!)"},
       // A surface name is no contents name, and the other way round.
       {R"({"flags": ["LIGHT", "GLOW"]})", SidecarResult::kUnknownName, R"(unknown name "GLOW" in "flags"!)"},
       {R"({"flags": "LAVA"})", SidecarResult::kUnknownName, R"(unknown name "LAVA" in "flags"!)"},
       {R"({"contents": "light"})", SidecarResult::kUnknownName, R"(unknown name "light" in "contents"!)"},
       {R"({"contents": "LAVA "})", SidecarResult::kUnknownName, R"(unknown name "LAVA " in "contents"!)"},
       {R"({"flags": "\u001b[31m"})", SidecarResult::kUnknownName, R"(unknown name "\x1b[31m" in "flags"!)"},
+      {R"({"flags": "0x10"})", SidecarResult::kUnknownName, R"(unknown name "0x10" in "flags"!)"},
+      {R"({"flags": "-1"})", SidecarResult::kUnknownName, R"(unknown name "-1" in "flags"!)"},
+      {R"({"flags": " 512"})", SidecarResult::kUnknownName, R"(unknown name " 512" in "flags"!)"},
+      {R"({"contents": [""]})", SidecarResult::kUnknownName, R"(unknown name "" in "contents"!)"},
+      {R"({"flags": "4294967296"})", SidecarResult::kOutOfRange, R"("flags" is outside 0 to 4294967295!)"},
+      {R"({"contents": "99999999999999999999999"})", SidecarResult::kOutOfRange,
+       R"("contents" is outside 0 to 4294967295!)"},
       {R"({"flags": 4294967296})", SidecarResult::kOutOfRange, R"("flags" is outside 0 to 4294967295!)"},
       {R"({"flags": -1})", SidecarResult::kOutOfRange, R"("flags" is outside 0 to 4294967295!)"},
       {R"({"contents": [1, 18446744073709551615]})", SidecarResult::kOutOfRange,
@@ -108,6 +122,74 @@ TEST(SurfaceSidecar, SaysWhatIsWrongWithABadOne) {
     EXPECT_EQ(parse.result, c.result);
     EXPECT_EQ(parse.problem, c.problem);
   }
+}
+
+TEST(SurfaceSidecar, WarnsOnceAboutEachKeyNobodyReadsAndEachKeyGivenAgain) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> warnings;
+    std::optional<std::uint32_t> flags;
+  } cases[] = {
+      {R"({"flags": 1, "contents": 2, "value": 3, "animation": "", "width": 64, "height": 64, "color": [1, 2, 3]})",
+       {},
+       1},
+      {R"({"Flags": "LIGHT"})", {R"(unknown key "Flags" ignored; did you mean "flags"?)"}, {}},
+      {R"({"flag": 1, "content": "LAVA", "light": 300, "flag": 2})",
+       {R"(unknown key "flag" ignored; did you mean "flags"?)",
+        R"(unknown key "content" ignored; did you mean "contents"?)", R"(unknown key "light" ignored)"},
+       {}},
+      // The last one counts, as in ericw-tools; a key given three times is one line.
+      {R"({"flags": "GLOW", "value": 1, "flags": 8, "flags": "WARP"})",
+       {R"(key "flags" given more than once; the last one counts)"},
+       0x8},
+      {R"({"\u001b[2J": {"flags": 1, "flags": 2}})", {R"(unknown key "\x1b[2J" ignored)"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SidecarParse parse = ParseSurfaceSidecar(Bytes(c.text));
+    ASSERT_EQ(parse.result, SidecarResult::kRead) << parse.problem;
+    EXPECT_EQ(parse.warnings, c.warnings);
+    EXPECT_EQ(parse.values.flags, c.flags);
+  }
+}
+
+TEST(SurfaceSidecar, SaysThatOneSavedAsUtf16OrUtf32IsNoUtf8) {
+  // {"value": 1} as Notepad's "Unicode", PowerShell's ">" and the other wide encodings save it.
+  const auto wide = [](bool bigEndian, std::size_t width, std::string_view mark) {
+    std::string bytes(mark);
+    for (const char c : std::string_view(R"({"value": 1})")) {
+      std::string unit(width, '\0');
+      unit[bigEndian ? width - 1 : 0] = c;
+      bytes += unit;
+    }
+    return bytes;
+  };
+  const std::string utf16 = "saved as UTF-16; save it as UTF-8!";
+  const std::string utf32 = "saved as UTF-32; save it as UTF-8!";
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  } cases[] = {
+      {wide(false, 2, "\xFF\xFE"), utf16},
+      {wide(true, 2, "\xFE\xFF"), utf16},
+      {wide(false, 2, ""), utf16},
+      {wide(true, 2, ""), utf16},
+      {wide(false, 4, std::string("\xFF\xFE\0\0", 4)), utf32},
+      {wide(true, 4, std::string("\0\0\xFE\xFF", 4)), utf32},
+      {wide(false, 4, ""), utf32},
+      {wide(true, 4, ""), utf32},
+      {"\xFF\xFE", utf16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    const SidecarParse parse = ParseSurfaceSidecar(Bytes(c.bytes));
+    EXPECT_EQ(parse.result, SidecarResult::kNotUtf8);
+    EXPECT_EQ(parse.problem, c.problem);
+  }
+  // UTF-8, with the byte-order mark that Notepad may write, is read.
+  const SidecarParse utf8 = ParseSurfaceSidecar(Bytes("\xEF\xBB\xBF{\"value\": 1}"));
+  EXPECT_EQ(utf8.result, SidecarResult::kRead);
+  EXPECT_EQ(utf8.values.value, 1);
 }
 
 TEST(SurfaceSidecar, KeepsNoValuesOfABadOne) {

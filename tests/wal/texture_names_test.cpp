@@ -18,7 +18,7 @@ std::string Field(std::string_view name) {
 }
 
 TEST(MakeTextureNames, NamesTexturesAndTheirNextFrames) {
-  const std::string name32 = "abcdefghij/abcdefghij/abcdefghij";
+  const std::string name31 = "abcdefghij/abcdefghij/abcdefghi";
   struct Case {
     std::string walPath;
     std::vector<std::string> files;  // what lies on disk when the names are made
@@ -51,8 +51,8 @@ TEST(MakeTextureNames, NamesTexturesAndTheirNextFrames) {
       {"+0glow.wal", {"+1glow.png"}, "+0glow", "+1glow"},
       {"C:/mytextures/a.wal", {}, "a", ""},
       {"C:/game/textures/wal", {}, "", ""},
-      // 32 characters fill the field; a longer name is cut and has no next frame.
-      {"C:/game/textures/" + name32 + ".wal", {}, name32, ""},
+      // 31 characters and the zero byte fill the field; a longer name is cut and has no next frame.
+      {"C:/game/textures/" + name31 + ".wal", {}, name31, ""},
       {"C:/game/textures/walls/abcdefghij/+0bcdefghijklmnopq.wal",
        {"C:/game/textures/walls/abcdefghij/+1bcdefghijklmnopq.tga"},
        "walls/abcdefghij/+0bcdefghijklmn",
@@ -66,6 +66,22 @@ TEST(MakeTextureNames, NamesTexturesAndTheirNextFrames) {
     MakeTextureNames(files, c.walPath, textureName, nextFrameName);
     EXPECT_EQ(textureName, Field(c.name));
     EXPECT_EQ(nextFrameName, Field(c.nextFrame));
+  }
+}
+
+TEST(MakeTextureNames, LeavesRoomForTheZeroByteThatEndsEachName) {
+  for (const std::size_t length : {kLongestTextureName, kTextureNameSize, kTextureNameSize + 1}) {
+    SCOPED_TRACE(length);
+    const std::string name = "walls/+0" + std::string(length - 8, 'a');
+    std::string next = name;
+    next[7] = '1';
+    MemoryFileSystem files;
+    files.AddFile("/q/textures/" + next + ".tga");
+    std::string textureName, nextFrameName;
+    const bool fits = MakeTextureNames(files, "/q/textures/" + name + ".wal", textureName, nextFrameName);
+    EXPECT_EQ(fits, length <= 31);
+    EXPECT_EQ(textureName, Field(name.substr(0, kTextureNameSize)));
+    EXPECT_EQ(nextFrameName, Field(fits ? next : ""));
   }
 }
 

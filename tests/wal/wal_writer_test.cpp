@@ -306,16 +306,16 @@ TEST_F(WalWriterTest, AppendsTheExtensionToThePathWhenMissing) {
   }
 }
 
-TEST_F(WalWriterTest, FillsTheNameFieldWith32CharactersAndRefusesALongerName) {
+TEST_F(WalWriterTest, WritesANameOf31CharactersWithItsZeroByteAndRefusesALongerOne) {
   const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
-  const std::string name32 = "abcdefghij/abcdefghij/abcdefghij";
-  auto bytes = Write(image, "/q/textures/" + name32 + ".wal");
-  EXPECT_EQ(result, WalResult::kWritten);
-  EXPECT_EQ(TextAt(bytes, wal_layout::kNameOffset, 32), name32);
+  const std::string name31 = "abcdefghij/abcdefghij/abcdefghi";
+  auto bytes = Write(image, "/q/textures/" + name31 + ".wal");
+  ASSERT_EQ(result, WalResult::kWritten);
+  EXPECT_EQ(TextAt(bytes, wal_layout::kNameOffset, 32), name31 + '\0');
   EXPECT_EQ(WordAt(bytes, wal_layout::kWidthOffset), 16u);
 
   console.text.clear();
-  bytes = Write(image, "/q/textures/" + name32 + "k.wal");
+  bytes = Write(image, "/q/textures/" + name31 + "j.wal");
   EXPECT_EQ(result, WalResult::kNameTooLong);
   EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(console.text, "");
