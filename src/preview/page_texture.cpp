@@ -22,8 +22,8 @@ bool LayOut(PageTexture& texture) {
     SpriteLevel& place = texture.levels[level];
     place.width = header.width >> level;
     place.height = header.height >> level;
-    place.drawn = place.width != 0 && place.height != 0 && place.width <= kLargestDrawnSide &&
-                  place.height <= kLargestDrawnSide;
+    place.drawn =
+        place.width != 0 && place.height != 0 && place.width <= kLargestDrawnSide && place.height <= kLargestDrawnSide;
     if (!place.drawn) continue;
     if (first) {
       first = false;
@@ -67,7 +67,8 @@ bool ReadPageTexture(FileSystem& files, std::string_view path, PageTexture& text
   for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
     if (!reader.ReadU32(offsets[level])) return false;
     const std::uint64_t size = std::uint64_t{header.width >> level} * (header.height >> level);
-    if (offsets[level] > static_cast<std::uint64_t>(length) || size > static_cast<std::uint64_t>(length) - offsets[level]) {
+    if (offsets[level] > static_cast<std::uint64_t>(length) ||
+        size > static_cast<std::uint64_t>(length) - offsets[level]) {
       return false;
     }
   }

@@ -177,7 +177,7 @@ const SpriteLevel& FirstDrawn(const PageTexture& texture) {
 double ThumbnailScale(const SpriteLevel& level) {
   constexpr std::uint32_t kThumbnailSide = 128;
   const std::uint32_t side = std::max(level.width, level.height);
-  if (side <= kThumbnailSide) return kThumbnailSide / side;
+  if (side <= kThumbnailSide) return static_cast<double>(kThumbnailSide / side);
   return static_cast<double>(kThumbnailSide) / side;
 }
 

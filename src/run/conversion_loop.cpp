@@ -16,6 +16,7 @@
 #include "color/color_table_build.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/sidecar_size.h"
 #include "wal/surface_sidecar.h"
 #include "wal/texture_names.h"
 #include "wal/wal_writer.h"
@@ -97,10 +98,14 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
   for (const std::string& warning : sidecar.warnings) {
     prepared.sidecarWarnings.push_back(PrintableName(sidecarPath) + ": " + warning);
   }
-  const Downscale scale{preparation.downScale, preparation.downScale};
+  Downscale scale{preparation.downScale, preparation.downScale};
+  std::string sizeProblem;
   if (sidecar.result != SidecarResult::kRead) {
     prepared.verdict = Verdict::kBadSidecar;
     prepared.sidecar = PrintableName(sidecarPath) + ": " + sidecar.problem;
+  } else if (!SidecarDownscale(sidecar.values, image.width, image.height, scale, sizeProblem)) {
+    prepared.verdict = Verdict::kBadSidecar;
+    prepared.sidecar = PrintableName(sidecarPath) + ": " + sizeProblem;
   } else if (image.width / static_cast<std::int32_t>(scale.across) < kMinimumSide ||
              image.height / static_cast<std::int32_t>(scale.down) < kMinimumSide) {
     prepared.verdict = Verdict::kTooSmall;

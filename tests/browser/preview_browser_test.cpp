@@ -189,21 +189,26 @@ class PreviewInChromium : public ::testing::Test {
 
 TEST_F(PreviewInChromium, ShowsEveryTextureSmallInAGrid) {
   const Screen screen = Shot("", 1000);
-  std::vector<Place> row;
-  for (const char* name :
-       {"e1u1/+0glow", "e1u1/+1glow", "e1u1/+2glow", "e1u1/brick", "e1u1/grate", "e1u1/panel", "e1u2/stripes"}) {
+  std::vector<Place> places;
+  for (const char* name : {"e1u1/+0glow", "e1u1/+1glow", "e1u1/+2glow", "e1u1/brick", "e1u1/grate", "e1u1/panel",
+                           "e1u1/plate", "e1u2/stripes"}) {
     SCOPED_TRACE(name);
     const std::optional<Place> place = FindThumbnail(screen, Texture(name));
     ASSERT_TRUE(place) << "its small picture";
-    if (std::string_view(name).starts_with("e1u1/")) row.push_back(*place);
+    places.push_back(*place);
     // The closed card shows no level at its own size.
     const WalContents wal = Texture(name);
     EXPECT_FALSE(FindLevel(screen, {wal.width >> 1, wal.height >> 1, &wal.levels[1]}, palette, 1)) << "level 1";
   }
-  // The first folder's six cards side by side, in list order, the way a grid lays them out.
-  for (std::size_t i = 1; i < row.size(); ++i) {
-    EXPECT_GT(row[i].left, row[i - 1].left + 128) << i;
-  }
+  // The cards side by side in list order, the way a grid lays them out: the
+  // first row full, the first folder's last card on the next row, and the
+  // second folder below them.
+  std::size_t firstRow = 1;
+  while (firstRow < places.size() && places[firstRow].left > places[firstRow - 1].left + 128) ++firstRow;
+  EXPECT_GE(firstRow, 4u);
+  EXPECT_LT(firstRow, 7u) << "a window 1,280 pixels wide holds fewer than seven cards of 180";
+  EXPECT_GT(places[firstRow].top, places[0].top + 128);
+  EXPECT_GT(places[7].top, places[6].top + 128);
 }
 
 // How many pixels of the rows from `top`, `height` rows down, have the colour.
@@ -240,7 +245,7 @@ TEST_F(PreviewInChromium, TheIndexLinksToEachFoldersTextures) {
 }
 
 TEST_F(PreviewInChromium, ACardOpenedByItsLinkShowsItsFourLevels) {
-  for (const char* name : {"e1u1/grate", "e1u1/panel"}) {
+  for (const char* name : {"e1u1/grate", "e1u1/panel", "e1u1/plate"}) {
     SCOPED_TRACE(name);
     const std::string id = CardId(name);
     ASSERT_TRUE(id.starts_with("c")) << id;

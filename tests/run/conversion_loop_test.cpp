@@ -370,6 +370,43 @@ TEST_F(ConvertImagesTest, ReportsABadSidecarOnItsOwnLineAndWritesNoTextureForIt)
   }
 }
 
+// The size a sidecar gives makes the texture's, over -DownScale; one the picture
+// cannot be divided to is the sidecar's line, and no texture.
+TEST_F(ConvertImagesTest, MakesTheTextureTheSizeItsSidecarGives) {
+  options.downScale = 2;
+  struct Case {
+    const char* stem;
+    const char* sidecar;  // nullptr: none
+    std::uint32_t width, height;
+    const char* problem;  // nullptr: written
+  } cases[] = {
+      {"both", R"({"width": 64, "height": 16})", 64, 16, nullptr},
+      {"alone", R"({"height": 32})", 32, 32, nullptr},
+      {"own", R"({"width": 128})", 128, 128, nullptr},
+      {"none", nullptr, 64, 64, nullptr},
+      {"odd", R"({"width": 100})", 0, 0, "\"width\" 100 is not 128 divided by a power of two!"},
+      {"small", R"({"width": 8, "height": 8})", 0, 0, "\"width\" 8 is below 16!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    console.text.clear();
+    const std::string entry = AddImage(std::string(c.stem) + ".png", 128, 128);
+    const std::string wal = dir.File(std::string(c.stem) + ".wal");
+    if (c.sidecar != nullptr) files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), c.sidecar);
+    Run({entry});
+    if (c.problem != nullptr) {
+      EXPECT_EQ(Lines(), std::vector<std::string>{dir.File(std::string(c.stem) + ".wal_json") + ": " + c.problem});
+      EXPECT_FALSE(Exists(wal));
+      continue;
+    }
+    EXPECT_EQ(Lines(), std::vector<std::string>{Writing(wal)});
+    WalContents contents;
+    ASSERT_EQ(ReadWal(Bytes(wal), contents), WalReadResult::kRead);
+    EXPECT_EQ(contents.width, c.width);
+    EXPECT_EQ(contents.height, c.height);
+  }
+}
+
 // A sidecar as ericw-tools takes it, with a misspelt key and a key given twice:
 // the lines name both, before the texture's own, and the texture is written.
 TEST_F(ConvertImagesTest, WarnsAboutSidecarKeysNobodyReadsAndWritesTheTextureAllTheSame) {

@@ -372,9 +372,9 @@ TEST_F(WalWriterTest, WritesTheSurfaceValuesGivenAndZeroForTheOthers) {
     SurfaceHeader written;
   } cases[] = {
       {"none", {}, {0, 0, 0}},
-      {"all three", {0x9, 0x8, 300, {}}, {0x9, 0x8, 300}},
-      {"the value alone", {{}, {}, -7, {}}, {0, 0, -7}},
-      {"the widest", {0xFFFFFFFF, 0x80000000, INT32_MIN, {}}, {0xFFFFFFFF, 0x80000000, INT32_MIN}},
+      {"all three", {0x9, 0x8, 300, {}, {}, {}}, {0x9, 0x8, 300}},
+      {"the value alone", {{}, {}, -7, {}, {}, {}}, {0, 0, -7}},
+      {"the widest", {0xFFFFFFFF, 0x80000000, INT32_MIN, {}, {}, {}}, {0xFFFFFFFF, 0x80000000, INT32_MIN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -430,12 +430,12 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     SurfaceHeader written;
   } cases[] = {
       {"no sidecar", old, {}, {0x1, 0x2, 300}},
-      {"a sidecar's flags", old, {0x8, {}, {}, {}}, {0x8, 0x2, 300}},
-      {"a sidecar's zero value", old, {{}, {}, 0, {}}, {0x1, 0x2, 0}},
-      {"a sidecar giving all", old, {0x10, 0x20, 5, {}}, {0x10, 0x20, 5}},
+      {"a sidecar's flags", old, {0x8, {}, {}, {}, {}, {}}, {0x8, 0x2, 300}},
+      {"a sidecar's zero value", old, {{}, {}, 0, {}, {}, {}}, {0x1, 0x2, 0}},
+      {"a sidecar giving all", old, {0x10, 0x20, 5, {}, {}, {}}, {0x10, 0x20, 5}},
       {"a header alone", headerOnly, {}, {0x1, 0x2, 300}},
-      {"a file shorter than a header", tooShort, {{}, 0x20, {}, {}}, {0, 0x20, 0}},
-      {"no file", {}, {{}, {}, 9, {}}, {0, 0, 9}},
+      {"a file shorter than a header", tooShort, {{}, 0x20, {}, {}, {}, {}}, {0, 0x20, 0}},
+      {"no file", {}, {{}, {}, 9, {}, {}, {}}, {0, 0, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
