@@ -17,5 +17,7 @@ void DecoderRunSection();
 void RunSection();
 void ThreadSection();
 void DurableSection();
+// The preview page of 2,000 textures: its size, its writing, Chromium's first screen.
+void PreviewSection();
 
 }  // namespace morvex::bench

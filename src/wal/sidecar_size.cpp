@@ -17,10 +17,17 @@ std::optional<std::uint32_t> Divisor(std::uint32_t picture, std::uint32_t side) 
   return divisor;
 }
 
+// The key and its value as a line names them: "width" 300.
+std::string Given(std::string_view key, std::uint32_t side) {
+  std::string given = "\"";
+  given.append(key).append("\" ").append(std::to_string(side));
+  return given;
+}
+
 // The divisor of one side the sidecar gives, or the problem with it.
 std::optional<std::uint32_t> SideDivisor(std::string_view key, std::uint32_t side, std::uint32_t picture,
                                          std::string& problem) {
-  const std::string given = "\"" + std::string(key) + "\" " + std::to_string(side);
+  const std::string given = Given(key, side);
   if (side < kSmallestSide) {
     problem = given + " is below 16!";
     return std::nullopt;
@@ -48,8 +55,12 @@ bool SidecarDownscale(const SurfaceValues& values, std::int32_t pictureWidth, st
   const std::string_view given = values.width ? "width" : "height";
   const std::uint32_t side = values.width ? *values.width : *values.height;
   if (width / *across < kSmallestSide || height / *down < kSmallestSide) {
-    problem = "\"" + std::string(given) + "\" " + std::to_string(side) + " makes the texture " +
-              std::to_string(width / *across) + " x " + std::to_string(height / *down) + ", below 16 a side!";
+    problem = Given(given, side);
+    problem.append(" makes the texture ")
+        .append(std::to_string(width / *across))
+        .append(" x ")
+        .append(std::to_string(height / *down))
+        .append(", below 16 a side!");
     return false;
   }
   scale = {*across, *down};
