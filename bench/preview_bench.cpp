@@ -32,8 +32,8 @@ PixelImage Picture(int side, std::uint32_t seed) {
   image.pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
-      std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                        seed * 2246822519u;
+      std::uint32_t h =
+          static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
       h = (h ^ (h >> 13)) * 1274126177u;
       const std::uint32_t grain = (h >> 24) % 24;
       const auto ramp = [&](int value) { return static_cast<std::uint32_t>(value & 255) + grain; };
@@ -80,15 +80,17 @@ void Measure(const std::string& root, int side, const Palette& palette) {
         for (const PreviewEntry& entry : entries) {
           std::unique_ptr<File> file;
           std::vector<std::uint8_t> read;
-          if (files.OpenRead(entry.texturePath, file) == OpenStatus::kOpened) static_cast<void>(ReadWholeFile(*file, read));
+          if (files.OpenRead(entry.texturePath, file) == OpenStatus::kOpened)
+            static_cast<void>(ReadWholeFile(*file, read));
         }
       },
       [&] { static_cast<void>(WritePreviewPage(files, page, entries, palette)); });
   const auto pageBytes = static_cast<double>(std::filesystem::file_size(page));
   const std::string what = std::to_string(kTextures) + " x " + std::to_string(side) + "x" + std::to_string(side);
-  PrintRow(what + ": page size", {MiB(pageBytes), "", "", std::to_string(pageBytes / kTextures / 1024).substr(0, 5) + " KiB"});
-  PrintRow("  written (textures read)", {Time(write.measured), Time(write.reference), Ratio(write.measured / write.reference),
-                                        Time(write.measured / kTextures)});
+  PrintRow(what + ": page size",
+           {MiB(pageBytes), "", "", std::to_string(pageBytes / kTextures / 1024).substr(0, 5) + " KiB"});
+  PrintRow("  written (textures read)", {Time(write.measured), Time(write.reference),
+                                         Ratio(write.measured / write.reference), Time(write.measured / kTextures)});
   if (!HaveChromium()) {
     PrintNote("  Chromium is not installed: its first screen is not measured");
     return;
@@ -97,9 +99,9 @@ void Measure(const std::string& root, int side, const Palette& palette) {
   WriteBytes(empty, std::vector<std::uint8_t>{'<', 'p', '>'});
   const Pair screen = MedianPair(
       3, [] {}, [&] { FirstScreen(root, empty); }, [&] { FirstScreen(root, page); });
-  PrintRow("  Chromium's first screen (empty page)", {Time(screen.measured), Time(screen.reference),
-                                                     Ratio(screen.measured / screen.reference),
-                                                     Time(screen.measured - screen.reference)});
+  PrintRow("  Chromium's first screen (empty page)",
+           {Time(screen.measured), Time(screen.reference), Ratio(screen.measured / screen.reference),
+            Time(screen.measured - screen.reference)});
 }
 
 }  // namespace

@@ -177,7 +177,10 @@ const SpriteLevel& FirstDrawn(const PageTexture& texture) {
 double ThumbnailScale(const SpriteLevel& level) {
   constexpr std::uint32_t kThumbnailSide = 128;
   const std::uint32_t side = std::max(level.width, level.height);
-  if (side <= kThumbnailSide) return static_cast<double>(kThumbnailSide / side);
+  if (side <= kThumbnailSide) {
+    const std::uint32_t factor = kThumbnailSide / side;
+    return factor;
+  }
   return static_cast<double>(kThumbnailSide) / side;
 }
 
