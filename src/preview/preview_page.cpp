@@ -120,7 +120,8 @@ class PageOut {
 // A length in CSS pixels: whole, or a fraction as short as it reads exactly.
 std::string Px(double pixels) {
   std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), pixels).ptr;
+  // 0 rather than -0.
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), pixels + 0.0).ptr;
   return std::string(text.data(), end) + "px";
 }
 
