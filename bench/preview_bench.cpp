@@ -2,10 +2,12 @@
 // 64 x 64, in 20 folders of 100. The page's size, the time to write it next to
 // the time to read the textures it shows, and the time Chromium takes from its
 // start to its first screen of the page next to that of an empty page.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,12 +87,19 @@ void Measure(const std::string& root, int side, const Palette& palette) {
         }
       },
       [&] { static_cast<void>(WritePreviewPage(files, page, entries, palette)); });
+  // As a run writes it, on one thread for each processor, at most 16.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  const double threaded =
+      Median(3, [&] { static_cast<void>(WritePreviewPage(files, page, entries, palette, threads)); });
   const auto pageBytes = static_cast<double>(std::filesystem::file_size(page));
   const std::string what = std::to_string(kTextures) + " x " + std::to_string(side) + "x" + std::to_string(side);
   PrintRow(what + ": page size",
            {MiB(pageBytes), "", "", std::to_string(pageBytes / kTextures / 1024).substr(0, 5) + " KiB"});
-  PrintRow("  written (textures read)", {Time(write.measured), Time(write.reference),
-                                         Ratio(write.measured / write.reference), Time(write.measured / kTextures)});
+  PrintRow("  written on 1 thread (textures read)",
+           {Time(write.measured), Time(write.reference), Ratio(write.measured / write.reference),
+            Time(write.measured / kTextures)});
+  PrintRow("  written on " + std::to_string(threads) + " threads (1 thread)",
+           {Time(threaded), Time(write.measured), Ratio(threaded / write.measured), Time(threaded / kTextures)});
   if (!HaveChromium()) {
     PrintNote("  Chromium is not installed: its first screen is not measured");
     return;

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "color/palette.h"
 #include "image/png_encoder.h"
 #include "platform/file_system.h"
+#include "platform/thread_starter.h"
 #include "preview/page_texture.h"
 #include "wal/mip_levels.h"
 #include "wal/surface_flag_names.h"
@@ -277,12 +280,54 @@ constexpr char kStyle[] =
     ".pic{display:block;flex:none;image-rendering:pixelated;background-image:var(--p),var(--checker);"
     "background-repeat:no-repeat,repeat}";
 
+// What the page needs to know of its cards before it makes any.
+struct PageIndex {
+  std::map<std::string, std::size_t> cardOfName;  // a name two entries give links to the first of them
+  std::vector<std::size_t> pixels;                // each entry's picture on the page, 0 for none
+};
+
+// The cards of `batch` (entry indices), each its whole markup, made on up to
+// `threads` threads at once: reading a texture's levels and packing its
+// picture is most of the page's work. Each card is made alone, so the page is
+// the same with any number of threads.
+std::vector<std::string> MakeCards(FileSystem& files, std::span<const PreviewEntry> entries,
+                                   std::span<const std::size_t> batch, const PageIndex& index, const Palette& palette,
+                                   unsigned threads) {
+  std::vector<std::string> cards(batch.size());
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    for (std::size_t k = next++; k < batch.size(); k = next++) {
+      const std::size_t i = batch[k];
+      PageTexture texture;
+      // A texture changed since its header was read is shown as it is now.
+      if (!ReadPageTexture(files, entries[i].texturePath, texture)) continue;
+      PageOut out([&cards, k](std::string_view piece) {
+        cards[k].append(piece);
+        return true;
+      });
+      PutCard(out, entries[i], i, texture, index.cardOfName, palette);
+      static_cast<void>(out.Flush());
+    }
+  };
+  std::vector<std::jthread> helpers;
+  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), batch.size()) - 1);
+  helpers.reserve(wanted);
+  // A thread the system does not grant leaves its share to the others.
+  for (unsigned t = 0; t < wanted && SystemThreads().Start(helpers, work); ++t) {
+  }
+  work();
+  return cards;
+}
+
 // Writes the whole page to `out`; false when a piece could not be handed on.
-bool PutPage(PageOut& out, FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette) {
-  // The headers first, for the counts, the index and the links; each card's
-  // levels are read again at its turn, so that one texture's pixels at a time
-  // are held. A name that two entries give links to the first of them.
-  std::map<std::string, std::size_t> cardOfName;
+bool PutPage(PageOut& out, FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette,
+             unsigned threads) {
+  // The headers first, for the counts, the index and the links; the cards'
+  // levels are read at their turn, a batch of a bounded number of pixels at a
+  // time, so that what the page holds does not grow with the set.
+  PageIndex index;
+  index.pixels.assign(entries.size(), 0);
+  std::map<std::string, std::size_t>& cardOfName = index.cardOfName;
   std::vector<bool> shown(entries.size());
   std::vector<std::string> folders;  // in the order the list reaches them
   std::map<std::string, std::vector<std::size_t>> cardsOfFolder;
@@ -293,6 +338,7 @@ bool PutPage(PageOut& out, FileSystem& files, std::span<const PreviewEntry> entr
     shown[i] = true;
     ++textures;
     cardOfName.emplace(texture.header.name, i);
+    index.pixels[i] = std::size_t{texture.spriteWidth} * texture.spriteHeight;
     const std::string folder(FolderOf(entries[i].imagePath));
     auto& cards = cardsOfFolder[folder];
     if (cards.empty()) folders.push_back(folder);
@@ -340,12 +386,18 @@ bool PutPage(PageOut& out, FileSystem& files, std::span<const PreviewEntry> entr
     const std::vector<std::size_t>& cards = cardsOfFolder[folders[f]];
     out << "<section class=\"folder\" id=\"f" << f << "\">\n<h2>" << HtmlText(folders[f]) << " \u00b7 "
         << Count(cards.size(), "texture", "textures") << "</h2>\n<div class=\"grid\">\n";
-    for (const std::size_t i : cards) {
-      PageTexture texture;
-      // A texture changed since its header was read is shown as it is now.
-      if (ReadPageTexture(files, entries[i].texturePath, texture)) {
-        PutCard(out, entries[i], i, texture, cardOfName, palette);
+    // Batches of up to kBatchPixels, or of one larger picture alone.
+    constexpr std::size_t kBatchPixels = std::size_t{8} << 20;
+    const std::size_t batchCards = std::size_t{64} * std::max(threads, 1u);
+    for (std::size_t first = 0; first < cards.size();) {
+      std::size_t last = first + 1;
+      std::size_t pixels = index.pixels[cards[first]];
+      while (last < cards.size() && last - first < batchCards && pixels + index.pixels[cards[last]] <= kBatchPixels) {
+        pixels += index.pixels[cards[last++]];
       }
+      const auto batch = std::span(cards).subspan(first, last - first);
+      for (const std::string& card : MakeCards(files, entries, batch, index, palette, threads)) out << card;
+      first = last;
     }
     out << "</div>\n</section>\n";
   }
@@ -388,23 +440,24 @@ std::string HtmlText(std::string_view text) {
   return html;
 }
 
-std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette) {
+std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette,
+                             unsigned threads) {
   std::string page;
   PageOut out([&page](std::string_view piece) {
     page.append(piece);
     return true;
   });
-  static_cast<void>(PutPage(out, files, entries, palette));
+  static_cast<void>(PutPage(out, files, entries, palette, threads));
   return page;
 }
 
 bool WritePreviewPage(FileSystem& files, std::string_view path, std::span<const PreviewEntry> entries,
-                      const Palette& palette) {
+                      const Palette& palette, unsigned threads) {
   return WriteFileAtomically(files, path, [&](File& file) {
     PageOut out([&file](std::string_view piece) {
       return file.Write(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     });
-    return PutPage(out, files, entries, palette);
+    return PutPage(out, files, entries, palette, threads);
   });
 }
 

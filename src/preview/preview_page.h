@@ -40,8 +40,10 @@ std::string HtmlText(std::string_view text);
 // paths, the value, the next frame as a link that opens its card, and the four
 // levels in the palette's colours, at their size and enlarged with crisp
 // pixels, index 255 on a checkerboard. A level past kLargestDrawnSide a side is
-// named with its size, not drawn.
-std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette);
+// named with its size, not drawn. The cards are made on up to `threads`
+// threads; the page is the same with any number.
+std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette,
+                             unsigned threads = 1);
 
 // The whole factor by which the page enlarges a level of these sides: to at
 // least 128 pixels on its longer side, and at least twice.
@@ -51,6 +53,6 @@ std::uint32_t PreviewEnlargement(std::uint32_t width, std::uint32_t height);
 // that it is never held whole; false when it could not be written, and nothing
 // is left behind.
 [[nodiscard]] bool WritePreviewPage(FileSystem& files, std::string_view path, std::span<const PreviewEntry> entries,
-                                    const Palette& palette);
+                                    const Palette& palette, unsigned threads = 1);
 
 }  // namespace morvex

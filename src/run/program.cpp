@@ -68,7 +68,7 @@ int ExitStatus(TableResult result) {
 // The page of the run's entries. A page that cannot be written is one line;
 // the textures are what the run is for, so the status stays as it is.
 void WritePreview(Console& console, FileSystem& files, const std::string& path, const SourceList& sources,
-                  const std::vector<EntryOutcome>& outcomes, const Palette& palette) {
+                  const std::vector<EntryOutcome>& outcomes, const Palette& palette, unsigned threads) {
   std::vector<PreviewEntry> entries;
   entries.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size() && i < outcomes.size(); ++i) {
@@ -80,7 +80,9 @@ void WritePreview(Console& console, FileSystem& files, const std::string& path, 
                        static_cast<std::uint32_t>(outcomes[i].pictureHeight)});
   }
   console.WriteLine("Writing " + PrintableName(path) + "...");
-  if (!WritePreviewPage(files, path, entries, palette)) console.WriteLine(PrintableName(path) + ": unable to write!");
+  if (!WritePreviewPage(files, path, entries, palette, threads)) {
+    console.WriteLine(PrintableName(path) + ": unable to write!");
+  }
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
                                                            platform.threads, ImageMemoryBudget(platform.usableMemory));
   if (!options.previewPath.empty())
-    WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
+    WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette, platform.threads);
   // Before the report, so that a run that says it is done has its files' names on the disk.
   platform.files.FlushChangedFolders();
   std::string report = "Converted ";

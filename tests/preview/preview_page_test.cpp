@@ -327,6 +327,24 @@ TEST(BuildPreviewPage, ListsAnEntryWhoseTextureIsNoWalByItsPath) {
   EXPECT_EQ(page.find("<details"), std::string::npos);
 }
 
+TEST(BuildPreviewPage, IsTheSameWithAnyNumberOfThreads) {
+  Fixture f;
+  AnimatedSet(f);
+  // Enough cards for several batches, in folders the list reaches in turn.
+  for (int i = 0; i < 300; ++i) {
+    const std::string stem = "set/f" + std::to_string(i % 3) + "/t" + std::to_string(i);
+    f.files.AddFile(stem + ".wal", WalBytes({std::string("t").append(std::to_string(i)), "", 0, 0, i},
+                                            static_cast<std::uint8_t>(i), 16u << (i % 3), 16));
+    f.entries.push_back({stem + ".png", stem + ".wal", i % 50 == 0 ? "unable to write!" : ""});
+  }
+  const std::string one = BuildPreviewPage(f.files, f.entries, f.palette, 1);
+  EXPECT_NE(one.find("<h1>303 of 305 entries with a texture</h1>"), std::string::npos);
+  for (const unsigned threads : {2u, 5u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(BuildPreviewPage(f.files, f.entries, f.palette, threads), one);
+  }
+}
+
 TEST(WritePreviewPage, PutsThePageInPlaceOnlyWhole) {
   Fixture f;
   AnimatedSet(f);
