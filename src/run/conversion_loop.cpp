@@ -41,9 +41,10 @@ struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
   std::int32_t pictureWidth = 0;  // once the image is read
   std::int32_t pictureHeight = 0;
-  WalTexture texture;                        // when ready
-  std::string sidecar;                       // with a bad sidecar: its path, then what is wrong
-  std::vector<std::string> sidecarWarnings;  // lines about a sidecar that is read all the same
+  WalTexture texture;   // when ready
+  std::string sidecar;  // with a bad sidecar: its path, then what is wrong
+  // The lines about a sidecar that is read all the same (unknown keys, say).
+  std::vector<std::string> sidecarWarnings;
   // When ready, for a texture whose file does not exist yet or, under -Replace,
   // one that replaces a file: its file written beside it (and flushed, over a
   // file), so that the finishing only renames it; removed if it is not used. A

@@ -204,22 +204,33 @@ std::optional<std::string_view> MeantKey(std::string_view key) {
 }
 
 // One line for each key that nobody reads and for each key given more than
-// once, in the order the file first gives them.
+// once, in the order the file first gives them; past a few, one line counts the
+// rest, so that a file of many keys cannot flood the console.
 std::vector<std::string> KeyWarnings(const std::vector<std::string>& keys) {
+  constexpr std::size_t kMostLines = 8;
   std::vector<std::string> warnings;
+  std::size_t unsaid = 0;
   std::set<std::string_view> seen;
   std::set<std::string_view> repeated;
   for (const std::string& key : keys) {
     const bool first = seen.insert(key).second;
+    std::string line;
     if (!IsKnownKey(key)) {
       if (!first) continue;
-      std::string line = "unknown key " + Quoted(key) + " ignored";
+      line = "unknown key " + Quoted(key) + " ignored";
       if (const auto meant = MeantKey(key)) line.append("; did you mean ").append(Quoted(*meant)).append("?");
-      warnings.push_back(std::move(line));
     } else if (!first && repeated.insert(key).second) {
-      warnings.push_back("key " + Quoted(key) + " given more than once; the last one counts");
+      line = "key " + Quoted(key) + " given more than once; the last one counts";
+    } else {
+      continue;
+    }
+    if (warnings.size() < kMostLines) {
+      warnings.push_back(std::move(line));
+    } else {
+      ++unsaid;
     }
   }
+  if (unsaid != 0) warnings.push_back(std::to_string(unsaid) + " more keys unknown or given more than once");
   return warnings;
 }
 

@@ -159,6 +159,13 @@ TEST(SurfaceSidecar, WarnsOnceAboutEachKeyNobodyReadsAndEachKeyGivenAgain) {
        {R"(key "flags" given more than once; the last one counts)"},
        0x8},
       {R"({"\u001b[2J": {"flags": 1, "flags": 2}})", {R"(unknown key "\x1b[2J" ignored)"}, {}},
+      // Eight lines at most, and one that counts the rest.
+      {R"({"a": 0, "b": 0, "c": 0, "d": 0, "value": 0, "value": 1, "e": 0, "f": 0, "g": 0, "h": 0, "i": 0})",
+       {R"(unknown key "a" ignored)", R"(unknown key "b" ignored)", R"(unknown key "c" ignored)",
+        R"(unknown key "d" ignored)", R"(key "value" given more than once; the last one counts)",
+        R"(unknown key "e" ignored)", R"(unknown key "f" ignored)", R"(unknown key "g" ignored)",
+        "2 more keys unknown or given more than once"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
