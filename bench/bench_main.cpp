@@ -1,6 +1,6 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable] [update]`
-// runs some sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable] [update]
+// [preview]` runs some sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -62,5 +62,6 @@ int main(int argc, char** argv) {
   if (wanted("threads")) ThreadSection();
   if (wanted("durable")) DurableSection();
   if (wanted("update")) UpdateSection();
+  if (wanted("preview")) PreviewSection();
   return 0;
 }

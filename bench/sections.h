@@ -19,5 +19,7 @@ void ThreadSection();
 void DurableSection();
 // -Update over an up-to-date set beside a plain run.
 void UpdateSection();
+// The preview page of 2,000 textures: its size, its writing, Chromium's first screen.
+void PreviewSection();
 
 }  // namespace morvex::bench

@@ -6,7 +6,7 @@
 
 _morvex_options=(-Help -H -Replace -R -SKip -SK -SubFolders -SF -NoCheck -NC
   -Set16 -S16 -SetAlpha -SA -LookUp -LU -PALette -PAL -Folder -F -Source -S
-  -Update -U -PreView -PV)
+  -Update -U -PreView -PV -DownScale -DS)
 
 # Files ending in one of the extensions $1 (space-separated, any case) and
 # folders, below the word $2.
@@ -46,6 +46,13 @@ _morvex() {
       return
       ;;
     -setalpha | -sa) return ;;
+    -downscale | -ds)
+      local divisor
+      for divisor in 1 2 4 8 16 32 64; do
+        [[ $divisor == "$word"* ]] && COMPREPLY+=("$divisor")
+      done
+      return
+      ;;
   esac
   if [[ -n ${extension-} ]]; then
     compopt -o filenames 2>/dev/null

@@ -1,6 +1,6 @@
 // The preview page over any bytes as the texture on disk: whatever the file
-// holds, the page has its one card, no markup of the file's own, and a picture
-// for each level with pixels.
+// holds, the page has its one card or its one line among the entries not
+// converted, no markup of the file's own, and no empty picture.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++n;
     return n;
   };
-  if (count("<section") != 1 || count("</section>") != 1 || count("<h2>") != 1 || count("<script") != 0) std::abort();
+  const std::size_t cards = count("<details");
+  if (cards > 1 || count("</details>") != cards || count("<summary>") != cards || count("<script") != 0 ||
+      count("<section class=\"refused\">") + cards != 1 || count("<li><span class=\"file\">") + cards != 1) {
+    std::abort();
+  }
   // No picture is empty; the texture's own names, shown as text, may hold anything.
   WalContents wal;
   const bool namesAsText =

@@ -1,5 +1,6 @@
-// The WAL builder over random small images, sizes and thresholds: the file must
-// be as long as its header says, with the levels where the offsets put them.
+// The WAL builder over random small images, sizes, thresholds and reductions:
+// the file must be as long as its header says, its sides the picture's divided
+// by the reduction, with the levels where the offsets put them.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image.width = 16 + data[0] % 65;  // 16 to 80
   image.height = 16 + data[1] % 65;
   const std::int32_t threshold = (data[2] | data[3] << 8) % 257;
+  const Downscale scale{1u << (data[4] % 3), 1u << (data[4] / 3 % 3)};
   const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   image.pixels.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -33,14 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
 
   std::vector<std::uint8_t> bytes;
-  if (!BuildWal(image, "name", "next", palette, threshold, bytes)) std::abort();
+  if (!BuildWal(image, "name", "next", palette, threshold, bytes, {}, scale)) std::abort();
   ByteReader reader(bytes);
   std::uint32_t width = 0, height = 0, offsets[4] = {};
   if (!reader.Seek(wal_layout::kWidthOffset) || !reader.ReadU32(width) || !reader.ReadU32(height)) std::abort();
   for (std::uint32_t& offset : offsets) {
     if (!reader.ReadU32(offset)) std::abort();
   }
-  if (width != static_cast<std::uint32_t>(image.width) || height != static_cast<std::uint32_t>(image.height))
+  if (width != static_cast<std::uint32_t>(image.width) / scale.across ||
+      height != static_cast<std::uint32_t>(image.height) / scale.down)
     std::abort();
   std::size_t expected = wal_layout::kHeaderSize;
   for (unsigned level = 0; level < 4; ++level) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Converts the bundled example into a scratch copy, so the checkout stays clean,
-# then shows the surface words that each texture with a sidecar got from it.
+# then shows the size and the surface words that each texture with a sidecar got.
 set -euo pipefail
 binary=$(realpath "${1:-build/morvex}")
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,9 +14,11 @@ echo "(exit status $status)"
 for sidecar in textures/e1u1/*.wal_json; do
   texture=${sidecar%.wal_json}.wal
   [ -f "$texture" ] || continue
-  # The header's flags and contents (unsigned) and value (signed): 32-bit words from byte 88.
+  # The header's width and height from byte 32, flags and contents (unsigned) from
+  # byte 88 and value (signed) from byte 96: 32-bit words.
+  read -r width height < <(od -An -tu4 -j32 -N8 --endian=little "$texture")
   read -r flags contents < <(od -An -tu4 -j88 -N8 --endian=little "$texture")
   read -r value < <(od -An -td4 -j96 -N4 --endian=little "$texture")
-  echo "$texture, from $sidecar: flags $flags, contents $contents, value $value"
+  echo "$texture, from $sidecar: $width x $height, flags $flags, contents $contents, value $value"
 done
 exit "$status"

@@ -1,5 +1,7 @@
 #include "cmdline/command_line_parser.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -50,6 +52,15 @@ void PrintOptionSyntax(Console& console, const OptionSpec& entry) {
   WriteOptionSyntax(console, entry);
   console.SetColor(kColorLightGrey);
   console.WriteLine("\"");
+}
+
+// A divisor of texture sides: a whole power of two from 1 to 64.
+constexpr std::string_view kDivisorKind = "DIV";
+constexpr double kLargestDivisor = 64;
+
+bool IsDivisor(double number) {
+  if (!(number >= 1 && number <= kLargestDivisor) || number != std::floor(number)) return false;
+  return std::has_single_bit(static_cast<std::uint32_t>(number));
 }
 
 }  // namespace
@@ -121,11 +132,11 @@ bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& 
   const std::vector<ValueKind> kinds = SplitValueKinds(entry);
   validated.assign(values.size(), std::string());
   for (size_t i = 0; i < values.size(); ++i) {
+    const std::string_view kind = i < kinds.size() ? std::string_view(kinds[i].first) : std::string_view();
+    const double number = TextToNumber(values[i]);
     bool passes = true;
-    if (i < kinds.size() && kinds[i].first == "VAL") {
-      const double number = TextToNumber(values[i]);
-      passes = number >= 0 && number <= 256;
-    }
+    if (kind == "VAL") passes = number >= 0 && number <= 256;
+    if (kind == kDivisorKind) passes = IsDivisor(number);
     if (passes) {
       validated[i] = values[i];
       continue;
@@ -134,7 +145,7 @@ bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& 
     console.Write(": <");
     console.Write(kinds[i].second);
     console.Write("> must be ");
-    console.WriteLine("a value between 0 and 256 (included)");
+    console.WriteLine(kind == kDivisorKind ? "a power of two from 1 to 64" : "a value between 0 and 256 (included)");
     outcome = false;
     state.runStatus = 1;
   }

@@ -64,4 +64,9 @@ void HandlePreview(ProgramState& state, Console&, const std::vector<std::string>
   state.runOptions.previewPath = values.front();
 }
 
+void HandleDownScale(ProgramState& state, Console&, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  state.runOptions.downScale = static_cast<std::uint32_t>(RoundToInt32(TextToNumber(values.front())));
+}
+
 }  // namespace morvex

@@ -24,5 +24,8 @@ void HandleFolder(ProgramState& state, Console& console, const std::vector<std::
 void HandleSource(ProgramState& state, Console& console, const std::vector<std::string>& values);
 // The preview page's path, as given.
 void HandlePreview(ProgramState& state, Console& console, const std::vector<std::string>& values);
+// The divisor of every texture's sides: the parser has checked that it is a
+// power of two from 1 to 64.
+void HandleDownScale(ProgramState& state, Console& console, const std::vector<std::string>& values);
 
 }  // namespace morvex

@@ -23,6 +23,7 @@ struct RunOptions {
   std::string palettePath;
   std::string lookupPath;
   std::string previewPath;
+  std::uint32_t downScale = 1;  // 1, 2, 4, ... 64: what the sides of a texture without sidecar sizes are divided by
 };
 
 }  // namespace morvex

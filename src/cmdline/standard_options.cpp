@@ -23,6 +23,7 @@ void RegisterOptions(ProgramState& state) {
   AddValueOption(table, "-Source", HandleSource, "BSP:File", "Source .BSP");
   AddSwitchOption(table, "-Update", switches, SwitchUpdate, "Overwrite only out-of-date files");
   AddValueOption(table, "-PreView", HandlePreview, "HTM:File", "HTML page showing the textures");
+  AddValueOption(table, "-DownScale", HandleDownScale, "DIV:Divisor", "Divide texture sides by 2, 4, ... 64");
 }
 
 }  // namespace morvex

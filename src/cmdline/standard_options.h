@@ -4,7 +4,7 @@ namespace morvex {
 
 struct ProgramState;
 
-// Registers the program's thirteen options, in the order the usage sheet lists them.
+// Registers the program's fourteen options, in the order the usage sheet lists them.
 // The switches act on `state.runOptions.switches`, so `state` must stay in place
 // for as long as the table is used.
 void RegisterOptions(ProgramState& state);

@@ -79,12 +79,18 @@ void StagedFile::Discard() {
 
 bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
                        std::string& leftBehind) {
+  return Stage(
+      files, path, [data](File& file) { return file.Write(data); }, flush, leftBehind);
+}
+
+bool StagedFile::Stage(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write, bool flush,
+                       std::string& leftBehind) {
   Discard();
   leftBehind.clear();
   std::string temporary;
   std::unique_ptr<File> file;
   if (files.CreateTemporary(path, temporary, file) != OpenStatus::kOpened) return false;
-  const bool written = file->Write(data) && (!flush || file->Flush());
+  const bool written = write(*file) && (!flush || file->Flush());
   if (file->Close() && written) {
     files_ = &files;
     temporary_ = std::move(temporary);
@@ -131,6 +137,15 @@ bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<con
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data) {
   std::string leftBehind;
   return WriteFileAtomically(files, path, data, leftBehind);
+}
+
+bool WriteFileAtomically(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write) {
+  NoteWriteProblem(WriteProblem::kUnknown);
+  const Target target = files.Find(path) ? Target::kExisting : Target::kNew;
+  std::string leftBehind;
+  StagedFile staged;
+  return staged.Stage(files, path, write, target == Target::kExisting, leftBehind) &&
+         staged.Commit(path, target, leftBehind);
 }
 
 std::string LeftBehindLine(std::string_view temporary) {

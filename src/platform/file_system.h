@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -171,6 +172,10 @@ class StagedFile {
   // in `leftBehind`, which is otherwise left empty.
   [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
                            std::string& leftBehind);
+  // The same for data made piece by piece: `write` hands every piece to the
+  // file and says whether all of them were written.
+  [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write,
+                           bool flush, std::string& leftBehind);
   // Moves the staged file to `path` and notes its folder as changed: to a new
   // name where `target` says there is none and nothing has taken it since, else
   // over what is there. False on failure, the temporary removed or named in
@@ -200,6 +205,10 @@ bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<con
                          std::string& leftBehind);
 // The same, for a caller with no one to tell of a temporary file left behind.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data);
+// The same for content made piece by piece, so that it never needs to be held
+// whole: `write` hands every piece to the file and says whether all of them
+// were written.
+bool WriteFileAtomically(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write);
 
 // The console line that names a temporary file a failed write left behind.
 std::string LeftBehindLine(std::string_view temporary);

@@ -14,8 +14,10 @@ struct Palette;
 // One entry of a run, for its card on the page.
 struct PreviewEntry {
   std::string imagePath;
-  std::string texturePath;  // empty when the image was refused
-  std::string reason;       // the entry's line without its path, as "image too small!"; empty when none
+  std::string texturePath;         // empty when the image was refused
+  std::string reason;              // the entry's line without its path, as "image too small!"; empty when none
+  std::uint32_t pictureWidth = 0;  // the image's size; 0 when it could not be read
+  std::uint32_t pictureHeight = 0;
 };
 
 // The names of the bits of a WAL's surface flags and contents, lowest bit
@@ -28,25 +30,29 @@ std::string ContentsNames(std::uint32_t contents);
 // no UTF-8 character, control characters included, shown as U+FFFD.
 std::string HtmlText(std::string_view text);
 
-// The whole page, one self-contained HTML file: a card per entry in list
-// order. An entry whose texture is on disk shows what the file holds (the
-// texture name, size, flags, contents, value, the next frame as a link to its
-// card, and the four levels as PNG pictures in the palette's colours, at their
-// size and enlarged with crisp pixels, index 255 on a checkerboard); any other
-// shows its reason.
-std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette);
-
-// The level's pixels as RGBA: palette[index], opaque, but index 255
-// transparent (its colour kept), so that what lies beneath shows through.
-std::vector<std::uint8_t> LevelColors(std::span<const std::uint8_t> indices, const Palette& palette);
+// The whole page, one self-contained HTML file, for a set of any size: the
+// number of entries with a texture; an index of the folders of their images,
+// each a link to its section; the entries without a texture (or whose texture
+// this run did not write) with their reasons; then each folder's textures in
+// list order as a grid of cards. A card shows what the file holds: level 0 (or
+// the largest level drawn) at most 128 pixels a side, the texture name, its size
+// and the picture's when they differ, flags and contents by name; opened, the
+// paths, the value, the next frame as a link that opens its card, and the four
+// levels in the palette's colours, at their size and enlarged with crisp
+// pixels, index 255 on a checkerboard. A level past kLargestDrawnSide a side is
+// named with its size, not drawn. The cards are made on up to `threads`
+// threads; the page is the same with any number.
+std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette,
+                             unsigned threads = 1);
 
 // The whole factor by which the page enlarges a level of these sides: to at
 // least 128 pixels on its longer side, and at least twice.
 std::uint32_t PreviewEnlargement(std::uint32_t width, std::uint32_t height);
 
-// Builds the page and puts it at `path` through a temporary file; false when it
-// could not be written, and nothing is left behind.
+// Puts the page at `path` through a temporary file, written as it is made, so
+// that it is never held whole; false when it could not be written, and nothing
+// is left behind.
 [[nodiscard]] bool WritePreviewPage(FileSystem& files, std::string_view path, std::span<const PreviewEntry> entries,
-                                    const Palette& palette);
+                                    const Palette& palette, unsigned threads = 1);
 
 }  // namespace morvex

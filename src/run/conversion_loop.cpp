@@ -18,6 +18,7 @@
 #include "color/palette.h"
 #include "image/pixel_image.h"
 #include "wal/existing_texture.h"
+#include "wal/sidecar_size.h"
 #include "wal/surface_sidecar.h"
 #include "wal/texture_names.h"
 #include "wal/wal_writer.h"
@@ -40,6 +41,8 @@ enum class Verdict { kUnreadable, kNoMemory, kTooSmall, kNotPowerOfTwo, kBadSide
 
 struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
+  std::int32_t pictureWidth = 0;  // once the image is read
+  std::int32_t pictureHeight = 0;
   WalTexture texture;   // when ready
   std::string sidecar;  // with a bad sidecar: its path, then what is wrong
   // The lines about a sidecar that is read all the same (unknown keys, say).
@@ -58,6 +61,7 @@ struct PreparedEntry {
 struct Preparation {
   bool checkSides;
   std::int32_t alphaThreshold;
+  std::uint32_t downScale;  // for every texture whose sidecar gives no size
   // Replacing textures are written ahead only when the run replaces every one
   // from its start: a question or a skip would leave the write unused. New
   // ones are always written ahead: only an earlier entry of the list can have
@@ -85,6 +89,8 @@ PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Pale
   // The picture and its texture, once the file's bytes are gone.
   const std::uint64_t pixels = image.pixels.size();
   claim.RaiseTo(pixels * sizeof(std::uint32_t) + pixels * 4 / 3 + wal_layout::kHeaderSize);
+  prepared.pictureWidth = image.width;
+  prepared.pictureHeight = image.height;
   if (image.width < kMinimumSide || image.height < kMinimumSide) {
     prepared.verdict = Verdict::kTooSmall;
     return prepared;
@@ -98,11 +104,19 @@ PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Pale
   for (const std::string& warning : sidecar.warnings) {
     prepared.sidecarWarnings.push_back(PrintableName(sidecarPath) + ": " + warning);
   }
+  Downscale scale{preparation.downScale, preparation.downScale};
+  std::string sizeProblem;
   if (sidecar.result != SidecarResult::kRead) {
     prepared.verdict = Verdict::kBadSidecar;
     prepared.sidecar = PrintableName(sidecarPath) + ": " + sidecar.problem;
+  } else if (!SidecarDownscale(sidecar.values, image.width, image.height, scale, sizeProblem)) {
+    prepared.verdict = Verdict::kBadSidecar;
+    prepared.sidecar = PrintableName(sidecarPath) + ": " + sizeProblem;
+  } else if (image.width / static_cast<std::int32_t>(scale.across) < kMinimumSide ||
+             image.height / static_cast<std::int32_t>(scale.down) < kMinimumSide) {
+    prepared.verdict = Verdict::kTooSmall;
   } else if (PrepareWal(files, image, WalPathFor(entry), palette, preparation.alphaThreshold, prepared.texture,
-                        sidecar.values) == WalResult::kNameTooLong) {
+                        sidecar.values, scale) == WalResult::kNameTooLong) {
     // Refused before the guard runs, since the guard may ask about the file.
     prepared.verdict = Verdict::kNameTooLong;
   } else {
@@ -154,6 +168,8 @@ void Describe(EntryOutcome& outcome, EntryOutcome::Texture texture, std::string_
 EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
                          RunOptions& options) {
   EntryOutcome outcome;
+  outcome.pictureWidth = prepared.pictureWidth;
+  outcome.pictureHeight = prepared.pictureHeight;
   for (const std::string& line : prepared.sidecarWarnings) console.WriteLine(line);
   if (prepared.verdict == Verdict::kBadSidecar) {
     // The line names the sidecar; a texture already there stays as it is.
@@ -231,7 +247,7 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
                                         std::uint64_t imageMemory) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
-  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold,
+  const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold, options.downScale,
                                 (options.switches & SwitchReplace) != 0 && (options.switches & SwitchSkip) == 0};
   std::vector<EntryOutcome> outcomes(sources.size());
   MemoryBudget budget(imageMemory);

@@ -38,8 +38,10 @@ struct EntryOutcome {
   // texture left as it was (the answer No, -SKip).
   enum class Texture { kUnknown, kMade, kKept };
   Texture texture = Texture::kUnknown;
-  std::string textureName;  // when known: the name the texture's path gives
-  std::string nextFrame;    // when known: the file's next frame, empty for none
+  std::string textureName;        // when known: the name the texture's path gives
+  std::string nextFrame;          // when known: the file's next frame, empty for none
+  std::int32_t pictureWidth = 0;  // the image's size, when it could be read
+  std::int32_t pictureHeight = 0;
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

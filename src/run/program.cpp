@@ -71,17 +71,19 @@ int ExitStatus(TableResult result) {
 // The page of the run's entries. A page that cannot be written is one line;
 // the textures are what the run is for, so the status stays as it is.
 void WritePreview(Console& console, FileSystem& files, const std::string& path, const SourceList& sources,
-                  const std::vector<EntryOutcome>& outcomes, const Palette& palette) {
+                  const std::vector<EntryOutcome>& outcomes, const Palette& palette, unsigned threads) {
   std::vector<PreviewEntry> entries;
   entries.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size() && i < outcomes.size(); ++i) {
     // The reason without the ": " that joins it to the path in the run's line.
     std::string_view reason = outcomes[i].reason;
     if (reason.starts_with(": ")) reason.remove_prefix(2);
-    entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason)});
+    entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason),
+                       static_cast<std::uint32_t>(outcomes[i].pictureWidth),
+                       static_cast<std::uint32_t>(outcomes[i].pictureHeight)});
   }
   console.WriteLine("Writing " + PrintableName(path) + "...");
-  if (!WritePreviewPage(files, path, entries, palette)) {
+  if (!WritePreviewPage(files, path, entries, palette, threads)) {
     const std::string inUse = InUseReason(files, path);
     console.WriteLine(PrintableName(path) + ": unable to write!" + (inUse.empty() ? "" : " " + inUse));
   }
@@ -94,6 +96,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   RunOptions& options = state.runOptions;
   options.switches = 0;
   options.alphaThreshold = 0;
+  options.downScale = 1;
   state.runStatus = 0;
   state.imageExtensionFilter = std::string(kImageExtensionFilter);
   state.usageFooter = "For more information, please see the readme file.";
@@ -141,7 +144,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
                     ImageMemoryBudget(platform.usableMemory, platform.threads));
   ReportAnimationChains(console, platform.files, outcomes);
   if (!options.previewPath.empty())
-    WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
+    WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette, platform.threads);
   // Before the report, so that a run that says it is done has its files' names on the disk.
   platform.files.FlushChangedFolders();
   std::string report = "Converted ";

@@ -1,5 +1,6 @@
 #include "wal/mip_levels.h"
 
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -28,12 +29,39 @@ struct CellSum {
 
 CellSum SumOfPixel(std::uint32_t pixel) { return {pixel & kEvenChannels, pixel >> 8 & kEvenChannels}; }
 
-// The packed 0xAARRGGBB word of the truncated means of a cell of 4^level
+// The packed 0xAARRGGBB word of the truncated means of a cell of 2^shift
 // pixels: a power of two, so both fields of a word divide in one shift. The
 // mask drops what the upper field shifts into the lower one.
-std::uint32_t Average(const CellSum& sum, unsigned level) {
-  const unsigned shift = 2 * level;
+std::uint32_t Average(const CellSum& sum, unsigned shift) {
   return (sum.alphaGreen >> shift & kEvenChannels) << 8 | (sum.redBlue >> shift & kEvenChannels);
+}
+
+// The channel sums of a cell of a reduced texture, which may hold millions of
+// pixels: one wide field for each channel.
+struct WideSum {
+  std::uint64_t alpha = 0;
+  std::uint64_t red = 0;
+  std::uint64_t green = 0;
+  std::uint64_t blue = 0;
+
+  WideSum& operator+=(const WideSum& other) {
+    alpha += other.alpha;
+    red += other.red;
+    green += other.green;
+    blue += other.blue;
+    return *this;
+  }
+  void Add(std::uint32_t pixel) {
+    alpha += pixel >> 24;
+    red += pixel >> 16 & 255;
+    green += pixel >> 8 & 255;
+    blue += pixel & 255;
+  }
+};
+
+std::uint32_t Average(const WideSum& sum, unsigned shift) {
+  return static_cast<std::uint32_t>((sum.alpha >> shift) << 24 | (sum.red >> shift) << 16 | (sum.green >> shift) << 8 |
+                                    (sum.blue >> shift));
 }
 
 // The colour lookups, one kind per ColorMatch, chosen once per level.
@@ -87,74 +115,129 @@ void LookUpRow(const std::vector<std::uint32_t>& colors, std::uint32_t threshold
 
 // A level's cell is the four cells of the level above it, so each level's sums
 // are made from the one above, two of its rows at a time: the picture is read
-// once for levels 1 to 3, whatever their cells' sizes, and the sums are exact.
-template <bool kTransparency, typename Lookup>
-void ConvertLevels(const PixelImage& image, std::uint32_t threshold, Lookup lookup,
-                   const std::array<std::uint8_t*, kMipLevelCount>& levels) {
-  const auto width = static_cast<std::size_t>(image.width);
-  const auto height = static_cast<std::size_t>(image.height);
-  std::array<std::uint8_t*, kMipLevelCount> out = levels;
-  std::vector<std::uint32_t> colors;
+// once, whatever the levels' cells' sizes, and the sums are exact. Rows are
+// handed in top first; level 0 is `width` x `height`, and each of its cells
+// holds 2^baseShift pixels of the picture.
+template <bool kTransparency, typename Sum, typename Lookup>
+class LevelChain {
+ public:
+  LevelChain(std::size_t width, std::size_t height, unsigned baseShift, std::uint32_t threshold, Lookup& lookup,
+             const std::array<std::uint8_t*, kMipLevelCount>& levels)
+      : width_(width), height_(height), baseShift_(baseShift), threshold_(threshold), lookup_(lookup), out_(levels) {}
 
-  // Level 0, a row at a time; level rows run from the top of the picture, which
-  // the image stores last.
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint32_t* row = image.pixels.data() + (height - 1 - y) * width;
-    colors.assign(row, row + width);
-    LookUpRow<kTransparency>(colors, threshold, lookup, out[0]);
-    out[0] += width;
+  // Where row `y` of `level` is to be summed, `width >> level` cells.
+  std::vector<Sum>& Row(unsigned level, std::size_t y) {
+    std::vector<Sum>& row = sums_[level][y % 2];
+    row.assign(width_ >> level, Sum{});
+    return row;
   }
 
-  // sums[L]: the two rows of level L's sums being paired into a row of level L + 1.
-  std::array<std::vector<CellSum>[2], kMipLevelCount> sums;
-  const auto emit = [&](unsigned level, const std::vector<CellSum>& row) {
-    colors.resize(row.size());
-    for (std::size_t x = 0; x < row.size(); ++x) colors[x] = Average(row[x], level);
-    LookUpRow<kTransparency>(colors, threshold, lookup, out[level]);
-    out[level] += row.size();
-  };
-  // Row `y` of level `level` is complete: it is converted, and with its pair
-  // above it makes the next level's row.
-  const auto rowDone = [&](unsigned level, std::size_t y, auto& self) -> void {
-    const std::vector<CellSum>& row = sums[level][y % 2];
-    emit(level, row);
-    if (level + 1 == kMipLevelCount || y % 2 == 0 || y / 2 >= height >> (level + 1)) return;
-    const std::vector<CellSum>& upper = sums[level][0];
-    std::vector<CellSum>& next = sums[level + 1][y / 2 % 2];
-    next.assign(width >> (level + 1), CellSum{});
+  // Row `y` of `level` is complete: it is converted, and with its pair above
+  // it makes the next level's row.
+  void Done(unsigned level, std::size_t y) {
+    const std::vector<Sum>& row = sums_[level][y % 2];
+    colors_.resize(row.size());
+    for (std::size_t x = 0; x < row.size(); ++x) colors_[x] = Average(row[x], baseShift_ + 2 * level);
+    LookUpRow<kTransparency>(colors_, threshold_, lookup_, out_[level]);
+    out_[level] += row.size();
+    if (level + 1 == kMipLevelCount || y % 2 == 0 || y / 2 >= height_ >> (level + 1)) return;
+    const std::vector<Sum>& upper = sums_[level][0];
+    std::vector<Sum>& next = Row(level + 1, y / 2);
     for (std::size_t x = 0; x < next.size(); ++x) {
       next[x] = upper[2 * x];
       next[x] += upper[2 * x + 1];
       next[x] += row[2 * x];
       next[x] += row[2 * x + 1];
     }
-    self(level + 1, y / 2, self);
-  };
+    Done(level + 1, y / 2);
+  }
+
+  // Level 0 of a picture taken pixel for pixel, a row of colours at a time.
+  void Level0(const std::vector<std::uint32_t>& colors) {
+    LookUpRow<kTransparency>(colors, threshold_, lookup_, out_[0]);
+    out_[0] += colors.size();
+  }
+
+ private:
+  std::size_t width_;
+  std::size_t height_;
+  unsigned baseShift_;
+  std::uint32_t threshold_;
+  Lookup& lookup_;
+  std::array<std::uint8_t*, kMipLevelCount> out_;
+  // sums_[L]: the two rows of level L's sums being paired into a row of level L + 1.
+  std::array<std::vector<Sum>[2], kMipLevelCount> sums_;
+  std::vector<std::uint32_t> colors_;
+};
+
+// The picture's own size at level 0: its cells of up to 64 pixels fit the
+// packed sums.
+template <bool kTransparency, typename Lookup>
+void ConvertLevels(const PixelImage& image, std::uint32_t threshold, Lookup lookup,
+                   const std::array<std::uint8_t*, kMipLevelCount>& levels) {
+  const auto width = static_cast<std::size_t>(image.width);
+  const auto height = static_cast<std::size_t>(image.height);
+  LevelChain<kTransparency, CellSum, Lookup> chain(width, height, 0, threshold, lookup, levels);
+  std::vector<std::uint32_t> colors;
+  // Level rows run from the top of the picture, which the image stores last.
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint32_t* row = image.pixels.data() + (height - 1 - y) * width;
+    colors.assign(row, row + width);
+    chain.Level0(colors);
+  }
   for (std::size_t y = 0; y < height / 2; ++y) {
     const std::uint32_t* top = image.pixels.data() + (height - 1 - 2 * y) * width;
     const std::uint32_t* below = top - width;
-    std::vector<CellSum>& row = sums[1][y % 2];
-    row.assign(width / 2, CellSum{});
+    std::vector<CellSum>& row = chain.Row(1, y);
     for (std::size_t x = 0; x < row.size(); ++x) {
       row[x] = SumOfPixel(top[2 * x]);
       row[x] += SumOfPixel(top[2 * x + 1]);
       row[x] += SumOfPixel(below[2 * x]);
       row[x] += SumOfPixel(below[2 * x + 1]);
     }
-    rowDone(1, y, rowDone);
+    chain.Done(1, y);
+  }
+}
+
+// A reduced texture: each pixel of level 0 averages a cell of `scale.across`
+// x `scale.down` pixels of the picture; columns and rows that fill no cell are
+// left out.
+template <bool kTransparency, typename Lookup>
+void ConvertReducedLevels(const PixelImage& image, Downscale scale, std::uint32_t threshold, Lookup lookup,
+                          const std::array<std::uint8_t*, kMipLevelCount>& levels) {
+  const auto pictureWidth = static_cast<std::size_t>(image.width);
+  const auto pictureHeight = static_cast<std::size_t>(image.height);
+  const std::size_t width = pictureWidth / scale.across;
+  const std::size_t height = pictureHeight / scale.down;
+  const auto shift = static_cast<unsigned>(std::countr_zero(scale.across) + std::countr_zero(scale.down));
+  LevelChain<kTransparency, WideSum, Lookup> chain(width, height, shift, threshold, lookup, levels);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::vector<WideSum>& row = chain.Row(0, y);
+    for (std::size_t i = 0; i < scale.down; ++i) {
+      const std::uint32_t* line = image.pixels.data() + (pictureHeight - 1 - (y * scale.down + i)) * pictureWidth;
+      for (std::size_t x = 0; x < width; ++x) {
+        for (std::size_t j = 0; j < scale.across; ++j) row[x].Add(line[x * scale.across + j]);
+      }
+    }
+    chain.Done(0, y);
   }
 }
 
 }  // namespace
 
 void ConvertMipLevels(const PixelImage& image, const Palette& palette, std::uint32_t alphaThreshold,
-                      const std::array<std::uint8_t*, kMipLevelCount>& levels) {
+                      const std::array<std::uint8_t*, kMipLevelCount>& levels, Downscale scale) {
+  const bool reduced = scale.across != 1 || scale.down != 1;
   const auto convert = [&](auto lookup) {
     // A threshold of 0 makes no pixel transparent: the test is left out.
-    if (alphaThreshold == 0) {
+    if (alphaThreshold == 0 && !reduced) {
       ConvertLevels<false>(image, alphaThreshold, lookup, levels);
-    } else {
+    } else if (!reduced) {
       ConvertLevels<true>(image, alphaThreshold, lookup, levels);
+    } else if (alphaThreshold == 0) {
+      ConvertReducedLevels<false>(image, scale, alphaThreshold, lookup, levels);
+    } else {
+      ConvertReducedLevels<true>(image, scale, alphaThreshold, lookup, levels);
     }
   };
   switch (ColorMatchOf(palette)) {

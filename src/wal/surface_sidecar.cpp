@@ -150,6 +150,23 @@ SidecarResult ReadValue(const Json& value, std::optional<std::int32_t>& out, std
   return SidecarResult::kRead;
 }
 
+// "width" or "height": a whole number of 32 bits.
+SidecarResult ReadSide(const Json& value, std::string_view key, std::optional<std::uint32_t>& out,
+                       std::string& problem) {
+  std::int64_t whole = 0;
+  const Whole kind = value.is_number() ? WholeNumber(value, whole) : Whole::kNotWhole;
+  if (kind == Whole::kNotWhole) {
+    problem = Quoted(key) + " must be a whole number!";
+    return SidecarResult::kWrongKind;
+  }
+  if (kind == Whole::kTooLarge || whole < 0 || whole > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+    problem = Quoted(key) + " is outside 0 to 4294967295!";
+    return SidecarResult::kOutOfRange;
+  }
+  out = static_cast<std::uint32_t>(whole);
+  return SidecarResult::kRead;
+}
+
 SidecarResult ReadAnimation(const Json& value, std::optional<std::string>& out, std::string& problem) {
   // A NUL would end the name in its header field early.
   if (!value.is_string() || value.get_ref<const std::string&>().find('\0') != std::string::npos) {
@@ -165,8 +182,8 @@ SidecarResult ReadAnimation(const Json& value, std::optional<std::string>& out, 
   return SidecarResult::kRead;
 }
 
-// The keys a sidecar may hold: the four read here and those that only the map
-// compilers read, which are not ours to judge.
+// The keys a sidecar may hold: the six read here and the one that only the map
+// compilers read, which is not ours to judge.
 constexpr std::array<std::string_view, 7> kKnownKeys = {"flags", "contents", "value", "animation",
                                                         "width", "height",   "color"};
 
@@ -283,6 +300,10 @@ SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes) {
       parse.result = ReadValue(value, values.value, parse.problem);
     } else if (key == "animation") {
       parse.result = ReadAnimation(value, values.animation, parse.problem);
+    } else if (key == "width") {
+      parse.result = ReadSide(value, key, values.width, parse.problem);
+    } else if (key == "height") {
+      parse.result = ReadSide(value, key, values.height, parse.problem);
     }
     if (parse.result != SidecarResult::kRead) {
       parse.values = SurfaceValues();

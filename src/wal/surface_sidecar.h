@@ -18,6 +18,10 @@ struct SurfaceValues {
   std::optional<std::uint32_t> contents;
   std::optional<std::int32_t> value;
   std::optional<std::string> animation;  // the next frame's texture name, at most 31 bytes
+  // The size the texture is mapped at, which its WAL is made: each side the
+  // picture's divided by a power of two (SidecarDownscale).
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
 };
 
 enum class [[nodiscard]] SidecarResult {
@@ -46,14 +50,15 @@ struct SidecarParse {
 // file name without a dot keeps its whole name ("textures/png.wal_json").
 std::string SidecarPathFor(std::string_view imagePath);
 
-// A sidecar's bytes: a JSON object whose keys "flags", "contents", "value" and
-// "animation" are read (each optional); "//" and "/* */" comments are allowed.
-// "flags" and "contents" are each a number, a flag name in any letter case
-// (kSurfaceFlagNames, kContentsNames), a string of decimal digits, or an array
-// of these OR'd together; "value" is a whole number; "animation" a texture
-// name. Keys are matched exactly. The map compilers' "width", "height" and
-// "color" are passed over; any other key, and a key given twice (the last
-// counts), is a warning.
+// A sidecar's bytes: a JSON object whose keys "flags", "contents", "value",
+// "animation", "width" and "height" are read (each optional); "//" and "/* */"
+// comments are allowed. "flags" and "contents" are each a number, a flag name
+// in any letter case (kSurfaceFlagNames, kContentsNames), a string of decimal
+// digits, or an array of these OR'd together; "value" is a whole number;
+// "animation" a texture name; "width" and "height" whole numbers from 0 to
+// 4294967295, which only the picture's size can tell right or wrong. Keys are
+// matched exactly. The map compilers' "color" is passed over; any other key,
+// and a key given twice (the last counts), is a warning.
 SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes);
 
 // The sidecar at `sidecarPath`, looked up as the file system matches names (so

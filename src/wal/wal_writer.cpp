@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <memory>
 #include <optional>
 
 #include "bytes/little_endian.h"
@@ -61,12 +63,16 @@ void AppendWalExtension(std::string& path) {
 
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes,
-              const SurfaceHeader& surface) {
+              const SurfaceHeader& surface, Downscale scale) {
   bytes.clear();
-  if (image.width < 0 || image.height < 0) return false;
-  const std::size_t width = static_cast<std::size_t>(image.width);
-  const std::size_t height = static_cast<std::size_t>(image.height);
-  if (image.pixels.size() != width * height) return false;
+  if (image.width < 0 || image.height < 0 || !std::has_single_bit(scale.across) || !std::has_single_bit(scale.down)) {
+    return false;
+  }
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+    return false;
+  }
+  const std::size_t width = static_cast<std::size_t>(image.width) / scale.across;
+  const std::size_t height = static_cast<std::size_t>(image.height) / scale.down;
   const MipLayout layout = LayOut(width, height);
   if (layout.fileSize > UINT32_MAX) return false;
 
@@ -86,7 +92,7 @@ bool BuildWal(const PixelImage& image, std::string_view textureName, std::string
   std::uint8_t* data = bytes.data();
   std::array<std::uint8_t*, wal_layout::kMipLevels> levels{};
   for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) levels[level] = data + layout.offsets[level];
-  ConvertMipLevels(image, palette, threshold, levels);
+  ConvertMipLevels(image, palette, threshold, levels, scale);
   return true;
 }
 
@@ -101,7 +107,7 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 }
 
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given) {
+                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given, Downscale scale) {
   texture = WalTexture();
   if (path.empty()) return WalResult::kNotWritten;
   AppendWalExtension(path);
@@ -112,7 +118,7 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
     nextFrameName.resize(kTextureNameSize, '\0');
   }
   const SurfaceHeader surface{given.flags.value_or(0), given.contents.value_or(0), given.value.value_or(0)};
-  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes, surface)) {
+  if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes, surface, scale)) {
     texture.bytes.clear();
   }
   texture.name = Unpadded(textureName);

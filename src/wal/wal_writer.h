@@ -59,11 +59,12 @@ struct WalTexture {
 // mip levels, every level top row first. Level L pixel (x, y) averages the
 // 2^L x 2^L pixels of its cell; an average alpha below `alphaThreshold` gives
 // kTransparentIndex, any other the nearest opaque palette colour.
-// The header's surface words are `surface`. False when the record is
-// inconsistent or the file would pass 4 GiB.
+// The header's surface words are `surface`. Level 0 is the picture divided by
+// `scale` (ConvertMipLevels). False when the record is inconsistent or the
+// file would pass 4 GiB.
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes,
-              const SurfaceHeader& surface = {});
+              const SurfaceHeader& surface = {}, Downscale scale = {});
 
 // Rewrites the surface words of a built WAL file; nothing for a file shorter than its header.
 void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& surface);
@@ -71,11 +72,13 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 // Everything about the texture for `image` at `path` that the image, the path
 // and the sidecar's values decide: the final path, the two names (looking for
 // the next frame's files beside it, unless `given` names the next frame) and
-// the finished bytes, whose surface words are those `given`, 0 for the others.
+// the finished bytes, whose surface words are those `given`, 0 for the others,
+// and whose size is the picture's divided by `scale`.
 // Prints and writes nothing, so that it may run on any thread.
 // WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
-                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {});
+                     std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {},
+                     Downscale scale = {});
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into

@@ -1,8 +1,9 @@
-// The bundled example's preview page as Chromium draws it, compared with the
-// example's textures: every level of every texture must appear, at its size and
-// enlarged, in exactly the palette's colours with every enlarged pixel a crisp
-// square, and index 255 as the checkerboard's greys. Skipped (status 77) where
-// Chromium is not installed.
+// The preview page of the bundled example and a second folder as Chromium
+// draws it, compared with the textures: the grid of small pictures, the index's
+// links to the folders, and cards opened by a link, whose every level must
+// appear at its size and enlarged, in exactly the palette's colours with every
+// enlarged pixel a crisp square, and index 255 as the checkerboard's greys.
+// Skipped (status 77) where Chromium is not installed.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "color/palette.h"
+#include "support/image_files.h"
 #include "support/image_library.h"
 #include "platform/native_file_system.h"
 #include "preview/preview_page.h"
@@ -31,7 +34,6 @@ using testing::TempDir;
 
 constexpr int kSkipped = 77;
 constexpr unsigned kWindowWidth = 1280;
-constexpr unsigned kWindowHeight = 2400;
 constexpr std::uint32_t kCheckerDark = 0x999999;
 constexpr std::uint32_t kCheckerLight = 0xDDDDDD;
 
@@ -39,9 +41,10 @@ bool HaveChromium() { return std::system("command -v chromium > /dev/null 2>&1")
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// A screenshot of `page` at a fixed window size, without the user's profile,
-// the network's services or the GPU.
-bool Screenshot(const TempDir& dir, const std::string& page, const std::string& picture) {
+// A screenshot of `page` (with a fragment, scrolled to it) in a window of
+// kWindowWidth x `height`, without the user's profile, the network's services
+// or the GPU.
+bool Screenshot(const TempDir& dir, const std::string& page, unsigned height, const std::string& picture) {
   std::string command =
       "timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking"
       " --disable-component-update --disable-sync --disable-dev-shm-usage --hide-scrollbars"
@@ -49,7 +52,7 @@ bool Screenshot(const TempDir& dir, const std::string& page, const std::string& 
   command += " --user-data-dir=" + Quoted(dir / "profile");
   // Chromium refuses to run as root inside its sandbox.
   if (::geteuid() == 0) command += " --no-sandbox";
-  command += " --window-size=" + std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight);
+  command += " --window-size=" + std::to_string(kWindowWidth) + "," + std::to_string(height);
   command += " --screenshot=" + Quoted(picture) + " " + Quoted("file://" + page);
   command += " > " + Quoted(dir / "chromium.log") + " 2>&1";
   return std::system(command.c_str()) == 0 && std::filesystem::exists(picture);
@@ -63,6 +66,7 @@ struct Screen {
 };
 
 bool LoadScreen(const std::string& path, Screen& screen) {
+  screen = Screen();
   const ImageLibrary library;
   FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
   if (loaded == nullptr) return false;
@@ -115,46 +119,146 @@ bool LevelAt(const Screen& screen, const Level& level, const Palette& palette, u
   return true;
 }
 
-bool FindLevel(const Screen& screen, const Level& level, const Palette& palette, unsigned factor) {
+struct Place {
+  unsigned left;
+  unsigned top;
+};
+
+std::optional<Place> FindLevel(const Screen& screen, const Level& level, const Palette& palette, unsigned factor) {
   for (unsigned top = 0; top + level.height * factor <= screen.height; ++top) {
     for (unsigned left = 0; left + level.width * factor <= screen.width; ++left) {
-      if (LevelAt(screen, level, palette, factor, left, top)) return true;
+      if (LevelAt(screen, level, palette, factor, left, top)) return Place{left, top};
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-TEST(PreviewInChromium, ShowsEveryTextureOfTheExampleAndItsLevels) {
-  TempDir dir;
-  std::filesystem::copy(MORVEX_EXAMPLE_DIR, testing::PathOf(dir.path()), std::filesystem::copy_options::recursive);
-  const auto run =
-      RunBinary({"-PALette", "example.act", "-Folder", "textures/e1u1", "-SetAlpha", "128", "-PreView", "preview.html"},
-                dir.path());
-  ASSERT_EQ(run.status, 0) << run.output;
-  ASSERT_TRUE(Screenshot(dir, dir / "preview.html", dir / "shot.png")) << dir.Read("chromium.log");
-  Screen screen;
-  ASSERT_TRUE(LoadScreen(dir / "shot.png", screen));
-  ASSERT_EQ(screen.width, kWindowWidth);
+// The example's pictures in textures/e1u1, and one more in textures/e1u2, all
+// converted with the page; the textures as written.
+class PreviewInChromium : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(MORVEX_EXAMPLE_DIR, testing::PathOf(dir.path()), std::filesystem::copy_options::recursive);
+    dir.MakeFolder("textures/e1u2");
+    ASSERT_TRUE(testing::SaveImage(
+        dir / "textures/e1u2/stripes.png", testing::ImageFormat::kPng,
+        testing::MakePicture(32, 32, [](int x, int y) { return (x + y) / 4 % 2 != 0 ? 0xFF40C040u : 0xFF202080u; })));
+    const auto run = RunBinary({"-PALette", "example.act", "-Folder", "textures", "-SubFolders", "-SetAlpha", "128",
+                                "-PreView", "preview.html"},
+                               dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    page = dir.Read("preview.html");
+    NativeFileSystem files;
+    ASSERT_EQ(LoadPalette(files, palette, dir / "example.act"), PaletteResult::kLoaded);
+  }
 
-  NativeFileSystem files;
-  Palette palette;
-  ASSERT_EQ(LoadPalette(files, palette, dir / "example.act"), PaletteResult::kLoaded);
-  int textures = 0;
-  for (const char* name : {"+0glow", "+1glow", "+2glow", "brick", "grate", "panel"}) {
-    const std::string bytes = dir.Read(std::string("textures/e1u1/") + name + ".wal");
-    const std::vector<std::uint8_t> wal(bytes.begin(), bytes.end());
+  WalContents Texture(const std::string& name) const {
+    const std::string bytes = dir.Read("textures/" + name + ".wal");
     WalContents contents;
-    ASSERT_EQ(ReadWal(wal, contents), WalReadResult::kRead) << name;
-    ++textures;
+    EXPECT_EQ(ReadWal(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), contents), WalReadResult::kRead) << name;
+    return contents;
+  }
+
+  // The screen of the page, scrolled to `fragment` when there is one.
+  Screen Shot(const std::string& fragment, unsigned height) const {
+    Screen screen;
+    EXPECT_TRUE(Screenshot(dir, dir / "preview.html" + fragment, height, dir / "shot.png")) << dir.Read("chromium.log");
+    EXPECT_TRUE(LoadScreen(dir / "shot.png", screen));
+    EXPECT_EQ(screen.width, kWindowWidth);
+    return screen;
+  }
+
+  // The small picture of a card: level 0 enlarged by a whole factor to 128 pixels.
+  std::optional<Place> FindThumbnail(const Screen& screen, const WalContents& wal) const {
+    const Level level{wal.width, wal.height, &wal.levels[0]};
+    return FindLevel(screen, level, palette, 128 / std::max(wal.width, wal.height));
+  }
+
+  // The id of the card of the texture `name`, as the page gives it.
+  std::string CardId(const std::string& name) const {
+    const std::size_t at = page.find("<span class=\"name\">" + name + "</span>");
+    const std::size_t id = page.find("id=\"", at);
+    if (at == std::string::npos || id == std::string::npos) return {};
+    return page.substr(id + 4, page.find('"', id + 4) - id - 4);
+  }
+
+  TempDir dir;
+  std::string page;
+  Palette palette;
+};
+
+TEST_F(PreviewInChromium, ShowsEveryTextureSmallInAGrid) {
+  const Screen screen = Shot("", 1000);
+  std::vector<Place> places;
+  for (const char* name : {"e1u1/+0glow", "e1u1/+1glow", "e1u1/+2glow", "e1u1/brick", "e1u1/grate", "e1u1/panel",
+                           "e1u1/plate", "e1u2/stripes"}) {
+    SCOPED_TRACE(name);
+    const std::optional<Place> place = FindThumbnail(screen, Texture(name));
+    ASSERT_TRUE(place) << "its small picture";
+    places.push_back(*place);
+    // The closed card shows no level at its own size.
+    const WalContents wal = Texture(name);
+    EXPECT_FALSE(FindLevel(screen, {wal.width >> 1, wal.height >> 1, &wal.levels[1]}, palette, 1)) << "level 1";
+  }
+  // The cards side by side in list order, the way a grid lays them out: the
+  // first row full, the first folder's last card on the next row, and the
+  // second folder below them.
+  std::size_t firstRow = 1;
+  while (firstRow < places.size() && places[firstRow].left > places[firstRow - 1].left + 128) ++firstRow;
+  EXPECT_GE(firstRow, 4u);
+  EXPECT_LT(firstRow, 7u) << "a window 1,280 pixels wide holds fewer than seven cards of 180";
+  EXPECT_GT(places[firstRow].top, places[0].top + 128);
+  EXPECT_GT(places[7].top, places[6].top + 128);
+}
+
+// How many pixels of the rows from `top`, `height` rows down, have the colour.
+std::size_t CountColor(const Screen& screen, unsigned top, unsigned height, std::uint32_t color) {
+  std::size_t count = 0;
+  for (unsigned y = top; y < top + height && y < screen.height; ++y) {
+    for (unsigned x = 0; x < screen.width; ++x)
+      if (screen.At(x, y) == color) ++count;
+  }
+  return count;
+}
+
+TEST_F(PreviewInChromium, TheIndexLinksToEachFoldersTextures) {
+  constexpr std::uint32_t kTargetTint = 0xEEF4FF;
+  const WalContents brick = Texture("e1u1/brick");
+  const WalContents stripes = Texture("e1u2/stripes");
+  for (const char* folder : {"textures/e1u1/", "textures/e1u2/"}) {
+    SCOPED_TRACE(folder);
+    const std::size_t link = page.find(std::string("\">") + folder + "</a>");
+    ASSERT_NE(link, std::string::npos);
+    const std::size_t href = page.rfind("href=\"", link);
+    const std::string fragment = page.substr(href + 6, link - href - 6);
+    ASSERT_TRUE(fragment.starts_with("#f")) << fragment;
+    // The section the link leads to is tinted, around its own textures only.
+    const Screen screen = Shot(fragment, 1000);
+    const std::optional<Place> first = FindThumbnail(screen, brick);
+    const std::optional<Place> second = FindThumbnail(screen, stripes);
+    ASSERT_TRUE(first && second);
+    const bool isFirst = std::string_view(folder) == "textures/e1u1/";
+    EXPECT_EQ(CountColor(screen, first->top, 128, kTargetTint) > 1000, isFirst);
+    EXPECT_EQ(CountColor(screen, second->top, 128, kTargetTint) > 1000, !isFirst);
+  }
+  EXPECT_EQ(CountColor(Shot("", 1000), 0, 1000, kTargetTint), 0u) << "nothing tinted without a link followed";
+}
+
+TEST_F(PreviewInChromium, ACardOpenedByItsLinkShowsItsFourLevels) {
+  for (const char* name : {"e1u1/grate", "e1u1/panel", "e1u1/plate"}) {
+    SCOPED_TRACE(name);
+    const std::string id = CardId(name);
+    ASSERT_TRUE(id.starts_with("c")) << id;
+    const Screen screen = Shot("#" + id, 1000);
+    const WalContents wal = Texture(name);
     for (unsigned l = 0; l < wal_layout::kMipLevels; ++l) {
-      const Level level{contents.width >> l, contents.height >> l, &contents.levels[l]};
+      const Level level{wal.width >> l, wal.height >> l, &wal.levels[l]};
       const unsigned enlarged = PreviewEnlargement(level.width, level.height);
-      SCOPED_TRACE(std::string(name) + " level " + std::to_string(l));
+      SCOPED_TRACE("level " + std::to_string(l));
       EXPECT_TRUE(FindLevel(screen, level, palette, 1)) << "at its own size";
       EXPECT_TRUE(FindLevel(screen, level, palette, enlarged)) << "enlarged " << enlarged << " times";
     }
   }
-  EXPECT_EQ(textures, 6);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using testing::TestConsole;
 constexpr char kHeader[] = ":: Parsing command line parameters\n";
 constexpr char kOptions[] = ":: OPTIONS\n";
 constexpr char kRejectAlpha[] = "-SetAlpha: <Threshold> must be a value between 0 and 256 (included)\n";
+constexpr char kRejectDivisor[] = "-DownScale: <Divisor> must be a power of two from 1 to 64\n";
 
 std::string Text(std::initializer_list<std::string_view> pieces) {
   std::string text;
@@ -48,7 +49,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     std::string output;
     bool stops;
     std::int32_t runStatus;
-    RunOptions stored;  // switches, alpha threshold, map, folder, palette, table, preview page
+    RunOptions stored;  // switches, alpha threshold, map, folder, palette, table, preview page, divisor
   };
   const Row rows[] = {
       {{}, Text({kUsageSheet}), 1, 0, {}},
@@ -125,6 +126,17 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
        {192, 0, "", "", "", "", "a b.html"}},
       {{"-pv"}, Text({kHeader, "   Missing parameters: \"-PreView <File>\"\n"}), 1, 0, {}},
       {{"-P", "x"}, Text({kHeader, "   Argument unknown: \"-P\"\n"}), 1, 0, {}},
+      // The divisor: a whole power of two from 1 to 64, in any notation the numbers take.
+      {{"-DS", "4"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", "", "", 4}},
+      {{"-downscale", "64", "-ds", "1"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", "", "", 1}},
+      {{"-DownScale", "&H20"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", "", "", 32}},
+      {{"-DS", "2.0"}, Text({kHeader}), 0, 0, {0, 0, "", "", "", "", "", 2}},
+      {{"-DS", "3"}, Text({kHeader, kRejectDivisor}), 1, 1, {}},
+      {{"-DS", "128"}, Text({kHeader, kRejectDivisor}), 1, 1, {}},
+      {{"-DS", "0"}, Text({kHeader, kRejectDivisor}), 1, 1, {}},
+      {{"-DS", "2.5"}, Text({kHeader, kRejectDivisor}), 1, 1, {}},
+      {{"-DS", "abc"}, Text({kHeader, kRejectDivisor}), 1, 1, {}},
+      {{"-DS"}, Text({kHeader, "   Missing parameters: \"-DownScale <Divisor>\"\n"}), 1, 0, {}},
   };
   for (const Row& row : rows) {
     std::string commandLine;
@@ -143,6 +155,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     EXPECT_EQ(options.palettePath, row.stored.palettePath);
     EXPECT_EQ(options.lookupPath, row.stored.lookupPath);
     EXPECT_EQ(options.previewPath, row.stored.previewPath);
+    EXPECT_EQ(options.downScale, row.stored.downScale);
     // The sheet, and only the sheet, waits for a key.
     const bool sheetShown = row.output.find(kUsageSheet) != std::string::npos;
     EXPECT_EQ(parsed.console.waits, sheetShown ? 1 : 0);

@@ -74,5 +74,16 @@ TEST(HandleSetAlpha, RoundsHalvesToEven) {
   }
 }
 
+TEST(HandleDownScale, StoresTheDivisorAsAWholeNumber) {
+  for (const auto& [value, divisor] : {std::pair{"1", 1u}, {"2.0", 2u}, {"&H40", 64u}, {"8", 8u}}) {
+    SCOPED_TRACE(value);
+    ProgramState state;
+    TestConsole console;
+    HandleDownScale(state, console, {value});
+    EXPECT_EQ(state.runOptions.downScale, divisor);
+    EXPECT_EQ(console.text, "");
+  }
+}
+
 }  // namespace
 }  // namespace morvex

@@ -16,7 +16,7 @@ using testing::TestConsole;
 
 void IgnoreValues(ProgramState&, Console&, const std::vector<std::string>&) {}
 
-TEST(RegisterOptions, FillsTheThirteenEntriesInOrder) {
+TEST(RegisterOptions, FillsTheFourteenEntriesInOrder) {
   ProgramState state;
   RegisterOptions(state);
   std::uint32_t* const switches = &state.runOptions.switches;
@@ -43,6 +43,8 @@ TEST(RegisterOptions, FillsTheThirteenEntriesInOrder) {
       {"-Source", "-S", OptionKind::kValue, 0, HandleSource, "BSP:File", "Source .BSP"},
       {"-Update", "-U", OptionKind::kSwitch, 128, nullptr, "", "Overwrite only out-of-date files"},
       {"-PreView", "-PV", OptionKind::kValue, 0, HandlePreview, "HTM:File", "HTML page showing the textures"},
+      {"-DownScale", "-DS", OptionKind::kValue, 0, HandleDownScale, "DIV:Divisor",
+       "Divide texture sides by 2, 4, ... 64"},
   };
   ASSERT_EQ(state.optionTable.entries.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {

@@ -4,7 +4,7 @@
 
 namespace morvex::testing {
 
-// The usage sheet of the thirteen standard options, descriptions at column 28.
+// The usage sheet of the fourteen standard options, descriptions at column 28.
 inline constexpr std::string_view kUsageSheet =
     "Syntax: MORVEX.EXE [Commands]\n"
     "   -Help                   Show usage sheet\n"
@@ -20,6 +20,7 @@ inline constexpr std::string_view kUsageSheet =
     "   -Source <File>          Source .BSP\n"
     "   -Update                 Overwrite only out-of-date files\n"
     "   -PreView <File>         HTML page showing the textures\n"
+    "   -DownScale <Divisor>    Divide texture sides by 2, 4, ... 64\n"
     "\n"
     "For more information, please see the readme file.\n";
 

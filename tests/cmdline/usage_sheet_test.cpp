@@ -65,7 +65,7 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
   EXPECT_EQ(console.Color(), 7);
 
   const std::vector<PaintedLine> lines = Paint(console);
-  ASSERT_EQ(lines.size(), 16u);
+  ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0].Visible(kCallerColor), "Syntax:MORVEX.EXE[Commands]");
 
   constexpr size_t kDescriptionColumn = 27;  // column 28 counted from 1
@@ -87,6 +87,7 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
       {"-S", "ource", "<File>"},
       {"-U", "pdate", ""},
       {"-PV", "reiew", "<File>"},
+      {"-DS", "owncale", "<Divisor>"},
   };
   for (size_t i = 0; i < std::size(expected); ++i) {
     const PaintedLine& line = lines[i + 1];
@@ -101,8 +102,8 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
     }
     EXPECT_EQ(line.Visible(15, kDescriptionColumn), description);
   }
-  EXPECT_EQ(lines[14].text, "");
-  EXPECT_EQ(lines[15].Visible(7), "Formoreinformation,pleaseseethereadmefile.");
+  EXPECT_EQ(lines[15].text, "");
+  EXPECT_EQ(lines[16].Visible(7), "Formoreinformation,pleaseseethereadmefile.");
 }
 
 TEST(PrintUsage, PlacesDescriptionsByTheWidestEntry) {

@@ -28,7 +28,7 @@ expect() {
   fi
 }
 
-expect "morvex -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
+expect "morvex -" "-DS -DownScale -F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
 expect "morvex -pa" "-PAL -PALette"
 expect "morvex -PALETTE" "-PALette"
 expect "morvex -sk" "-SK -SKip"
@@ -49,7 +49,10 @@ expect "morvex -UPDATE" "-Update"
 expect "morvex -PreView " "OLD.HTML maps page.html pics"
 expect "morvex -pv maps/" ""
 expect "morvex -PV p" "page.html pics"
-expect "morvex -PAL q2.act -" "-F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
+expect "morvex -d" "-DS -DownScale"
+expect "morvex -DS " "1 16 2 32 4 64 8"
+expect "morvex -downscale 1" "1 16"
+expect "morvex -PAL q2.act -" "-DS -DownScale -F -Folder -H -Help -LU -LookUp -NC -NoCheck -PAL -PALette -PV -PreView -R -Replace -S -S16 -SA -SF -SK -SKip -Set16 -SetAlpha -Source -SubFolders -U -Update"
 
 [[ $failures -eq 0 ]] && echo "all completions as expected"
 exit $((failures > 0))

@@ -25,6 +25,12 @@ bool Decode(std::vector<std::uint8_t> png, Decoded& decoded) {
   FIBITMAP* bitmap = FreeImage_LoadFromMemory(FIF_PNG, memory, PNG_IGNOREGAMMA);
   FreeImage_CloseMemory(memory);
   if (bitmap == nullptr) return false;
+  if (FreeImage_GetBPP(bitmap) == 8) {
+    // A palette picture, its colours and their alpha as the library applies them.
+    FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    bitmap = converted;
+  }
   const bool rgba = FreeImage_GetBPP(bitmap) == 32;
   decoded.width = FreeImage_GetWidth(bitmap);
   decoded.height = FreeImage_GetHeight(bitmap);
@@ -59,6 +65,33 @@ TEST(EncodePng, DecodesToTheSamePixels) {
     EXPECT_EQ(decoded.height, c.height);
     EXPECT_EQ(decoded.rgba, rgba);
   }
+}
+
+TEST(EncodePalettePng, DecodesToThePaletteColoursAndAlphas) {
+  std::vector<std::uint8_t> colors, alphas(256, 255);
+  for (unsigned i = 0; i < 256; ++i)
+    colors.insert(colors.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+  alphas[255] = 0;
+  alphas[3] = 128;
+  for (const auto& [width, height] : {std::pair{1u, 1u}, {17u, 3u}, {256u, 2u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<std::uint8_t> indices(std::size_t{width} * height), rgba;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      indices[i] = static_cast<std::uint8_t>(i * 31 + 3);
+      rgba.insert(rgba.end(), {colors[indices[i] * 3u], colors[indices[i] * 3u + 1], colors[indices[i] * 3u + 2],
+                               alphas[indices[i]]});
+    }
+    Decoded decoded;
+    ASSERT_TRUE(Decode(EncodePalettePng(width, height, indices, colors, alphas), decoded));
+    EXPECT_EQ(decoded.width, width);
+    EXPECT_EQ(decoded.height, height);
+    EXPECT_EQ(decoded.rgba, rgba);
+  }
+  const std::vector<std::uint8_t> four(4);
+  EXPECT_TRUE(EncodePalettePng(2, 2, four, {}, {}).empty());
+  EXPECT_TRUE(EncodePalettePng(2, 2, four, std::vector<std::uint8_t>(3 * 257), {}).empty());
+  EXPECT_TRUE(EncodePalettePng(2, 2, four, std::vector<std::uint8_t>(6), std::vector<std::uint8_t>(3)).empty());
+  EXPECT_TRUE(EncodePalettePng(3, 2, four, colors, alphas).empty());
 }
 
 TEST(EncodePng, RefusesSizesThatDoNotMatchThePixels) {

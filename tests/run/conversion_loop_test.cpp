@@ -84,23 +84,34 @@ TEST_F(ConvertImagesTest, RefusesSmallImagesAndOnlyWithoutNoCheckSidesThatAreNoP
   struct Case {
     int width, height;
     bool noCheck;
-    const char* refusal;  // nullptr: written
+    std::uint32_t divisor;  // -DownScale
+    const char* refusal;    // nullptr: written, its sides the picture's divided by the divisor
   } cases[] = {
-      {16, 16, false, nullptr},
-      {256, 64, false, nullptr},
-      {15, 256, false, ": image too small!"},
-      {256, 8, false, ": image too small!"},
-      {8, 8, true, ": image too small!"},
-      {64, 48, false, ": image dimensions not a power of two!"},
-      {48, 64, false, ": image dimensions not a power of two!"},
-      {64, 48, true, nullptr},
-      {18, 18, true, nullptr},
+      {16, 16, false, 1, nullptr},
+      {256, 64, false, 1, nullptr},
+      {15, 256, false, 1, ": image too small!"},
+      {256, 8, false, 1, ": image too small!"},
+      {8, 8, true, 1, ": image too small!"},
+      {64, 48, false, 1, ": image dimensions not a power of two!"},
+      {48, 64, false, 1, ": image dimensions not a power of two!"},
+      {64, 48, true, 1, nullptr},
+      {18, 18, true, 1, nullptr},
+      // A texture reduced below 16 pixels a side is too small; the picture
+      // is still what the power-of-two test looks at.
+      {256, 64, false, 4, nullptr},
+      {256, 64, false, 8, ": image too small!"},
+      {1024, 1024, false, 64, nullptr},
+      {48, 64, false, 2, ": image dimensions not a power of two!"},
+      {64, 48, true, 2, nullptr},
+      {36, 36, true, 2, nullptr},
   };
   for (const Case& c : cases) {
-    const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.noCheck ? "nc" : "");
+    const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.noCheck ? "nc" : "") + "d" +
+                             std::to_string(c.divisor);
     SCOPED_TRACE(stem);
     console.text.clear();
     options.switches = c.noCheck ? SwitchNoCheck : 0;
+    options.downScale = c.divisor;
     const std::string entry = AddImage(stem + ".png", c.width, c.height);
     const std::string wal = dir.File(stem + ".wal");
     Run({entry});
@@ -114,8 +125,8 @@ TEST_F(ConvertImagesTest, RefusesSmallImagesAndOnlyWithoutNoCheckSidesThatAreNoP
     ByteReader reader(bytes);
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(reader.Seek(wal_layout::kWidthOffset) && reader.ReadU32(width) && reader.ReadU32(height));
-    EXPECT_EQ(width, static_cast<std::uint32_t>(c.width));
-    EXPECT_EQ(height, static_cast<std::uint32_t>(c.height));
+    EXPECT_EQ(width, static_cast<std::uint32_t>(c.width) / c.divisor);
+    EXPECT_EQ(height, static_cast<std::uint32_t>(c.height) / c.divisor);
   }
 }
 
@@ -431,6 +442,43 @@ TEST_F(ConvertImagesTest, ReportsABadSidecarOnItsOwnLineAndWritesNoTextureForIt)
     EXPECT_EQ(wal.contents, 0x8u);
     EXPECT_EQ(wal.value, 300);
     files.Delete(dir.File("lit.wal"));
+  }
+}
+
+// The size a sidecar gives makes the texture's, over -DownScale; one the picture
+// cannot be divided to is the sidecar's line, and no texture.
+TEST_F(ConvertImagesTest, MakesTheTextureTheSizeItsSidecarGives) {
+  options.downScale = 2;
+  struct Case {
+    const char* stem;
+    const char* sidecar;  // nullptr: none
+    std::uint32_t width, height;
+    const char* problem;  // nullptr: written
+  } cases[] = {
+      {"both", R"({"width": 64, "height": 16})", 64, 16, nullptr},
+      {"alone", R"({"height": 32})", 32, 32, nullptr},
+      {"own", R"({"width": 128})", 128, 128, nullptr},
+      {"none", nullptr, 64, 64, nullptr},
+      {"odd", R"({"width": 100})", 0, 0, "\"width\" 100 is not 128 divided by a power of two!"},
+      {"small", R"({"width": 8, "height": 8})", 0, 0, "\"width\" 8 is below 16!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    console.text.clear();
+    const std::string entry = AddImage(std::string(c.stem) + ".png", 128, 128);
+    const std::string wal = dir.File(std::string(c.stem) + ".wal");
+    if (c.sidecar != nullptr) files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), c.sidecar);
+    Run({entry});
+    if (c.problem != nullptr) {
+      EXPECT_EQ(Lines(), std::vector<std::string>{dir.File(std::string(c.stem) + ".wal_json") + ": " + c.problem});
+      EXPECT_FALSE(Exists(wal));
+      continue;
+    }
+    EXPECT_EQ(Lines(), std::vector<std::string>{Writing(wal)});
+    WalContents contents;
+    ASSERT_EQ(ReadWal(Bytes(wal), contents), WalReadResult::kRead);
+    EXPECT_EQ(contents.width, c.width);
+    EXPECT_EQ(contents.height, c.height);
   }
 }
 

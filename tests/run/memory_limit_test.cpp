@@ -190,5 +190,36 @@ TEST_F(MemoryLimit, LoadsAMapWhoseLumpsEachCoverTheWholeFile) {
   EXPECT_EQ(dir.Read("in/a.wal"), texture);
 }
 
+// A damaged texture kept in place may claim any size the reader takes: the page
+// draws none of its levels past 4096 pixels a side and reads nothing of them,
+// so the run with its page fits in a bounded memory whatever the file claims.
+TEST_F(MemoryLimit, WritesThePageOfATextureThatClaimsTheLargestSize) {
+  const std::size_t limit = LeastLimit();
+  ASSERT_NE(limit, 0u);
+  constexpr std::uint32_t kSide = 1 << 14;
+  std::vector<std::uint8_t> header(100, 0);
+  const auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(32, kSide);
+  put(36, kSide);
+  std::uint64_t offset = 100;
+  for (unsigned level = 0; level < 4; ++level) {
+    put(40 + 4 * level, static_cast<std::uint32_t>(offset));
+    offset += std::uint64_t{kSide >> level} * (kSide >> level);
+  }
+  dir.Write("in/a.wal", std::string(header.begin(), header.end()));
+  // Sparse: the 340 MiB of levels take no room on the disk.
+  std::filesystem::resize_file(dir.File("in/a.wal"), offset);
+
+  const auto run =
+      RunBinary({"-PAL", "grey", "-F", "in", "-SKip", "-PV", "page.html"}, dir.path(), "", {}, limit + 256 * kMiB);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string page = dir.Read("page.html");
+  EXPECT_NE(page.find("level 0: 16384 \u00d7 16384, not drawn"), std::string::npos) << run.output;
+  EXPECT_NE(page.find("level 1: 8192 \u00d7 8192, not drawn"), std::string::npos);
+  EXPECT_NE(page.find("level 2: 4096 \u00d7 4096, shown \u00d72"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvex

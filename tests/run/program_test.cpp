@@ -183,9 +183,10 @@ TEST(RunProgram, WritesThePreviewPageAfterTheConversions) {
     EXPECT_EQ(files.Paths().size(), c.pageWritable ? 3u : 2u) << "no temporary file left";
     if (c.pageWritable) {
       const std::vector<std::uint8_t>& page = files.Get("page.html")->bytes;
-      EXPECT_NE(std::string(page.begin(), page.end())
-                    .find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read!</p>"),
-                std::string::npos);
+      EXPECT_NE(
+          std::string(page.begin(), page.end())
+              .find("<li><span class=\"file\">textures/small.tga</span>: <span class=\"none\">unable to read!</span>"),
+          std::string::npos);
     }
   }
 }

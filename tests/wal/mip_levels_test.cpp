@@ -16,11 +16,12 @@
 namespace morvex {
 namespace {
 
-// 37 x 21, so that every level drops columns and rows. Channels are mostly the
-// extremes, where a sum carried into the next channel or a mean off by one
-// shows; the top left 8 x 8 pixels are all 255, the largest sums there are.
-PixelImage OddPicture() {
-  PixelImage image{37, 21, {}};
+// 37 x 21 unless asked otherwise, so that every level drops columns and rows.
+// Channels are mostly the extremes, where a sum carried into the next channel
+// or a mean off by one shows; the top left 8 x 8 pixels are all 255, the
+// largest sums there are.
+PixelImage OddPicture(std::int32_t width = 37, std::int32_t height = 21) {
+  PixelImage image{width, height, {}};
   std::mt19937 random(4);
   const std::uint32_t extremes[] = {0, 1, 254, 255};
   for (std::int32_t y = 0; y < image.height; ++y) {
@@ -40,22 +41,23 @@ PixelImage OddPicture() {
 // The level worked out pixel by pixel from the picture as one sees it, every
 // pixel of each cell averaged, each colour through NearestColor.
 std::vector<std::uint8_t> ExpectedLevel(const PixelImage& image, unsigned level, const Palette& palette,
-                                        std::uint32_t threshold) {
-  const int cell = 1 << level;
+                                        std::uint32_t threshold, Downscale scale = {}) {
+  const int across = static_cast<int>(scale.across) << level;
+  const int down = static_cast<int>(scale.down) << level;
   const auto atFromTop = [&](int x, int y) {
     return image.pixels[static_cast<std::size_t>((image.height - 1 - y) * image.width + x)];
   };
   std::vector<std::uint8_t> bytes;
-  for (int y = 0; y < image.height / cell; ++y) {
-    for (int x = 0; x < image.width / cell; ++x) {
+  for (int y = 0; y < image.height / static_cast<int>(scale.down) >> level; ++y) {
+    for (int x = 0; x < image.width / static_cast<int>(scale.across) >> level; ++x) {
       std::uint32_t sum[4] = {};  // alpha, red, green, blue
-      for (int i = 0; i < cell; ++i) {
-        for (int j = 0; j < cell; ++j) {
-          const std::uint32_t p = atFromTop(x * cell + j, y * cell + i);
+      for (int i = 0; i < down; ++i) {
+        for (int j = 0; j < across; ++j) {
+          const std::uint32_t p = atFromTop(x * across + j, y * down + i);
           for (int k = 0; k < 4; ++k) sum[k] += p >> (24 - 8 * k) & 255;
         }
       }
-      for (std::uint32_t& s : sum) s /= static_cast<std::uint32_t>(cell * cell);
+      for (std::uint32_t& s : sum) s /= static_cast<std::uint32_t>(across * down);
       bytes.push_back(sum[0] < threshold ? kTransparentIndex : NearestColor(palette, sum[1], sum[2], sum[3]));
     }
   }
@@ -91,6 +93,34 @@ TEST(ConvertMipLevels, GiveWhatNearestColorGivesForEveryKindOfLookup) {
       for (unsigned level = 0; level < kMipLevelCount; ++level) {
         SCOPED_TRACE(std::string(lookup.name) + ", threshold " + std::to_string(threshold) + ", level " +
                      std::to_string(level));
+        EXPECT_EQ(bytes[level], expected[level]);
+      }
+    }
+  }
+}
+
+TEST(ConvertMipLevels, AverageTheWholeCellOfAReducedTexture) {
+  // Cells of up to 64 x 64 pixels of the picture at level 0, 512 x 512 at level
+  // 3: far more than 16-bit sums hold. The picture's last columns and rows fill
+  // no cell of some scales.
+  Palette palette;
+  palette.colors = samples::RandomPalette(3);
+  BuildColorSearchGrid(palette.colors, palette.search);
+  const PixelImage image = OddPicture(1030, 520);
+  const Downscale scales[] = {{2, 2}, {4, 1}, {1, 8}, {8, 4}, {64, 32}};
+  for (const Downscale scale : scales) {
+    for (const std::uint32_t threshold : {0u, 128u}) {
+      std::array<std::vector<std::uint8_t>, kMipLevelCount> expected, bytes;
+      std::array<std::uint8_t*, kMipLevelCount> levels{};
+      for (unsigned level = 0; level < kMipLevelCount; ++level) {
+        expected[level] = ExpectedLevel(image, level, palette, threshold, scale);
+        bytes[level].assign(expected[level].size(), 77);
+        levels[level] = bytes[level].data();
+      }
+      ConvertMipLevels(image, palette, threshold, levels, scale);
+      for (unsigned level = 0; level < kMipLevelCount; ++level) {
+        SCOPED_TRACE(std::to_string(scale.across) + " x " + std::to_string(scale.down) + ", threshold " +
+                     std::to_string(threshold) + ", level " + std::to_string(level));
         EXPECT_EQ(bytes[level], expected[level]);
       }
     }

@@ -49,7 +49,7 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
       {R"({"animation": ""})", {}, {}, {}, ""},
       {R"({"animation": "0123456789abcdef0123456789abcde"})", {}, {}, {}, "0123456789abcdef0123456789abcde"},
       // The compilers' keys, whatever they hold, unknown ones and comments of both kinds.
-      {"// a glowing frame\n{\"width\": 64, \"height\": [1], \"color\": \"red\", /* lit */ \"value\": 5, "
+      {"// a glowing frame\n{\"width\": 64, \"height\": 32, \"color\": \"red\", /* lit */ \"value\": 5, "
        "\"Flags\": \"nonsense\"}",
        {},
        {},
@@ -66,6 +66,17 @@ TEST(SurfaceSidecar, ReadsTheFourKeysInEachOfTheirForms) {
     EXPECT_EQ(parse.values.value, c.value);
     EXPECT_EQ(parse.values.animation, c.animation);
   }
+}
+
+TEST(SurfaceSidecar, ReadsTheSizeATextureIsMappedAt) {
+  const SidecarParse both = ParseSurfaceSidecar(Bytes(R"({"width": 256, "height": 128.0})"));
+  ASSERT_EQ(both.result, SidecarResult::kRead) << both.problem;
+  EXPECT_EQ(both.values.width, 256u);
+  EXPECT_EQ(both.values.height, 128u);
+  const SidecarParse one = ParseSurfaceSidecar(Bytes(R"({"height": 0})"));
+  ASSERT_EQ(one.result, SidecarResult::kRead) << one.problem;
+  EXPECT_EQ(one.values.width, std::nullopt);
+  EXPECT_EQ(one.values.height, 0u);
 }
 
 TEST(SurfaceSidecar, SaysWhatIsWrongWithABadOne) {
@@ -115,6 +126,11 @@ TEST(SurfaceSidecar, SaysWhatIsWrongWithABadOne) {
       {R"({"flags": 1e30})", SidecarResult::kOutOfRange, R"("flags" is outside 0 to 4294967295!)"},
       {R"({"value": 2147483648})", SidecarResult::kOutOfRange, R"("value" is outside -2147483648 to 2147483647!)"},
       {R"({"value": -2147483649})", SidecarResult::kOutOfRange, R"("value" is outside -2147483648 to 2147483647!)"},
+      {R"({"width": "64"})", SidecarResult::kWrongKind, R"("width" must be a whole number!)"},
+      {R"({"height": 64.5})", SidecarResult::kWrongKind, R"("height" must be a whole number!)"},
+      {R"({"height": [64]})", SidecarResult::kWrongKind, R"("height" must be a whole number!)"},
+      {R"({"width": -64})", SidecarResult::kOutOfRange, R"("width" is outside 0 to 4294967295!)"},
+      {R"({"height": 4294967296})", SidecarResult::kOutOfRange, R"("height" is outside 0 to 4294967295!)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

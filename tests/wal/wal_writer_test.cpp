@@ -373,9 +373,9 @@ TEST_F(WalWriterTest, WritesTheSurfaceValuesGivenAndZeroForTheOthers) {
     SurfaceHeader written;
   } cases[] = {
       {"none", {}, {0, 0, 0}},
-      {"all three", {0x9, 0x8, 300, {}}, {0x9, 0x8, 300}},
-      {"the value alone", {{}, {}, -7, {}}, {0, 0, -7}},
-      {"the widest", {0xFFFFFFFF, 0x80000000, INT32_MIN, {}}, {0xFFFFFFFF, 0x80000000, INT32_MIN}},
+      {"all three", {0x9, 0x8, 300, {}, {}, {}}, {0x9, 0x8, 300}},
+      {"the value alone", {{}, {}, -7, {}, {}, {}}, {0, 0, -7}},
+      {"the widest", {0xFFFFFFFF, 0x80000000, INT32_MIN, {}, {}, {}}, {0xFFFFFFFF, 0x80000000, INT32_MIN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,12 +431,12 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     SurfaceHeader written;
   } cases[] = {
       {"no sidecar", old, {}, {0x1, 0x2, 300}},
-      {"a sidecar's flags", old, {0x8, {}, {}, {}}, {0x8, 0x2, 300}},
-      {"a sidecar's zero value", old, {{}, {}, 0, {}}, {0x1, 0x2, 0}},
-      {"a sidecar giving all", old, {0x10, 0x20, 5, {}}, {0x10, 0x20, 5}},
+      {"a sidecar's flags", old, {0x8, {}, {}, {}, {}, {}}, {0x8, 0x2, 300}},
+      {"a sidecar's zero value", old, {{}, {}, 0, {}, {}, {}}, {0x1, 0x2, 0}},
+      {"a sidecar giving all", old, {0x10, 0x20, 5, {}, {}, {}}, {0x10, 0x20, 5}},
       {"a header alone", headerOnly, {}, {0x1, 0x2, 300}},
-      {"a file shorter than a header", tooShort, {{}, 0x20, {}, {}}, {0, 0x20, 0}},
-      {"no file", {}, {{}, {}, 9, {}}, {0, 0, 9}},
+      {"a file shorter than a header", tooShort, {{}, 0x20, {}, {}, {}, {}}, {0, 0x20, 0}},
+      {"no file", {}, {{}, {}, 9, {}, {}, {}}, {0, 0, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -503,6 +503,22 @@ TEST(BuildWal, RefusesARecordWhosePixelsDoNotMatchItsSize) {
   image = {16, 16, PixelWords(256, 0)};
   EXPECT_TRUE(BuildWal(image, "a", "", palette, 0, bytes));
   EXPECT_EQ(bytes.size(), 440u);
+  EXPECT_FALSE(BuildWal(image, "a", "", palette, 0, bytes, {}, {3, 1}));
+}
+
+TEST(BuildWal, GivesAReducedTextureTheReducedSizeAndLayout) {
+  const Palette palette = RedRamp();
+  const PixelImage image{128, 64, PixelWords(128 * 64, 0xFF000000)};
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(BuildWal(image, "a", "", palette, 0, bytes, {}, {4, 2}));
+  // 32 x 32: levels of 1024, 256, 64 and 16 bytes.
+  ASSERT_EQ(bytes.size(), 100u + 1024 + 256 + 64 + 16);
+  EXPECT_EQ(WordAt(bytes, wal_layout::kWidthOffset), 32u);
+  EXPECT_EQ(WordAt(bytes, wal_layout::kHeightOffset), 32u);
+  const std::uint32_t offsets[] = {100, 1124, 1380, 1444};
+  for (unsigned level = 0; level < 4; ++level) {
+    EXPECT_EQ(WordAt(bytes, wal_layout::kMipOffsetsOffset + 4 * level), offsets[level]) << "level " << level;
+  }
 }
 
 }  // namespace
