@@ -1,7 +1,11 @@
 #pragma once
 
 #include <atomic>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <mutex>
+#include <set>
+#include <string>
+#else
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -15,7 +19,9 @@ namespace morvex {
 
 // The system's own file system, one source per system. Open files are drawn
 // from a pool of 255 handles. Safe for use by several threads at once; the
-// temporary file of an interrupted write is removed as the process ends.
+// temporary file of an interrupted write is removed as the process ends, and
+// those of a process that was killed by the next one that makes a temporary
+// file in their folder.
 class NativeFileSystem final : public FileSystem {
  public:
   static constexpr int kHandlePoolSize = 255;
@@ -43,11 +49,16 @@ class NativeFileSystem final : public FileSystem {
  private:
   std::atomic<int> openFiles_{0};
 #if !defined(_WIN32)
-  // The longest name each folder takes, looked up once a folder: every texture
-  // of a folder has its temporary file made beside it, on any thread.
-  std::size_t NameLimit(std::string_view folder);
+  // The longest name each folder takes, looked up once a folder, when the
+  // temporary files that killed runs left there are removed: every texture of
+  // a folder has its temporary file made beside it, on any thread.
+  std::size_t PrepareFolder(std::string_view folder);
   std::mutex nameLimitsLock_;
   std::map<std::string, std::size_t, std::less<>> nameLimits_;
+#else
+  // The folders whose temporary files left by killed runs are removed already.
+  std::mutex sweptLock_;
+  std::set<std::string> swept_;
 #endif
 };
 

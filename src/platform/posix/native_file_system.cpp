@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,36 @@ std::string_view FolderOf(std::string_view path) { return path.substr(0, path.si
 
 // ".tmp" and six digits.
 constexpr std::size_t kTemporarySuffixSize = 10;
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() <= kTemporarySuffixSize) return false;
+  const std::string_view suffix = name.substr(name.size() - kTemporarySuffixSize);
+  return suffix.starts_with(".tmp") &&
+         std::all_of(suffix.begin() + 4, suffix.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the files with a temporary name that no process holds the lock of
+// (CreateTemporaryFile): what a run that was killed left in the folder. A
+// file is removed only while this holds its lock and its name still leads to it.
+void RemoveAbandonedTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const struct dirent* d = ::readdir(dir)) {
+    if (!IsTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(dirFd, d->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      ::unlinkat(dirFd, d->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
 
 unsigned TemporaryNumber() {
   static std::mutex mutex;
@@ -182,9 +213,11 @@ OpenStatus Adopt(int fd, std::atomic<int>& openFiles, std::unique_ptr<File>& fil
 
 NativeFileSystem::NativeFileSystem() { InstallTerminationHandlers(); }
 
-std::size_t NativeFileSystem::NameLimit(std::string_view folder) {
+std::size_t NativeFileSystem::PrepareFolder(std::string_view folder) {
   const std::lock_guard<std::mutex> hold(nameLimitsLock_);
   if (const auto known = nameLimits_.find(folder); known != nameLimits_.end()) return known->second;
+  // Before this run's first temporary file there, which its lock keeps.
+  RemoveAbandonedTemporaries(Text(folder));
   const long limit = ::pathconf(folder.empty() ? "." : Text(folder).c_str(), _PC_NAME_MAX);
   const std::size_t taken = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   nameLimits_.emplace(folder, taken);
@@ -272,7 +305,7 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
   // within the folder's name limit wherever the target's own name fits.
   const std::string_view folder = FolderOf(target);
   const std::string stem =
-      Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, NameLimit(folder)));
+      Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, PrepareFolder(folder)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[kTemporarySuffixSize + 1];
     std::snprintf(suffix, sizeof suffix, ".tmp%06u", TemporaryNumber());

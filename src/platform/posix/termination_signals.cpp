@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +28,9 @@ enum SlotState : int { kFree, kClaimed, kNoted };
 struct TemporarySlot {
   std::atomic<int> state{kFree};
   char path[PATH_MAX];
+  // A second descriptor of the file's lock, held until the file is renamed or
+  // deleted, whether or not the file itself is still open.
+  int lock = -1;
 };
 constexpr std::size_t kTemporarySlots = 64;
 TemporarySlot temporaries[kTemporarySlots];
@@ -84,8 +89,28 @@ int CreateTemporaryFile(const char* path) {
   const sigset_t held = TerminatingSignalSet();
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  const int openErrno = errno;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int openErrno = errno;
+  // Locked before anything is written, and still named as it was created: a
+  // later run that finds the name unlocked removes it, so a file that another
+  // run's removal took between its creation and the lock is given up for a
+  // new name (EEXIST), and left to that run.
+  if (fd >= 0) {
+    struct stat opened {
+    }, named{};
+    int lock = -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(path, &named) != 0 ||
+        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+      openErrno = EEXIST;
+    } else if ((lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) {
+      openErrno = errno;
+    }
+    if (lock < 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    slot->lock = lock;
+  }
   if (fd >= 0) {
     std::memcpy(slot->path, path, length + 1);
     slot->state.store(kNoted);
@@ -99,7 +124,11 @@ int CreateTemporaryFile(const char* path) {
 
 void ForgetTemporaryFile(std::string_view path) {
   for (TemporarySlot& slot : temporaries) {
-    if (slot.state.load() == kNoted && path == std::string_view(slot.path)) {
+    int noted = kNoted;
+    if (slot.state.load() == kNoted && path == std::string_view(slot.path) &&
+        slot.state.compare_exchange_strong(noted, kClaimed)) {
+      ::close(slot.lock);
+      slot.lock = -1;
       slot.state.store(kFree);
       return;
     }
