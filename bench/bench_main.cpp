@@ -1,6 +1,6 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable]` runs some
-// sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable] [update]`
+// runs some sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -61,5 +61,6 @@ int main(int argc, char** argv) {
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();
   if (wanted("durable")) DurableSection();
+  if (wanted("update")) UpdateSection();
   return 0;
 }

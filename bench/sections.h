@@ -17,5 +17,7 @@ void DecoderRunSection();
 void RunSection();
 void ThreadSection();
 void DurableSection();
+// -Update over an up-to-date set beside a plain run.
+void UpdateSection();
 
 }  // namespace morvex::bench

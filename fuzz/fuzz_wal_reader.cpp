@@ -1,5 +1,7 @@
 // The WAL reader over any bytes: every level it returns must be as long as the
-// header's sides say and lie inside the file.
+// header's sides say and lie inside the file, and the check from the header
+// and the file's length alone must say what reading the whole file says.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -10,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace morvex;
   const std::span<const std::uint8_t> file(data, size);
   WalContents wal;
-  if (ReadWal(file, wal) != WalReadResult::kRead) {
+  const WalReadResult read = ReadWal(file, wal);
+  if (CheckWalLayout(file.first(std::min(size, wal_layout::kHeaderSize)), size) != read) std::abort();
+  if (read != WalReadResult::kRead) {
     for (const auto& level : wal.levels) {
       if (!level.empty()) std::abort();
     }

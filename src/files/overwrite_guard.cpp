@@ -19,38 +19,26 @@ bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
   return files.OpenRead(fileName, file) == OpenStatus::kOpened && file->Length() == 0;
 }
 
-// A file whose time cannot be read counts as older than any source, so that it
-// is made again rather than kept on a guess.
-bool IsOutOfDate(FileSystem& files, std::string_view fileName, std::span<const std::string> sources) {
-  const auto made = files.ModificationTime(fileName);
-  if (!made) return true;
-  for (const std::string& source : sources) {
-    const auto changed = files.ModificationTime(source);
-    if (changed && *changed > *made) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
-                      std::uint32_t replaceBit, std::uint32_t skipBit, const UpdateRule& update) {
-  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, update);
+                      std::uint32_t replaceBit, std::uint32_t skipBit, const KnownContent& known) {
+  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, known);
 }
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
                       const std::optional<DirectoryEntry>& entry, std::uint32_t& switchWord, std::uint32_t replaceBit,
-                      std::uint32_t skipBit, const UpdateRule& update) {
+                      std::uint32_t skipBit, const KnownContent& known) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   if (!entry || !IsPresentFile(*entry)) return true;
   const bool skipping = skipBit != 0 && (switchWord & skipBit) != 0;
   // Replacing everything writes an empty file over as well: it need not be opened.
   if (!skipping && replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
-  if (IsEmptyFile(files, fileName)) return true;
+  if (known.damaged ? *known.damaged : IsEmptyFile(files, fileName)) return true;
 
   if (skipping) return false;
-  if (update.bit != 0 && (switchWord & update.bit) != 0) return IsOutOfDate(files, fileName, update.sources);
+  if (known.updateBit != 0 && (switchWord & known.updateBit) != 0) return !known.unchanged;
 
   std::string question = "\"";
   question.append(PrintableName(fileName)).append("\" already exists, replace");

@@ -14,6 +14,7 @@
 #include "color/color_table_build.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/existing_texture.h"
 #include "wal/surface_sidecar.h"
 #include "wal/texture_names.h"
 #include "wal/wal_writer.h"
@@ -117,6 +118,12 @@ const char* RefusalOf(Verdict verdict) {
   return "";
 }
 
+void Describe(EntryOutcome& outcome, EntryOutcome::Texture texture, std::string_view name, std::string_view next) {
+  outcome.texture = texture;
+  outcome.textureName = name;
+  outcome.nextFrame = next;
+}
+
 // Everything the user sees or the file system keeps, on the calling thread in
 // list order: the lines, the overwrite guard with its questions, the write.
 EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view entry, PreparedEntry& prepared,
@@ -139,19 +146,31 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   // very file. One look serves the guard, the values kept and the write; a
   // file written ahead that is not used is removed with `prepared`.
   const std::optional<DirectoryEntry> target = files.Find(prepared.texture.path);
-  const std::string sources[] = {std::string(entry), SidecarPathFor(entry), options.palettePath};
+  ExistingTexture existing = ReadExistingTexture(files, prepared.texture.path, target);
+  const bool keptValues = KeepReplacedHeader(prepared.texture, existing);
+  // -Update compares the finished texture, kept values and all, with the file.
+  const bool updating =
+      (options.switches & SwitchUpdate) != 0 && (options.switches & (SwitchReplace | SwitchSkip)) == 0;
+  const bool unchanged =
+      updating && existing.state == ExistingTexture::State::kWhole && HoldsExactly(existing, prepared.texture.bytes);
+  existing.file.reset();
   if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
-                        UpdateRule{SwitchUpdate, sources})) {
+                        KnownContent{existing.state == ExistingTexture::State::kDamaged, SwitchUpdate, unchanged})) {
+    outcome.upToDate = unchanged;
+    if (unchanged) {
+      Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
+    } else if (existing.state == ExistingTexture::State::kWhole) {
+      Describe(outcome, EntryOutcome::Texture::kKept, prepared.texture.name, existing.header->nextFrame);
+    }
     return outcome;
   }
   if (!prepared.leftBehind.empty()) console.WriteLine(LeftBehindLine(prepared.leftBehind));
   // A file written ahead without the values kept, or without the flush that
   // replacing a file needs, is written again.
-  if (KeepReplacedSurface(files, prepared.texture, target) || (target && !prepared.staged.flushed())) {
-    prepared.staged = StagedFile();
-  }
+  if (keptValues || (target && !prepared.staged.flushed())) prepared.staged = StagedFile();
   if (StoreWal(console, files, prepared.texture, prepared.staged, target ? Target::kExisting : Target::kNew) ==
       WalResult::kWritten) {
+    Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
     return outcome;
   }
   outcome.reason = ": unable to write!";

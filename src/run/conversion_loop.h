@@ -31,13 +31,21 @@ std::string WalPathFor(std::string_view imagePath);
 struct EntryOutcome {
   std::string texturePath;  // the entry's texture; empty when the image was refused
   std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
+  bool upToDate = false;    // -Update passed over its texture, which holds exactly what would be written
+  // What the texture's file holds after the entry, where the run knows it:
+  // kMade when the entry wrote it or found it up to date, kKept for a whole
+  // texture left as it was (the answer No, -SKip).
+  enum class Texture { kUnknown, kMade, kKept };
+  Texture texture = Texture::kUnknown;
+  std::string textureName;  // when known: the name the texture's path gives
+  std::string nextFrame;    // when known: the file's next frame, empty for none
 };
 
 // Converts every entry of the list in order, each refusal reported on its own
 // line and the run going on. A palette without a table gets a table or a
 // search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace
 // or SwitchSkip in `options.switches`; those answers hold for the later entries. With SwitchUpdate, an existing texture
-// is written again only when its image, its sidecar (NAME.wal_json) or the palette file is newer. With 2 `threads` or
+// is written again only when its bytes differ from those the entry gives now. With 2 `threads` or
 // more, that many workers load and convert the images ahead (OrderedWork), and the lines, questions and files are the
 // same as with 1; the images they hold, from a file's bytes to its finished texture, share `imageMemory` bytes
 // (MemoryBudget). One outcome for each entry, in list order.

@@ -1,5 +1,7 @@
 #include "run/program.h"
 
+#include <algorithm>
+
 #include "cmdline/command_line_parser.h"
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
@@ -8,6 +10,7 @@
 #include "files/image_search.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/animation_chains.h"
 #include "run/banner.h"
 #include "run/bsp_textures.h"
 #include "run/color_table_file.h"
@@ -132,6 +135,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
 
   const std::vector<EntryOutcome> outcomes = ConvertImages(console, platform.files, sourceList, palette, options,
                                                            platform.threads, ImageMemoryBudget(platform.usableMemory));
+  ReportAnimationChains(console, platform.files, outcomes);
   if (!options.previewPath.empty())
     WritePreview(console, platform.files, options.previewPath, sourceList, outcomes, palette);
   // Before the report, so that a run that says it is done has its files' names on the disk.
@@ -140,6 +144,9 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   report.append(std::to_string(sourceList.size()))
       .append(" file(s) in ")
       .append(FormatElapsedTime(platform.clock.Seconds() - start));
+  const auto upToDate =
+      std::count_if(outcomes.begin(), outcomes.end(), [](const EntryOutcome& o) { return o.upToDate; });
+  if (upToDate > 0) report.append(", ").append(std::to_string(upToDate)).append(" up to date");
   console.WriteLine(report);
   state.runStatus = ExitStatus(tableResult);
   return state.runStatus;

@@ -33,21 +33,35 @@ WalReadResult ReadWalHeader(std::span<const std::uint8_t> file, WalContents& wal
   return read ? WalReadResult::kRead : WalReadResult::kTooShort;
 }
 
-WalReadResult ReadWal(std::span<const std::uint8_t> file, WalContents& wal) {
-  if (const WalReadResult header = ReadWalHeader(file, wal); header != WalReadResult::kRead) return header;
+WalReadResult CheckWalLayout(std::span<const std::uint8_t> header, std::uint64_t fileLength) {
+  WalContents wal;
+  if (const WalReadResult read = ReadWalHeader(header, wal); read != WalReadResult::kRead) return read;
   if (wal.width == 0 || wal.height == 0 || wal.width > kLargestSide || wal.height > kLargestSide) {
-    wal = WalContents();
     return WalReadResult::kBadLevels;
   }
-  ByteReader offsets(file.subspan(wal_layout::kMipOffsetsOffset));
+  ByteReader offsets(header.subspan(wal_layout::kMipOffsetsOffset));
   for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
     std::uint32_t offset = 0;
     if (!offsets.ReadU32(offset)) return WalReadResult::kTooShort;
-    const std::size_t length = std::size_t{wal.width >> level} * (wal.height >> level);
-    if (offset > file.size() || length > file.size() - offset) {
-      wal = WalContents();
+    const std::uint64_t length = std::uint64_t{wal.width >> level} * (wal.height >> level);
+    if (offset < wal_layout::kHeaderSize || offset > fileLength || length > fileLength - offset) {
       return WalReadResult::kBadLevels;
     }
+  }
+  return WalReadResult::kRead;
+}
+
+WalReadResult ReadWal(std::span<const std::uint8_t> file, WalContents& wal) {
+  if (const WalReadResult layout = CheckWalLayout(file, file.size()); layout != WalReadResult::kRead) {
+    wal = WalContents();
+    return layout;
+  }
+  static_cast<void>(ReadWalHeader(file, wal));
+  ByteReader offsets(file.subspan(wal_layout::kMipOffsetsOffset));
+  for (unsigned level = 0; level < wal_layout::kMipLevels; ++level) {
+    std::uint32_t offset = 0;
+    static_cast<void>(offsets.ReadU32(offset));
+    const std::size_t length = std::size_t{wal.width >> level} * (wal.height >> level);
     const auto bytes = file.subspan(offset, length);
     wal.levels[level].assign(bytes.begin(), bytes.end());
   }

@@ -26,11 +26,16 @@ struct WalContents {
 enum class [[nodiscard]] WalReadResult {
   kRead,
   kTooShort,   // shorter than the header
-  kBadLevels,  // a level that lies outside the file, or sides of 0 or past 2^15
+  kBadLevels,  // a level that lies outside the file or over the header, or sides of 0 or past 2^15
 };
 
 // The header alone: the names, sides and surface values. Levels are left empty.
 WalReadResult ReadWalHeader(std::span<const std::uint8_t> file, WalContents& wal);
+
+// Whether the header at the start of `header` describes a file of `fileLength`
+// bytes: sides from 1 to 2^15 and every level after the header and inside the
+// file. Reads only the header.
+WalReadResult CheckWalLayout(std::span<const std::uint8_t> header, std::uint64_t fileLength);
 
 // The header and the four levels, each checked against the file before it is read.
 WalReadResult ReadWal(std::span<const std::uint8_t> file, WalContents& wal);

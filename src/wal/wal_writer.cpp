@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 
 #include "bytes/little_endian.h"
@@ -12,7 +11,6 @@
 #include "wal/mip_levels.h"
 #include "image/pixel_image.h"
 #include "wal/texture_names.h"
-#include "wal/wal_reader.h"
 
 namespace morvex {
 namespace {
@@ -117,27 +115,11 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   if (!BuildWal(image, textureName, nextFrameName, palette, alphaThreshold, texture.bytes, surface)) {
     texture.bytes.clear();
   }
+  texture.name = Unpadded(textureName);
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
   texture.given = given;
   return WalResult::kWritten;
-}
-
-bool KeepReplacedSurface(FileSystem& files, WalTexture& texture, const std::optional<DirectoryEntry>& entry) {
-  const SurfaceValues& given = texture.given;
-  if (texture.bytes.empty() || (given.flags && given.contents && given.value)) return false;
-  std::unique_ptr<File> file;
-  if (!entry || !IsPresentFile(*entry) || files.OpenRead(texture.path, file) != OpenStatus::kOpened) return false;
-  std::array<std::uint8_t, wal_layout::kHeaderSize> header{};
-  const std::size_t length = file->ReadAt(0, header);
-  WalContents old;
-  if (ReadWalHeader(std::span(header).first(length), old) != WalReadResult::kRead) return false;
-  const auto words =
-      std::span(texture.bytes).subspan(wal_layout::kFlagsOffset, wal_layout::kHeaderSize - wal_layout::kFlagsOffset);
-  const std::vector<std::uint8_t> before(words.begin(), words.end());
-  SetSurfaceHeader(texture.bytes, {given.flags.value_or(old.flags), given.contents.value_or(old.contents),
-                                   given.value.value_or(old.value)});
-  return !std::equal(words.begin(), words.end(), before.begin());
 }
 
 bool StageWal(FileSystem& files, const WalTexture& texture, Target target, StagedFile& staged,

@@ -49,6 +49,7 @@ struct SurfaceHeader {
 // A texture ready to be stored.
 struct WalTexture {
   std::string path;                 // ".wal" appended when it was missing
+  std::string name;                 // the texture's name, without padding
   std::string nextFrameName;        // without padding; empty when there is none
   std::vector<std::uint8_t> bytes;  // the whole file; empty when it could not be built
   SurfaceValues given;              // the header values its sidecar gave
@@ -75,14 +76,6 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 // WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
                      std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {});
-
-// For a texture about to replace the file at its path: each surface word that
-// its sidecar did not give is taken from that file's header, so that values set
-// with another tool survive a new conversion. A file shorter than a header, or
-// none, gives nothing. Reads the file now: call it once the write is decided,
-// with `entry` what a lookup of the texture's path has just found.
-// True when that changed the texture's bytes.
-bool KeepReplacedSurface(FileSystem& files, WalTexture& texture, const std::optional<DirectoryEntry>& entry);
 
 // Prints the texture's "Writing" and "Next frame" lines and writes it. The file
 // appears whole or not at all: it is written beside the target and renamed into

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 #include "cmdline/run_options.h"
 #include "support/memory_file_system.h"
@@ -160,6 +159,32 @@ TEST(ConfirmOverwrite, WritesOverAnEmptyFileWithoutAQuestion) {
   }
 }
 
+// A caller that knows the file's kind says whether it is damaged: a file that
+// is not whole counts as missing in every mode, a whole one of any size is asked about.
+TEST(ConfirmOverwrite, TakesTheCallersWordOnWhetherTheFileIsDamaged) {
+  struct Case {
+    bool damaged;
+    std::uint32_t switches;
+    bool written;
+    bool asked;
+  } cases[] = {
+      {true, 0, true, false},  {true, SwitchSkip, true, false},   {true, SwitchUpdate, true, false},
+      {false, 0, false, true}, {false, SwitchSkip, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.damaged ? "damaged" : "whole") + ", switches " + std::to_string(c.switches));
+    MemoryFileSystem files;
+    files.AddFile(kPath, c.damaged ? "zeros" : "");
+    TestConsole console;
+    console.PressKeys("n");
+    std::uint32_t switches = c.switches;
+    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
+                               KnownContent{c.damaged, SwitchUpdate, true}),
+              c.written);
+    EXPECT_EQ(!console.text.empty(), c.asked);
+  }
+}
+
 TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   MemoryFileSystem files;
   files.AddFile(kPath, "old");
@@ -168,50 +193,30 @@ TEST(ConfirmOverwrite, LeavesAReadOnlyFileToTheWriterToRefuse) {
   EXPECT_EQ(files.deletes, 0);
 }
 
-TEST(ConfirmOverwrite, UpdatesWhatIsOlderThanItsSourcesWithoutAsking) {
-  constexpr char kImage[] = "base/e1u1/floor1_1.png";
-  constexpr char kSidecar[] = "base/e1u1/floor1_1.wal_json";
-  constexpr char kPalette[] = "q2.act";
-  constexpr std::int64_t kTexture = 2'000'000'000;
-  constexpr std::int64_t kAbsent = -1;
+TEST(ConfirmOverwrite, UnderUpdateKeepsAnUnchangedFileAndWritesAChangedOneWithoutAsking) {
   struct Case {
     const char* what;
     bool present;
-    std::int64_t image, sidecar, palette;  // times; kAbsent: no such file
+    bool unchanged;
     std::uint32_t switches;
     bool written;
   } cases[] = {
-      {"all sources older", true, kTexture - 1, kTexture - 1, kTexture - 1, SwitchUpdate, false},
-      {"equal times", true, kTexture, kTexture, kTexture, SwitchUpdate, false},
-      {"image a nanosecond newer", true, kTexture + 1, kTexture - 1, kTexture - 1, SwitchUpdate, true},
-      {"sidecar newer", true, kTexture - 1, kTexture + 1, kTexture - 1, SwitchUpdate, true},
-      {"palette newer", true, kTexture - 1, kTexture - 1, kTexture + 1, SwitchUpdate, true},
-      {"no sidecar", true, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate, false},
-      {"no texture", false, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate, true},
-      {"skip wins", true, kTexture + 1, kAbsent, kTexture - 1, SwitchUpdate | SwitchSkip, false},
-      {"replace replaces", true, kTexture - 1, kAbsent, kTexture - 1, SwitchUpdate | SwitchReplace, true},
+      {"unchanged", true, true, SwitchUpdate, false},
+      {"changed", true, false, SwitchUpdate, true},
+      {"no file", false, false, SwitchUpdate, true},
+      {"skip wins", true, false, SwitchUpdate | SwitchSkip, false},
+      {"replace replaces", true, true, SwitchUpdate | SwitchReplace, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
-    const std::pair<const char*, std::int64_t> sources[] = {
-        {kImage, c.image}, {kSidecar, c.sidecar}, {kPalette, c.palette}};
-    for (const auto& [path, time] : sources) {
-      if (time == kAbsent) continue;
-      files.now = time;
-      files.AddFile(path, "source");
-    }
-    if (c.present) {
-      files.now = kTexture;
-      files.AddFile(kPath, "old");
-    }
-    const std::string paths[] = {kImage, kSidecar, kPalette};
+    if (c.present) files.AddFile(kPath, "old");
     TestConsole console;
     console.PressKeys("n");  // a question would be answered No
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(
-        ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, paths}),
-        c.written);
+    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
+                               KnownContent{{}, SwitchUpdate, c.unchanged}),
+              c.written);
     EXPECT_EQ(console.text, "") << "nothing asked, nothing said";
     EXPECT_EQ(switches, c.switches);
   }
@@ -219,16 +224,12 @@ TEST(ConfirmOverwrite, UpdatesWhatIsOlderThanItsSourcesWithoutAsking) {
 
 TEST(ConfirmOverwrite, AsksAsEverWithoutTheUpdateSwitch) {
   MemoryFileSystem files;
-  files.now = 5;
-  files.AddFile("a.png", "image");
-  files.now = 1;
   files.AddFile(kPath, "old");
-  const std::string sources[] = {"a.png"};
   TestConsole console;
   console.PressKeys("n");
   std::uint32_t switches = 0;
   EXPECT_FALSE(
-      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, UpdateRule{SwitchUpdate, sources}));
+      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, KnownContent{{}, SwitchUpdate}));
   EXPECT_EQ(console.text, std::string(kQuestion) + "\n");
 }
 

@@ -153,6 +153,9 @@ TEST(PrepareColorLookup, RebuildsATableMadeForAnotherPalette) {
       {"16-bit table wrong for one colour", oneWrongEntry(true), SwitchSet16},
       {"24-bit table wrong at one key off every probe", wrongBetweenProbes(), 0},
       {"24-bit table of a palette one step off", oneStepOff(), 0},
+      // What a power cut can leave on a file system without ordered data.
+      {"24-bit table all zeros", std::vector<std::uint8_t>(std::size_t{1} << 24), 0},
+      {"16-bit table all zeros", std::vector<std::uint8_t>(std::size_t{1} << 16), SwitchSet16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,13 +37,22 @@ class ConvertImagesTest : public ::testing::Test {
     for (std::uint32_t i = 0; i < 256; ++i) palette.colors.push_back(0xFF000000 | i << 16);
   }
 
-  std::string AddImage(const std::string& name, int width, int height) {
+  std::string AddImage(const std::string& name, int width, int height, std::uint32_t color = 0xFF400000u) {
     const std::string path = dir.File(name);
     std::vector<std::uint8_t> bytes =
-        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [](int, int) { return 0xFF400000u; }));
+        testing::EncodeImage(ImageFormat::kPng, MakePicture(width, height, [=](int, int) { return color; }));
     EXPECT_FALSE(bytes.empty());
     files.AddFile(path, std::move(bytes));
     return path;
+  }
+  // A whole texture that no image of the tests gives: what an earlier run or another tool left.
+  std::vector<std::uint8_t> AddOldTexture(const std::string& path) {
+    PixelImage other{32, 32, {}};
+    other.pixels.assign(32 * 32, 0xFF000000u);
+    std::vector<std::uint8_t> old;
+    EXPECT_TRUE(BuildWal(other, "old", "", palette, 0, old));
+    files.AddFile(path, old);
+    return old;
   }
   std::string AddBroken(const std::string& name) {
     const std::string path = dir.File(name);
@@ -145,11 +154,11 @@ TEST_F(ConvertImagesTest, ReportsUnreadableEntriesAndGoesOn) {
 TEST_F(ConvertImagesTest, LeavesAnExistingTextureAloneWhenTheAnswerIsNo) {
   const std::string kept = AddImage("kept.png", 16, 16);
   const std::string fresh = AddImage("fresh.png", 16, 16);
-  files.AddFile(dir.File("kept.wal"), "old");
+  const std::vector<std::uint8_t> old = AddOldTexture(dir.File("kept.wal"));
   console.PressKeys("n");
   Run({kept, fresh});
   EXPECT_EQ(console.keysRead, 1);
-  EXPECT_EQ(Bytes(dir.File("kept.wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(Bytes(dir.File("kept.wal")), old);
   EXPECT_EQ(console.text.find(Writing(dir.File("kept.wal"))), std::string::npos);
   EXPECT_EQ(Lines().back(), Writing(dir.File("fresh.wal")));
   EXPECT_EQ(options.switches, 0u);
@@ -158,8 +167,8 @@ TEST_F(ConvertImagesTest, LeavesAnExistingTextureAloneWhenTheAnswerIsNo) {
 TEST_F(ConvertImagesTest, RemembersAlwaysInTheRunsSwitchWord) {
   const std::string first = AddImage("first.png", 16, 16);
   const std::string second = AddImage("second.png", 16, 16);
-  files.AddFile(dir.File("first.wal"), "old");
-  files.AddFile(dir.File("second.wal"), "old");
+  AddOldTexture(dir.File("first.wal"));
+  AddOldTexture(dir.File("second.wal"));
   console.PressKeys("a");
   Run({first, second});
   EXPECT_EQ(console.keysRead, 1);
@@ -205,57 +214,111 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
     SCOPED_TRACE(c.name);
     const std::string stem = "old" + std::to_string(i);
     const std::string entry = AddImage(stem + ".png", 64, 64);
-    files.AddFile(dir.File(stem + ".wal"), "old");
+    const std::vector<std::uint8_t> old = AddOldTexture(dir.File(stem + ".wal"));
     files.Get(dir.File(stem + ".wal"))->readOnly = c.readOnly;
     files.writeBudget = c.writeBudget;
     options.switches = c.switches;
     console.PressKeys(c.keys);
     Run({entry});
     EXPECT_EQ(Lines().back(), Line(entry, ": unable to write!"));
-    EXPECT_EQ(Bytes(dir.File(stem + ".wal")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(Bytes(dir.File(stem + ".wal")), old);
     EXPECT_EQ(files.Paths().size(), 2 * (i + 1)) << "no temporary file left";
   }
 }
 
-TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette) {
-  // Images at time 10, the palette at 5; what the run writes gets time 30.
+// What a power cut can leave on a file system without ordered data, or a cut
+// copy: a file that is not a whole WAL counts as missing, so every mode writes
+// it again without a question. A read-only one is still never replaced.
+TEST_F(ConvertImagesTest, WritesATextureThatIsNotAWholeWalAgainInEveryMode) {
+  const auto whole = [&] {
+    AddImage("w.png", 16, 16);
+    Run({dir.File("w.png")});
+    return Bytes(dir.File("w.wal"));
+  }();
+  ASSERT_EQ(whole.size(), 440u);
+  const std::vector<std::uint8_t> damages[] = {
+      {},                                                             // empty
+      std::vector<std::uint8_t>(440),                                 // zeros at its full size
+      std::vector<std::uint8_t>(whole.begin(), whole.end() - 1),      // cut by a byte
+      std::vector<std::uint8_t>(whole.begin(), whole.begin() + 100),  // a header alone
+  };
+  for (const std::uint32_t switches : {0u, SwitchSkip, SwitchUpdate, SwitchUpdate | SwitchSkip, SwitchReplace}) {
+    SourceList sources;
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+      sources.push_back(AddImage("d" + std::to_string(i) + ".png", 16, 16));
+      files.AddFile(WalPathFor(sources.back()), damages[i]);
+    }
+    sources.push_back(AddImage("locked.png", 16, 16));
+    files.AddFile(WalPathFor(sources.back()), damages[1]);
+    files.Get(WalPathFor(sources.back()))->readOnly = true;
+    SCOPED_TRACE(switches);
+    console.text.clear();
+    const int keys = console.keysRead;
+    options.switches = switches;
+    Run(sources, 2);
+    EXPECT_EQ(console.keysRead, keys) << "nothing asked";
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+      const auto written = Bytes(WalPathFor(sources[i]));
+      ASSERT_EQ(written.size(), whole.size()) << i;
+      EXPECT_TRUE(std::equal(written.begin() + 32, written.end(), whole.begin() + 32)) << i << ": all but the name";
+    }
+    EXPECT_EQ(Lines().back(), Line(sources.back(), ": unable to write!"));
+    EXPECT_EQ(Bytes(WalPathFor(sources.back())), damages[1]);
+  }
+}
+
+// -Update converts every entry and writes only what would change, whatever
+// the files' times: textures written at time 10, the run at time 30.
+TEST_F(ConvertImagesTest, UpdatesExactlyTheTexturesWhoseBytesWouldChange) {
+  enum Change { kNone, kTouched, kRepainted, kSidecar, kFlagged, kGone, kNotAWal };
   struct Case {
     const char* stem;
-    std::int64_t texture;  // -1: none
-    std::int64_t sidecar;  // -1: none
+    Change change;
     bool readOnly;
     bool written;
   } cases[] = {
-      {"older", 9, -1, false, true},   {"same", 10, -1, false, false},   {"newer", 20, -1, false, false},
-      {"absent", -1, -1, false, true}, {"sidecar", 20, 21, false, true}, {"oldsidecar", 20, 19, false, false},
-      {"locked", 9, -1, true, false},
+      {"same", kNone, false, false},
+      {"touched", kTouched, false, false},
+      {"repainted", kRepainted, false, true},
+      {"sidecar", kSidecar, false, true},
+      // Values set with another tool are kept, so the texture is what a conversion gives.
+      {"flagged", kFlagged, false, false},
+      {"gone", kGone, false, true},
+      {"notawal", kNotAWal, false, true},
+      {"locked", kRepainted, true, false},
+      {"lockedsame", kNone, true, false},
   };
-  files.now = 5;
-  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
-  options.palettePath = "q2.act";
-  options.switches = SwitchUpdate;
   SourceList sources;
+  files.now = 10;
+  for (const Case& c : cases) sources.push_back(AddImage(std::string(c.stem) + ".png", 16, 16));
+  Run(sources);
+  files.now = 20;
   std::vector<std::string> expected;
-  for (const Case& c : cases) {
-    files.now = 10;
-    sources.push_back(AddImage(std::string(c.stem) + ".png", 16, 16));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     const std::string wal = dir.File(std::string(c.stem) + ".wal");
-    if (c.texture >= 0) {
-      files.now = c.texture;
-      files.AddFile(wal, "old");
-      files.Get(wal)->readOnly = c.readOnly;
+    switch (c.change) {
+      case kNone: break;
+      case kTouched: AddImage(std::string(c.stem) + ".png", 16, 16); break;
+      case kRepainted: AddImage(std::string(c.stem) + ".png", 16, 16, 0xFF800000u); break;
+      case kSidecar: files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), R"({"value": 5})"); break;
+      case kFlagged: files.Get(wal)->bytes[wal_layout::kFlagsOffset] = 1; break;
+      case kGone: files.Delete(wal); break;
+      case kNotAWal: files.AddFile(wal, "old"); break;
     }
-    if (c.sidecar >= 0) {
-      files.now = c.sidecar;
-      files.AddFile(dir.File(std::string(c.stem) + ".wal_json"), "{}");
+    if (c.readOnly) files.Get(wal)->readOnly = true;
+    if (c.written) expected.push_back(Writing(wal));
+    if (c.readOnly && c.change != kNone) {
+      expected.push_back(Writing(wal));
+      expected.push_back(Line(sources[i], ": unable to write!"));
     }
-    if (c.written || c.readOnly) expected.push_back(Writing(wal));
-    if (c.readOnly) expected.push_back(Line(sources.back(), ": unable to write!"));
   }
   files.now = 30;
-  console.PressKeys("yyyyyyy");  // any question would be answered Yes
+  console.text.clear();
+  console.PressKeys("yyyyyyyyy");  // any question would be answered Yes
+  options.switches = SwitchUpdate;
 
-  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options);
+  const std::vector<EntryOutcome> outcomes = ConvertImages(console, files, sources, palette, options, 3);
 
   EXPECT_EQ(Lines(), expected) << "an up-to-date texture is passed over without a line";
   EXPECT_EQ(console.keysRead, 0);
@@ -264,20 +327,32 @@ TEST_F(ConvertImagesTest, UpdatesOnlyTexturesOlderThanTheirImageSidecarOrPalette
     const Case& c = cases[i];
     SCOPED_TRACE(c.stem);
     const std::string wal = dir.File(std::string(c.stem) + ".wal");
-    EXPECT_EQ(Bytes(wal).size(), c.written ? 440u : 3u);
+    EXPECT_EQ(files.Get(wal)->modified == 30, c.written) << "a texture kept is not touched";
+    EXPECT_EQ(Bytes(wal).size(), 440u);
     EXPECT_EQ(outcomes[i].texturePath, wal);
-    EXPECT_EQ(outcomes[i].reason, c.readOnly ? ": unable to write!" : "");
+    EXPECT_EQ(outcomes[i].upToDate, !c.written && !(c.readOnly && c.change != kNone));
   }
 
-  // A palette newer than every texture makes them all out of date.
-  files.now = 40;
-  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
-  files.now = 50;
-  Run(sources);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stem);
-    EXPECT_EQ(Bytes(dir.File(std::string(c.stem) + ".wal")).size(), c.readOnly ? 3u : 440u);
+  // Another palette, whatever its file's time, and then another threshold,
+  // change every texture that may be written.
+  for (std::uint32_t i = 0; i < 256; ++i) palette.colors[i] = 0xFF000000 | (255 - i) << 16;
+  for (const std::int32_t threshold : {0, 256}) {
+    SCOPED_TRACE(threshold);
+    options.alphaThreshold = threshold;
+    files.now += 10;
+    Run(sources);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(files.Get(dir.File(std::string(cases[i].stem) + ".wal"))->modified == files.now, !cases[i].readOnly)
+          << cases[i].stem;
+    }
   }
+
+  // -SKip still wins.
+  options.switches = SwitchUpdate | SwitchSkip;
+  options.alphaThreshold = 0;
+  files.now += 10;
+  Run(sources);
+  for (const Case& c : cases) EXPECT_NE(files.Get(dir.File(std::string(c.stem) + ".wal"))->modified, files.now);
 }
 
 TEST_F(ConvertImagesTest, GivesEachEntryItsTextureOrTheReasonItHasNone) {
@@ -310,7 +385,7 @@ TEST_F(ConvertImagesTest, NamesATextureThatAnotherProgramHoldsAsInUse) {
 TEST_F(ConvertImagesTest, ShowsControlBytesOfFileNamesEscaped) {
   const std::string broken = AddBroken("bad\x1b[2J.png");
   const std::string image = AddImage("t\x1b]0;x\x07\ny.png", 16, 16);
-  files.AddFile(dir.File("t\x1b]0;x\x07\ny.wal"), "old");
+  AddOldTexture(dir.File("t\x1b]0;x\x07\ny.wal"));
   console.PressKeys("y");
   Run({broken, image});
   const std::string shown = dir.path() + "t\\x1b]0;x\\x07\\x0ay";
@@ -450,7 +525,7 @@ TEST_F(ConvertImagesTest, WritesNewTexturesAheadAndRemovesThoseNotUsed) {
     const std::string held = AddImage("held" + stem + ".png", 16, 16);
     const std::string twice = AddImage("twice" + stem + ".png", 16, 16);
     const std::string wal = MemoryFileSystem::Canonical(dir.File("twice" + stem + ".wal"));
-    files.AddFile(dir.File("held" + stem + ".wal"), "old");
+    AddOldTexture(dir.File("held" + stem + ".wal"));
     files.durability.clear();
     options.switches = 0;
     const auto writtenAhead = [&] {
@@ -546,7 +621,7 @@ TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
   SourceList sources;
   const auto name = [](std::size_t i, const char* extension) { return std::to_string(i) + extension; };
   for (std::size_t i = 0; i < 4 * bound; ++i) sources.push_back(AddImage(name(i, ".png"), 16, 16));
-  files.AddFile(dir.File(name(0, ".wal")), "old");
+  AddOldTexture(dir.File(name(0, ".wal")));
   const auto imagesRead = [&] {
     std::size_t count = 0;
     for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1u : 0u;

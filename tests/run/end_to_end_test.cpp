@@ -274,6 +274,17 @@ TEST(EndToEnd, SurvivesHostileImages) {
   EXPECT_EQ(std::filesystem::file_size(dir.File("in/long.wal")), 100u + 65536 * 16 * (1 + 4 + 16 + 64) / 64);
 }
 
+// A whole 16 x 16 texture whose levels are all `fill`, as another tool might have written it.
+std::string OldWal(char fill) {
+  std::string bytes(32, '\0');
+  for (const std::uint32_t word : {16u, 16u, 100u, 356u, 420u, 436u}) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(word >> (8 * i)));
+  }
+  bytes.append(32 + 12, '\0');
+  bytes.append(340, fill);
+  return bytes;
+}
+
 TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
   const ImageLibrary library;
   const TempDir dir;
@@ -283,8 +294,8 @@ TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
     ASSERT_TRUE(
         SaveImage(dir.File(name), ImageFormat::kPng, MakePicture(16, 16, [](int, int) { return 0xFF202020u; })));
   }
-  dir.Write("in/kept.wal", "old kept");
-  dir.Write("in/locked.wal", "old locked");
+  dir.Write("in/kept.wal", OldWal('k'));
+  dir.Write("in/locked.wal", OldWal('l'));
   dir.MakeReadOnly("in/locked.wal");
 
   // Without a keyboard every question is answered No.
@@ -293,14 +304,14 @@ TEST(EndToEnd, NeverTouchesATextureItMayNotReplace) {
                               "\"in/locked.wal\" already exists, replace? [Yes/No/Always/Skip all]\n"),
             std::string::npos)
       << asked.output;
-  EXPECT_EQ(dir.Read("in/kept.wal"), "old kept");
+  EXPECT_EQ(dir.Read("in/kept.wal"), OldWal('k'));
 
   // Told to replace, the writable one is replaced and the read-only one refused whole.
   const auto replaced = testing::RunBinary({"-PAL", "grey", "-F", "in", "-R"}, dir.path());
   EXPECT_NE(replaced.output.find("Writing in/locked.wal...\nin/locked.png: unable to write!\n"), std::string::npos)
       << replaced.output;
-  EXPECT_EQ(dir.Read("in/locked.wal"), "old locked");
-  EXPECT_EQ(dir.Read("in/kept.wal").size(), 440u);
+  EXPECT_EQ(dir.Read("in/locked.wal"), OldWal('l'));
+  EXPECT_NE(dir.Read("in/kept.wal"), OldWal('k'));
   EXPECT_EQ(WalFiles(dir.File("in")), (std::vector<std::string>{"fresh.wal", "kept.wal", "locked.wal"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("in")), {}), 6)
       << "no temporary file is left behind";
@@ -507,8 +518,8 @@ TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplace
   EXPECT_NE(first.output.find("Writing textures/e1u1/upper.wal...\n"), std::string::npos) << first.output;
 #endif
 
-  // Converted again without their sidecars, the textures keep what was set; a
-  // sidecar's value still wins over the old file's.
+  // Converted again without their sidecars, the textures keep what was set,
+  // the next frame included; a sidecar's value still wins over the old file's.
   std::filesystem::remove(dir.File("textures/e1u1/kept.wal_json"));
   dir.Write("textures/e1u1/lava.wal_json", R"({"value": 50})");
   const auto again = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
@@ -516,7 +527,15 @@ TEST(EndToEnd, TakesSurfaceValuesFromSidecarsAndKeepsThoseOfTheTexturesItReplace
   EXPECT_EQ(Surface(dir.Read("textures/e1u1/kept.wal")), (std::vector<std::uint32_t>{0x1, 0, 200}));
   const std::string lavaAgain = dir.Read("textures/e1u1/lava.wal");
   EXPECT_EQ(Surface(lavaAgain), (std::vector<std::uint32_t>{0x9, 0x8, 50}));
-  EXPECT_EQ(Field(lavaAgain, 56), "") << "the next frame is the sidecar's or the one the names give";
+  EXPECT_NE(again.output.find("Writing textures/e1u1/lava.wal...\nNext frame: e1u1/lava2\n"), std::string::npos)
+      << again.output;
+  EXPECT_EQ(Field(lavaAgain, 56), "e1u1/lava2");
+
+  // A sidecar's "" clears it.
+  dir.Write("textures/e1u1/lava.wal_json", R"({"animation": ""})");
+  const auto cleared = testing::RunBinary({"-PAL", "grey", "-F", "textures/e1u1", "-R"}, dir.path());
+  EXPECT_EQ(cleared.status, 0);
+  EXPECT_EQ(Field(dir.Read("textures/e1u1/lava.wal"), 56), "");
 }
 
 }  // namespace

@@ -102,6 +102,44 @@ TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
   EXPECT_EQ(files.durability, (std::vector<std::string>{"move q2.dat.tmp4 q2.dat", "flush folder "}));
 }
 
+TEST(RunProgram, EndsAnUpdateRunsReportWithTheTexturesUpToDate) {
+  const auto picture = [](std::uint32_t color) {
+    return testing::EncodeImage(testing::ImageFormat::kPng,
+                                testing::MakePicture(16, 16, [=](int, int) { return color; }));
+  };
+  MemoryFileSystem files;
+  std::vector<std::uint8_t> greys(768);
+  for (std::size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<std::uint8_t>(i / 3);
+  files.AddFile("q2.act", greys);
+  for (const char* path : {"textures/a.png", "textures/b.png", "textures/c.png"})
+    files.AddFile(path, picture(0xFF000000));
+  const std::vector<std::string> update = {"-PAL", "q2", "-F", "textures", "-U"};
+  const std::string echo = ":: Parsing command line parameters\n:: OPTIONS\n   Overwrite only out-of-date files\n";
+  EXPECT_EQ(RunInMemory(files, update).text, echo +
+                                                 "Writing textures/a.wal...\nWriting textures/b.wal...\n"
+                                                 "Writing textures/c.wal...\nConverted 3 file(s) in 0s\n");
+  EXPECT_EQ(RunInMemory(files, update).text, echo + "Converted 3 file(s) in 0s, 3 up to date\n");
+  files.AddFile("textures/b.png", picture(0xFFFFFFFF));
+  EXPECT_EQ(RunInMemory(files, update).text,
+            echo + "Writing textures/b.wal...\nConverted 3 file(s) in 0s, 2 up to date\n");
+}
+
+TEST(RunProgram, WarnsOfAnAnimationThatNeverReturnsBeforeTheReport) {
+  MemoryFileSystem files;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  const auto png = testing::EncodeImage(testing::ImageFormat::kPng,
+                                        testing::MakePicture(16, 16, [](int, int) { return 0xFF808080u; }));
+  for (const char* name : {"a", "b"}) {
+    files.AddFile("textures/" + std::string(name) + ".png", png);
+    files.AddFile("textures/" + std::string(name) + ".wal_json", R"({"animation": "b"})");
+  }
+  EXPECT_EQ(RunInMemory(files, {"-PAL", "q2", "-F", "textures"}).text,
+            ":: Parsing command line parameters\n"
+            "Writing textures/a.wal...\nNext frame: b\nWriting textures/b.wal...\nNext frame: b\n"
+            "a: animation never returns: a -> b -> b\n"
+            "Converted 2 file(s) in 0s\n");
+}
+
 TEST(RunProgram, ShowsTheUsageSheetForAnEmptyCommandLine) {
   MemoryFileSystem files;
   const InMemoryRun run = RunInMemory(files, {});

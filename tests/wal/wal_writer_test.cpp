@@ -14,6 +14,7 @@
 #include "support/test_console.h"
 #include "color/palette.h"
 #include "image/pixel_image.h"
+#include "wal/existing_texture.h"
 #include "wal/wal_reader.h"
 
 namespace morvex {
@@ -444,9 +445,51 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     WalTexture texture;
     ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kWritten);
     const std::vector<std::uint8_t> levels(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end());
-    KeepReplacedSurface(disk, texture, disk.Find(texture.path));
+    const ExistingTexture existing = ReadExistingTexture(disk, texture.path, disk.Find(texture.path));
+    KeepReplacedHeader(texture, existing);
     ExpectSurface(texture.bytes, c.written);
     EXPECT_EQ(std::vector<std::uint8_t>(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end()), levels);
+  }
+}
+
+// A chain set with another tool, or by a sidecar since removed, is the user's
+// data as the surface values are; a sidecar's "" still clears it, and a next
+// frame the +N names give wins.
+TEST_F(WalWriterTest, KeepsTheReplacedFilesNextFrameWhereNeitherSidecarNorNamesGiveOne) {
+  const PixelImage image = Loaded(MakePicture(16, 16, [](int, int) { return Red(1); }));
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* oldNext;
+    std::optional<std::string> animation;
+    const char* written;
+  } cases[] = {
+      {"no sidecar", "t", "test/lava2", {}, "test/lava2"},
+      {"no next frame before", "t", "", {}, ""},
+      {"the sidecar clears it", "t", "test/lava2", "", ""},
+      {"the sidecar's own", "t", "test/lava2", "test/lava3", "test/lava3"},
+      {"the +N names", "+0t", "test/lava2", {}, "test/+1t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem disk;
+    disk.AddFile("/q/textures/test/+1t.png");
+    const std::string path = "/q/textures/test/" + std::string(c.file) + ".wal";
+    std::vector<std::uint8_t> old;
+    ASSERT_TRUE(BuildWal(image, "test/old", c.oldNext, palette, 0, old, {0x1, 0, 0}));
+    disk.AddFile(path, old);
+    SurfaceValues given;
+    given.animation = c.animation;
+    WalTexture texture;
+    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, given), WalResult::kWritten);
+    const ExistingTexture existing = ReadExistingTexture(disk, texture.path, disk.Find(texture.path));
+    EXPECT_TRUE(KeepReplacedHeader(texture, existing)) << "the flags at least are kept";
+    EXPECT_EQ(texture.nextFrameName, c.written);
+    std::string field = c.written;
+    field.resize(32, '\0');
+    EXPECT_EQ(TextAt(texture.bytes, wal_layout::kNextFrameOffset, 32), field);
+    EXPECT_EQ(TextAt(texture.bytes, wal_layout::kNameOffset, 32).c_str(), "test/" + std::string(c.file))
+        << "the name is never the old file's";
   }
 }
 
