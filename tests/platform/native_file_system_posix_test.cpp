@@ -174,7 +174,9 @@ TEST(NativeFileSystem, RemovesTheFilesWorkersWroteAheadWhenASignalEndsTheProcess
       LeaveSignalsToMainThread();
       for (std::size_t i = 0; i < staged.size(); ++i) {
         std::string leftBehind;
-        written = staged[i].Stage(files, dir / kNames[i], data, i % 2 == 0, leftBehind) && written;
+        written = staged[i].Stage(files, dir / kNames[i], data,
+                                  i % 2 == 0 ? Durability::kOnlyCopy : Durability::kMadeAgain, leftBehind) &&
+                  written;
       }
     });
     worker.join();
@@ -203,7 +205,8 @@ TEST(NativeFileSystem, RemovesTheTemporaryFilesOfAKilledRunButNotThoseOfARunning
     if (files.CreateTemporary(folder + "open.wal", temporary, open) != OpenStatus::kOpened) return 2;
     std::vector<StagedFile> staged(2);
     for (std::size_t i = 0; i < staged.size(); ++i) {
-      if (!staged[i].Stage(files, folder + "t" + std::to_string(i) + ".wal", data, false, leftBehind)) return 2;
+      if (!staged[i].Stage(files, folder + "t" + std::to_string(i) + ".wal", data, Durability::kMadeAgain, leftBehind))
+        return 2;
     }
     char byte = 1;
     if (::write(report, &byte, 1) != 1) return 2;
