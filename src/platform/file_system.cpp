@@ -142,6 +142,7 @@ void FileSystem::NoteChangedFolder(std::string_view path) {
 }
 
 void FileSystem::FlushChangedFolders() {
+  FinishBackgroundWork();
   std::vector<ChangedFolder> folders;
   {
     const std::lock_guard<std::mutex> hold(changedLock_);

@@ -109,6 +109,9 @@ class FileSystem {
   // Puts the folder's names (the files moved into it) on the disk. As far as the
   // system allows: the files are in place whether or not it can.
   virtual void FlushFolder(std::string_view folder) = 0;
+  // Waits for the work that Replace left to do in the background (removing the
+  // files it put aside) to be done.
+  virtual void FinishBackgroundWork() {}
 
   // The current folder, "/"-separated on every system: as the shell reached it,
   // links kept, where the system passes that on and it still leads here; else
@@ -121,8 +124,8 @@ class FileSystem {
   virtual std::string NameKey(std::string_view path) { return std::string(path); }
 
   // Flushes, once each, the folders that WriteFileAtomically moved a file into
-  // since the last call: at the end of a run, one flush a folder rather than
-  // one a file.
+  // since the last call, once the background work is done: at the end of a
+  // run, one flush a folder rather than one a file.
   void FlushChangedFolders();
   // Notes the folder of the file `path` for FlushChangedFolders.
   void NoteChangedFolder(std::string_view path);

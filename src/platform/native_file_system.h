@@ -6,11 +6,14 @@
 #include <set>
 #include <string>
 #else
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #endif
 
 #include "platform/file_system.h"
@@ -27,6 +30,11 @@ class NativeFileSystem final : public FileSystem {
   static constexpr int kHandlePoolSize = 255;
 
   NativeFileSystem();
+#if !defined(_WIN32)
+  ~NativeFileSystem() override;
+  NativeFileSystem(const NativeFileSystem&) = delete;
+  NativeFileSystem& operator=(const NativeFileSystem&) = delete;
+#endif
 
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
@@ -44,6 +52,8 @@ class NativeFileSystem final : public FileSystem {
 #if defined(_WIN32)
   std::string NameKey(std::string_view path) override;
   bool InUse(std::string_view path) override;
+#else
+  void FinishBackgroundWork() override;
 #endif
 
  private:
@@ -55,6 +65,19 @@ class NativeFileSystem final : public FileSystem {
   std::size_t PrepareFolder(std::string_view folder);
   std::mutex nameLimitsLock_;
   std::map<std::string, std::size_t, std::less<>> nameLimits_;
+
+  // A replaced file is swapped with its replacement in one step and then
+  // removed by a thread of its own, off the main thread's ordered path: freeing
+  // its blocks costs more than the swap. Started at the first removal.
+  static constexpr std::size_t kMostWaitingRemovals = 128;
+  void RemoveLater(std::string path);
+  void RemoveQueued();
+  std::mutex removalsLock_;
+  std::condition_variable removalsChanged_;
+  std::deque<std::string> removals_;
+  bool removing_ = false;  // a removal is under way
+  bool ending_ = false;
+  std::thread remover_;
 #else
   // The folders whose temporary files left by killed runs are removed already.
   std::mutex sweptLock_;

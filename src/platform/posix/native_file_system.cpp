@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <system_error>
 
 #include "platform/posix/termination_signals.h"
+#include "platform/thread_signals.h"
 #include "platform/write_problem.h"
 
 namespace morvex {
@@ -343,12 +345,78 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
       return false;
     }
   }
-  if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) {
+  // Over a file, the two are swapped and the old one, now under the temporary
+  // name, is removed later: a rename over a file frees its blocks on the spot
+  // (and ext4 starts writing the new data back at once), three times what the
+  // swap costs. Where the swap is not to be had, the rename does it all.
+  const std::string source = Text(from);
+  if (S_ISREG(entry.st_mode) && ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    RemoveLater(source);
+    return true;
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) {
     NoteProblemOf(errno);
     return false;
   }
   ForgetTemporaryFile(from);
   return true;
+}
+
+void NativeFileSystem::RemoveLater(std::string path) {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  // The remover leaves the signals to the main thread, as every worker does.
+  if (!remover_.joinable()) {
+    try {
+      remover_ = std::thread([this] {
+        LeaveSignalsToMainThread();
+        RemoveQueued();
+      });
+    } catch (const std::system_error&) {
+      hold.unlock();
+      ForgetTemporaryFile(path);
+      ::unlink(path.c_str());
+      return;
+    }
+  }
+  // Each waiting file keeps its place among the temporaries that a signal
+  // removes: a remover that falls behind holds the caller up before the
+  // places run short.
+  removalsChanged_.wait(hold, [this] { return removals_.size() < kMostWaitingRemovals; });
+  removals_.push_back(std::move(path));
+  removalsChanged_.notify_all();
+}
+
+void NativeFileSystem::RemoveQueued() {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  for (;;) {
+    removalsChanged_.wait(hold, [this] { return !removals_.empty() || ending_; });
+    if (removals_.empty()) return;
+    const std::string path = std::move(removals_.front());
+    removals_.pop_front();
+    removing_ = true;
+    hold.unlock();
+    // Noted as a temporary until now, so that a signal removes it too; let go
+    // first, since once it is gone another file may take the name.
+    ForgetTemporaryFile(path);
+    ::unlink(path.c_str());
+    hold.lock();
+    removing_ = false;
+    removalsChanged_.notify_all();
+  }
+}
+
+void NativeFileSystem::FinishBackgroundWork() {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  removalsChanged_.wait(hold, [this] { return removals_.empty() && !removing_; });
+}
+
+NativeFileSystem::~NativeFileSystem() {
+  {
+    const std::lock_guard<std::mutex> hold(removalsLock_);
+    ending_ = true;
+    removalsChanged_.notify_all();
+  }
+  if (remover_.joinable()) remover_.join();
 }
 
 bool NativeFileSystem::MoveToUnusedName(std::string_view from, std::string_view to) {

@@ -23,7 +23,8 @@ std::atomic<void (*)()> terminalRestore{nullptr};
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
 // The temporary files being written, by the main thread and by the workers that
-// write ahead: more slots than the look-ahead of the most threads a run starts.
+// write ahead, and the replaced files waiting to be removed under a temporary
+// name (at most 128): more slots than both can hold at once.
 enum SlotState : int { kFree, kClaimed, kNoted };
 struct TemporarySlot {
   std::atomic<int> state{kFree};
@@ -32,7 +33,7 @@ struct TemporarySlot {
   // deleted, whether or not the file itself is still open.
   int lock = -1;
 };
-constexpr std::size_t kTemporarySlots = 64;
+constexpr std::size_t kTemporarySlots = 256;
 TemporarySlot temporaries[kTemporarySlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 

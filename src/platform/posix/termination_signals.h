@@ -23,7 +23,7 @@ void SetTerminalRestore(void (*restore)());
 // create one. The signals are held off meanwhile, so none can come between the
 // creation and the note. The file is locked (flock) until ForgetTemporaryFile,
 // closed or not, which tells other runs that it is being written. Fails with
-// EMFILE when 64 are noted already, and with EEXIST when another run removes
+// EMFILE when 256 are noted already, and with EEXIST when another run removes
 // the file as it is made.
 int CreateTemporaryFile(const char* path);
 // The file has been renamed or deleted: the signals leave it alone, and its lock is let go.
