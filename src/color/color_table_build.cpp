@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
@@ -318,16 +320,18 @@ TableCheck ReadAndCheckColorTable(const Palette& palette, bool sixteenBit, Color
   // How many of the file's bytes are in `table`, or kStopped once reading ended
   // early; the parts, in key order, each wait for the bytes of their keys.
   constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
-  std::atomic<std::size_t> arrived = 0;
+  std::mutex arrivalLock;
+  std::condition_variable arrival;
+  std::size_t arrived = 0;
   const auto check = [&](const Cube& part) {
     const auto end = static_cast<std::size_t>(part.origin[0] + part.side) * static_cast<std::size_t>(grid.size) *
                      static_cast<std::size_t>(grid.size);
-    std::size_t seen = arrived.load(std::memory_order_acquire);
-    while (seen < end) {
-      arrived.wait(seen, std::memory_order_acquire);
-      seen = arrived.load(std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> hold(arrivalLock);
+      arrival.wait(hold, [&] { return arrived >= end; });
+      if (arrived == kStopped) return false;
     }
-    if (seen == kStopped || differs.load(std::memory_order_relaxed)) return false;
+    if (differs.load(std::memory_order_relaxed)) return false;
     SubdivideCube(candidates, part, grid.step, checker);
     return true;
   };
@@ -338,8 +342,11 @@ TableCheck ReadAndCheckColorTable(const Palette& palette, bool sixteenBit, Color
     for (std::size_t at = 0; at < size; at += kPiece) {
       const std::size_t length = std::min(kPiece, size - at);
       complete = !differs.load(std::memory_order_relaxed) && read(at, std::span(table.data() + at, length));
-      arrived.store(complete ? at + length : kStopped, std::memory_order_release);
-      arrived.notify_all();
+      {
+        const std::lock_guard<std::mutex> hold(arrivalLock);
+        arrived = complete ? at + length : kStopped;
+      }
+      arrival.notify_all();
       if (!complete) return;
     }
   };
