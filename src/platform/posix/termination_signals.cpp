@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace morvex {
 namespace {
@@ -124,10 +125,14 @@ int CreateTemporaryFile(const char* path) {
 }
 
 void ForgetTemporaryFile(std::string_view path) {
+  // Only a forgetting frees a noted slot, so while forgettings take turns no
+  // noted slot can be taken for a new file and have its path rewritten as it
+  // is read here.
+  static std::mutex forgetting;
+  const std::lock_guard<std::mutex> hold(forgetting);
   for (TemporarySlot& slot : temporaries) {
-    int noted = kNoted;
-    if (slot.state.load() == kNoted && path == std::string_view(slot.path) &&
-        slot.state.compare_exchange_strong(noted, kClaimed)) {
+    if (slot.state.load() == kNoted && path == std::string_view(slot.path)) {
+      slot.state.store(kClaimed);
       ::close(slot.lock);
       slot.lock = -1;
       slot.state.store(kFree);
