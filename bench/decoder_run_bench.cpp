@@ -195,8 +195,9 @@ void StartTable(const std::string& root) {
   PrintRow("that run, fork to exit", {Time(MedianOf(whole))});
   PrintRow("a run over an empty folder, fork to exit (status 5)", {Time(MedianOf(none))});
   PrintRow("the same without -LookUp: no table read or checked", {Time(MedianOf(noTable))});
-  // What the check of a loaded table costs by itself: the palette's own table
-  // built into fresh memory with the program's default threads.
+  // What the check of a loaded table costs at most: the palette's own table
+  // built into fresh memory with the program's default threads, which the
+  // check works out part by part without storing it.
   const Palette palette = PaletteOf(samples::GameLikePalette());
   const unsigned threads = ThreadCount("", UsableProcessors());
   const double rebuild = Median(kRebuildRounds, [&] {
@@ -204,7 +205,7 @@ void StartTable(const std::string& root) {
     BuildColorTable(palette, false, built, threads);
     Consume(built.data(), built.size());
   });
-  PrintRow("the check's rebuild of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
+  PrintRow("a build of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
   PrintNote("medians of " + std::to_string(kStartRounds) +
             " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
   PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");
