@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,10 +39,25 @@ constexpr std::size_t kTemporarySlots = 256;
 TemporarySlot temporaries[kTemporarySlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Set by a terminating signal: no temporary file is made after it.
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// A slot being filled in by another thread (its file made, not yet noted) is
+// waited for, a second at most, so that the file it notes is removed too.
+void AwaitSlot(const TemporarySlot& slot) {
+  constexpr struct timespec kPause {
+    0, 1000000
+  };
+  for (int waited = 0; slot.state.load() == kClaimed && waited < 1000; ++waited) ::nanosleep(&kPause, nullptr);
+}
+
 extern "C" void OnTerminatingSignal(int signal) {
   const int savedErrno = errno;
+  ending.store(true);
   if (void (*restore)() = terminalRestore.load()) restore();
   for (TemporarySlot& slot : temporaries) {
+    AwaitSlot(slot);
     if (slot.state.load() == kNoted) ::unlink(slot.path);
   }
   ::signal(signal, SIG_DFL);
@@ -74,6 +90,11 @@ void SetTerminalRestore(void (*restore)()) { terminalRestore.store(restore); }
 
 int CreateTemporaryFile(const char* path) {
   const std::size_t length = std::strlen(path);
+  // The signals are held off from before a slot is taken: a handler on this
+  // thread would wait for the slot it holds.
+  const sigset_t held = TerminatingSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
   TemporarySlot* slot = nullptr;
   for (TemporarySlot& candidate : temporaries) {
     int free = kFree;
@@ -82,15 +103,14 @@ int CreateTemporaryFile(const char* path) {
       break;
     }
   }
-  // A file no signal could remove is not made at all.
-  if (slot == nullptr || length >= sizeof slot->path) {
+  // A file no signal could remove is not made at all, nor one after a signal
+  // has begun removing them.
+  if (slot == nullptr || length >= sizeof slot->path || ending.load()) {
     if (slot != nullptr) slot->state.store(kFree);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = EMFILE;
     return -1;
   }
-  const sigset_t held = TerminatingSignalSet();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
   int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   int openErrno = errno;
   // Locked before anything is written, and still named as it was created: a
@@ -132,7 +152,7 @@ void ForgetTemporaryFile(std::string_view path) {
   const std::lock_guard<std::mutex> hold(forgetting);
   for (TemporarySlot& slot : temporaries) {
     if (slot.state.load() == kNoted && path == std::string_view(slot.path)) {
-      slot.state.store(kClaimed);
+      // Still noted meanwhile: a signal's removal of a name already gone does nothing.
       ::close(slot.lock);
       slot.lock = -1;
       slot.state.store(kFree);
