@@ -36,12 +36,12 @@ sanitize:
 
 # The conversions with several threads, and the example, built by clang with
 # ThreadSanitizer: the tests that run the loop threaded, in process and through
-# the program.
+# the program, the table check's threads and the file system's own.
 tsan:
 	@bash scripts/setup.sh clang libclang-rt-dev
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_TSAN=ON
 	cmake --build $(BUILD)-tsan -j $(JOBS)
-	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -R 'OrderedWork|MemoryBudget|ThreadEquivalence|ConvertImages|EndToEnd|EveryPathAndAnyNumberOfThreads|BuildPreviewPage'
+	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -R 'OrderedWork|MemoryBudget|ThreadEquivalence|ConvertImages|EndToEnd|EveryPathAndAnyNumberOfThreads|ReadAndCheckColorTable|NativeFileSystem|BuildPreviewPage'
 	MORVEX_THREADS=4 bash scripts/demo.sh $(BUILD)-tsan/morvex
 
 # Line coverage of src/ by the whole suite, forked test children included:

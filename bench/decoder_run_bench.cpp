@@ -36,6 +36,7 @@ constexpr int kMemoryRounds = 3;
 constexpr int kRebuildRounds = 11;
 constexpr double kAllThreadsTarget = 4.0;
 constexpr double kOneCoreTarget = 3.0;
+constexpr double kReplaceTarget = 1.15;
 constexpr double kStartTarget = 0.010;
 constexpr double kMemoryTolerance = 8 * kMiB;
 constexpr int kHugeImages = 16;
@@ -75,35 +76,59 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+// Each run's wall and processor time, per case: textures written anew, and
+// written over those of the run before (Pillow's script rewrites its files in
+// place; ours runs with -Replace).
 struct Turns {
   std::vector<double> ours, theirs, ourCpu, theirCpu;
+  std::vector<double> oursOver, theirsOver, ourCpuOver, theirCpuOver;
   bool failed = false;  // a run of either ended other than with status 0
 };
 
-// The program and the Pillow script over the same folder in turns, each after
-// the textures of the one before are removed.
+Launch Replacing(Launch launch) {
+  launch.command.push_back("-Replace");
+  return launch;
+}
+
+// The program and the Pillow script over the same folder in turns: each
+// writes anew once the textures of the one before are removed, then again
+// over its own.
 Turns TakeTurns(int rounds, const Launch& ours, const Launch& theirs) {
   Turns t;
+  const Launch oursOver = Replacing(ours);
+  const auto take = [&](const Launch& launch, std::vector<double>& seconds, std::vector<double>& cpu) {
+    const ChildRun run = RunChild(launch);
+    seconds.push_back(run.seconds);
+    cpu.push_back(run.cpuSeconds);
+    t.failed = t.failed || run.status != 0;
+  };
   for (int i = 0; i < rounds; ++i) {
     RemoveTextures(ours.folder);
-    const ChildRun pillow = RunChild(theirs);
+    take(theirs, t.theirs, t.theirCpu);
+    take(theirs, t.theirsOver, t.theirCpuOver);
     RemoveTextures(ours.folder);
-    const ChildRun run = RunChild(ours);
-    t.theirs.push_back(pillow.seconds);
-    t.theirCpu.push_back(pillow.cpuSeconds);
-    t.ours.push_back(run.seconds);
-    t.ourCpu.push_back(run.cpuSeconds);
-    t.failed = t.failed || pillow.status != 0 || run.status != 0;
+    take(ours, t.ours, t.ourCpu);
+    take(oursOver, t.oursOver, t.ourCpuOver);
   }
   return t;
 }
 
-void PillowRow(const std::string& what, const Turns& t, double target) {
-  const double ours = MedianOf(t.ours), theirs = MedianOf(t.theirs);
-  const double ratio = theirs / ours;
-  PrintRow(what, {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target),
-                  t.failed ? "FAILED" : Verdict(ratio >= target), Seconds(MedianOf(t.ourCpu)),
-                  Seconds(MedianOf(t.theirCpu))});
+void PillowRows(const std::string& what, const Turns& t, double target) {
+  const auto row = [&](const std::string& name, const std::vector<double>& ourTimes,
+                       const std::vector<double>& theirTimes, const std::vector<double>& ourCpu,
+                       const std::vector<double>& theirCpu) {
+    const double ours = MedianOf(ourTimes), theirs = MedianOf(theirTimes);
+    const double ratio = theirs / ours;
+    PrintRow(name,
+             {Time(ours), Time(theirs), Ratio(ratio), ">= " + Ratio(target),
+              t.failed ? "FAILED" : Verdict(ratio >= target), Seconds(MedianOf(ourCpu)), Seconds(MedianOf(theirCpu))});
+  };
+  PrintNote(what);
+  row("  new textures", t.ours, t.theirs, t.ourCpu, t.theirCpu);
+  row("  over the run before's (-Replace)", t.oursOver, t.theirsOver, t.ourCpuOver, t.theirCpuOver);
+  const double over = MedianOf(t.oursOver) / MedianOf(t.ours);
+  PrintRow("  ours: replacing / writing anew",
+           {Ratio(over), "", "", "<= " + Ratio(kReplaceTarget), Verdict(over <= kReplaceTarget)});
 }
 
 void PillowTable(const std::string& root, const std::string& folder) {
@@ -124,14 +149,16 @@ void PillowTable(const std::string& root, const std::string& folder) {
                {"morvex", "Pillow", "Pillow/morvex", "target", "", "morvex CPU", "Pillow CPU"});
   const Turns all = TakeTurns(kPillowRounds, On(Conversion(root, folder, 0), allowed),
                               On(PillowLaunch(python, root + "game.act", folder, usable), allowed));
-  PillowRow("all threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
-            kAllThreadsTarget);
+  PillowRows("all threads / Pool(" + std::to_string(usable) + "), processors " + Processors(allowed), all,
+             kAllThreadsTarget);
   const Turns single = TakeTurns(kPillowRounds, On(Conversion(root, folder, 1), one),
                                  On(PillowLaunch(python, root + "game.act", folder), one));
-  PillowRow("MORVEX_THREADS=1 / one process, processor " + Processors(one), single, kOneCoreTarget);
+  PillowRows("MORVEX_THREADS=1 / one process, processor " + Processors(one), single, kOneCoreTarget);
   PrintNote("medians of " + std::to_string(kPillowRounds) +
-            " runs taken in turns, each child given the processors named (sched_setaffinity);");
-  PrintNote("Pool: multiprocessing.Pool, one worker per usable processor, map over the files; CPU: user + system time");
+            " rounds taken in turns, each child given the processors named (sched_setaffinity);");
+  PrintNote(
+      "Pool: multiprocessing.Pool, one worker per usable processor, map over the files; CPU: user + system time;");
+  PrintNote("run under taskset -c 0-7 for the 8-processor figures");
 }
 
 void StartTable(const std::string& root) {
@@ -168,8 +195,9 @@ void StartTable(const std::string& root) {
   PrintRow("that run, fork to exit", {Time(MedianOf(whole))});
   PrintRow("a run over an empty folder, fork to exit (status 5)", {Time(MedianOf(none))});
   PrintRow("the same without -LookUp: no table read or checked", {Time(MedianOf(noTable))});
-  // What the check of a loaded table costs by itself: the palette's own table
-  // built into fresh memory with the program's default threads.
+  // What the check of a loaded table costs at most: the palette's own table
+  // built into fresh memory with the program's default threads, which the
+  // check works out part by part without storing it.
   const Palette palette = PaletteOf(samples::GameLikePalette());
   const unsigned threads = ThreadCount("", UsableProcessors());
   const double rebuild = Median(kRebuildRounds, [&] {
@@ -177,7 +205,7 @@ void StartTable(const std::string& root) {
     BuildColorTable(palette, false, built, threads);
     Consume(built.data(), built.size());
   });
-  PrintRow("the check's rebuild of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
+  PrintRow("a build of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
   PrintNote("medians of " + std::to_string(kStartRounds) +
             " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
   PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");

@@ -1,7 +1,13 @@
-// What durable writes cost: 400 textures written through temporary files with
-// the flushes (the data of each file that replaces another, then each folder
-// once), next to the same writes without any flush, and next to a whole run of
-// the program over 400 images whose textures all exist.
+// What the replace step and the flushes cost: the ways to put a file over an
+// existing one, side by side; 400 textures written through temporary files
+// with each folder flushed once at the end, next to the same writes without
+// that flush; and the same with every file flushed, as a texture that keeps
+// values only its old file held is.
+#include <fcntl.h>
+#include <sched.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +16,10 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "child_run.h"
 #include "measure.h"
 #include "platform/native_file_system.h"
 #include "sections.h"
-#include "color/sample_palettes.h"
 
 namespace morvex::bench {
 namespace {
@@ -42,8 +48,12 @@ class UnflushedFileSystem final : public FileSystem {
     return status;
   }
   bool Replace(std::string_view from, std::string_view to) override { return files_.Replace(from, to); }
+  bool MoveToUnusedName(std::string_view from, std::string_view to) override {
+    return files_.MoveToUnusedName(from, to);
+  }
   bool Delete(std::string_view path) override { return files_.Delete(path); }
   void FlushFolder(std::string_view) override {}
+  void FinishBackgroundWork() override { files_.FinishBackgroundWork(); }
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
   std::optional<std::int64_t> ModificationTime(std::string_view path) override { return files_.ModificationTime(path); }
 
@@ -67,14 +77,15 @@ class UnflushedFileSystem final : public FileSystem {
 };
 
 // The textures of one run: each written in place of its name, then the folders flushed.
-void WriteTextures(FileSystem& files, const std::string& folder, const std::vector<std::uint8_t>& bytes) {
-  for (int i = 0; i < kTextures; ++i) WriteFileAtomically(files, folder + "tex" + std::to_string(i) + ".wal", bytes);
+void WriteTextures(FileSystem& files, const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                   Durability durability = Durability::kMadeAgain) {
+  for (int i = 0; i < kTextures; ++i) {
+    const std::string path = folder + "tex" + std::to_string(i) + ".wal";
+    std::string leftBehind;
+    WriteFileAtomically(files, path, bytes, files.Find(path) ? Target::kExisting : Target::kNew, durability,
+                        leftBehind);
+  }
   files.FlushChangedFolders();
-}
-
-void RemoveAll(const std::string& folder) {
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
 }
 
 // `reference` and `work` in turns, `setUp` untimed before each of them.
@@ -90,14 +101,128 @@ Pair InTurns(int runs, SetUp setUp, Reference reference, Work work) {
   return {MedianOf(references), MedianOf(measured)};
 }
 
-// A whole run of the program over `folder` with `threads` ("" for the default),
-// replacing every texture; its output thrown away.
-double ProgramRun(const std::string& root, const std::string& folder, const std::string& threads) {
-  const std::string command = "MORVEX_THREADS=" + threads + " '" + MORVEX_BINARY + "' -PALette '" + root +
-                              "game.act' -Folder '" + folder + "' -Replace >/dev/null 2>&1 </dev/null";
-  return Median(3, [&] {
-    if (std::system(command.c_str()) != 0) std::printf("the program failed\n");
-  });
+void RemoveAll(const std::string& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+}
+
+// The ways to put a file over an existing one, with plain system calls, for
+// the replace step's own cost: each writes a temporary beside the target and
+// then puts it in place.
+enum class Placing { kNewName, kRenameOver, kExchangeThenRemove, kExchangeRemoveAfter, kExchangeReuseOld };
+
+constexpr int kSteps = 400;
+
+std::string StepPath(const std::string& folder, int i) { return folder + "t" + std::to_string(i) + ".wal"; }
+
+// The old textures, written back to the disk as a run's textures long since are.
+void MakeOldFiles(const std::string& folder, const std::vector<std::uint8_t>& bytes) {
+  RemoveAll(folder);
+  for (int i = 0; i < kSteps; ++i) WriteBytes(StepPath(folder, i), bytes);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
+bool WriteTemporary(const std::string& path, const std::vector<std::uint8_t>& bytes, bool create) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0666);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && written;
+}
+
+// The seconds the placing of 400 files takes on this thread, and the removals
+// left for later, timed apart in `after`.
+double PlaceFiles(Placing placing, const std::string& folder, const std::vector<std::uint8_t>& bytes, double& after) {
+  after = 0;
+  std::vector<std::string> removeLater;
+  const auto start = Clock::now();
+  std::string reusable;
+  for (int i = 0; i < kSteps; ++i) {
+    const std::string target = StepPath(folder, i);
+    std::string temporary = target + ".tmp000001";
+    if (placing == Placing::kExchangeReuseOld && !reusable.empty()) {
+      temporary = reusable;
+      if (!WriteTemporary(temporary, bytes, false)) std::printf("the rewrite failed\n");
+    } else if (!WriteTemporary(temporary, bytes, true)) {
+      std::printf("the write failed\n");
+    }
+    bool placed = true;
+    switch (placing) {
+      case Placing::kNewName:
+      case Placing::kRenameOver: placed = ::rename(temporary.c_str(), target.c_str()) == 0; break;
+      case Placing::kExchangeThenRemove:
+        placed = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0 &&
+                 ::unlink(temporary.c_str()) == 0;
+        break;
+      case Placing::kExchangeRemoveAfter:
+        placed = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+        removeLater.push_back(temporary);
+        break;
+      case Placing::kExchangeReuseOld:
+        placed = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+        reusable = temporary;
+        break;
+    }
+    if (!placed) std::printf("placing failed\n");
+  }
+  const double seconds = SecondsSince(start);
+  const auto removal = Clock::now();
+  for (const std::string& path : removeLater) ::unlink(path.c_str());
+  if (!reusable.empty()) ::unlink(reusable.c_str());
+  after = SecondsSince(removal);
+  return seconds;
+}
+
+// Each way in turns with the others, on one processor, over fresh old files.
+void ReplaceStepTable(const std::string& root, const std::vector<std::uint8_t>& bytes) {
+  const std::string folder = root + "steps/";
+  std::filesystem::create_directory(folder);
+  const std::vector<int> allowed = AllowedProcessors();
+  cpu_set_t previous;
+  const bool pinned = !allowed.empty() && ::sched_getaffinity(0, sizeof previous, &previous) == 0;
+  if (pinned) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<unsigned>(allowed.back()), &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  struct Way {
+    const char* what;
+    Placing placing;
+    std::vector<double> times, afters;
+  } ways[] = {{"write + rename onto new names", Placing::kNewName, {}, {}},
+              {"write + rename over the old files", Placing::kRenameOver, {}, {}},
+              {"write + exchange (RENAME_EXCHANGE) + remove the old", Placing::kExchangeThenRemove, {}, {}},
+              {"write + exchange; the 400 removals after", Placing::kExchangeRemoveAfter, {}, {}},
+              {"rewrite the last old file + exchange", Placing::kExchangeReuseOld, {}, {}}};
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    for (Way& way : ways) {
+      if (way.placing == Placing::kNewName) {
+        RemoveAll(folder);
+      } else {
+        MakeOldFiles(folder, bytes);
+      }
+      double after = 0;
+      way.times.push_back(PlaceFiles(way.placing, folder, bytes, after));
+      way.afters.push_back(after);
+    }
+  }
+  if (pinned) ::sched_setaffinity(0, sizeof previous, &previous);
+  PrintHeading("The replace step: " + std::to_string(kSteps) + " files of " + std::to_string(bytes.size() / 1024) +
+                   " KiB, one processor",
+               {"in turn", "after", "/new names"});
+  const double reference = MedianOf(ways[0].times);
+  for (const Way& way : ways) {
+    const double after = MedianOf(way.afters);
+    PrintRow("  " + std::string(way.what),
+             {Time(MedianOf(way.times)), after > 1e-5 ? Time(after) : "", Ratio(MedianOf(way.times) / reference)});
+  }
+  PrintNote("medians of " + std::to_string(kRounds) +
+            " rounds, the ways alternated; old files written back (syncfs) before each round");
 }
 
 }  // namespace
@@ -109,44 +234,31 @@ void DurableSection() {
   std::filesystem::create_directory(folder);
   std::vector<std::uint8_t> bytes(kTextureBytes);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+  ReplaceStepTable(root, bytes);
 
   NativeFileSystem durable;
   UnflushedFileSystem unflushed;
   constexpr int kRuns = 7;
   const std::string each = std::to_string(kTextures) + " x 256x256 textures (" + std::to_string(kTextureBytes / 1024) +
                            " KiB each), one folder";
-  PrintHeading("Durable writes: " + each, {"flushed", "no flush", "ratio", "more/texture"});
+  PrintHeading("Writes of " + each, {"folder flush", "without", "ratio", "more/texture"});
+  const auto row = [&](const std::string& what, const Pair& pair) {
+    PrintRow(what, {Time(pair.measured), Time(pair.reference), Ratio(pair.measured / pair.reference),
+                    Time((pair.measured - pair.reference) / kTextures)});
+  };
   WriteTextures(durable, folder, bytes);
-  const Pair replacing = MedianPair(
-      kRuns, [] {}, [&] { WriteTextures(unflushed, folder, bytes); }, [&] { WriteTextures(durable, folder, bytes); });
-  PrintRow("over existing files (data flushed, folder once)",
-           {Time(replacing.measured), Time(replacing.reference), Ratio(replacing.measured / replacing.reference),
-            Time((replacing.measured - replacing.reference) / kTextures)});
-  const Pair fresh = InTurns(
-      kRuns, [&] { RemoveAll(folder); }, [&] { WriteTextures(unflushed, folder, bytes); },
-      [&] { WriteTextures(durable, folder, bytes); });
-  PrintRow("new files (folder flushed once)",
-           {Time(fresh.measured), Time(fresh.reference), Ratio(fresh.measured / fresh.reference),
-            Time((fresh.measured - fresh.reference) / kTextures)});
-
-  // The share of a whole run: 400 images whose textures all exist, replaced.
-  const std::string images = root + "images/";
-  std::filesystem::create_directory(images);
-  for (int i = 0; i < kTextures; ++i)
-    SaveTexture(images + "tex" + std::to_string(i) + ".png", 256, static_cast<std::uint32_t>(i));
-  std::vector<std::uint8_t> act;
-  for (const std::uint32_t c : samples::GameLikePalette()) {
-    for (const int shift : {16, 8, 0}) act.push_back(static_cast<std::uint8_t>(c >> shift));
-  }
-  WriteBytes(root + "game.act", act);
-  ProgramRun(root, images, "");  // writes the textures that the timed runs replace
-  const double flushes = replacing.measured - replacing.reference;
-  for (const char* threads : {"", "1"}) {
-    const double run = ProgramRun(root, images, threads);
-    PrintRow(std::string("run over 400 PNGs, -Replace, ") + (threads[0] == 0 ? "all threads" : "1 thread"),
-             {Time(run)});
-    PrintRow("  of which the flushes (first row's difference)", {Time(flushes), "", Percent(flushes / run)});
-  }
+  row("over existing files", MedianPair(
+                                 kRuns, [] {}, [&] { WriteTextures(unflushed, folder, bytes); },
+                                 [&] { WriteTextures(durable, folder, bytes); }));
+  row("new files", InTurns(
+                       kRuns, [&] { RemoveAll(folder); }, [&] { WriteTextures(unflushed, folder, bytes); },
+                       [&] { WriteTextures(durable, folder, bytes); }));
+  WriteTextures(durable, folder, bytes);
+  row("over existing files, each file's data flushed too",
+      MedianPair(
+          kRuns, [] {}, [&] { WriteTextures(unflushed, folder, bytes); },
+          [&] { WriteTextures(durable, folder, bytes, Durability::kOnlyCopy); }));
+  PrintNote("the reference: the same writes without the folder's flush (and without the files' own in the last row)");
 }
 
 }  // namespace morvex::bench

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
@@ -132,13 +134,23 @@ Kernels KernelsFor(TableBuildPath path) {
   return {FindLeastTagsPortable<8>, FindLeastTagsPortable<16>};
 }
 
+// Takes the cubes that need no further split: writes their keys into `table`,
+// or, for a check, compares them with the bytes `expected` holds and notes in
+// `differs` the first that are not the palette's own.
 class TableWriter {
  public:
   TableWriter(const ColorCandidates& candidates, const KeyGrid& grid, const ChannelTerms& terms, Kernels kernels,
               std::uint8_t* table)
       : candidates_(candidates), grid_(grid), terms_(terms), kernels_(kernels), table_(table) {}
+  TableWriter(const ColorCandidates& candidates, const KeyGrid& grid, const ChannelTerms& terms, Kernels kernels,
+              const std::uint8_t* expected, std::atomic<bool>& differs)
+      : candidates_(candidates),
+        grid_(grid),
+        terms_(terms),
+        kernels_(kernels),
+        expected_(expected),
+        differs_(&differs) {}
 
-  // Takes the cubes that need no further split.
   bool operator()(const Cube& cube, std::span<const Number> list) const {
     if (list.size() == 1) {
       Fill(cube, static_cast<std::uint8_t>(candidates_[list[0]].index));
@@ -153,22 +165,30 @@ class TableWriter {
   }
 
  private:
-  std::uint8_t* Row(const Cube& cube, std::size_t r, std::size_t g) const {
+  std::size_t RowStart(const Cube& cube, std::size_t r, std::size_t g) const {
     const auto size = static_cast<std::size_t>(grid_.size);
     const auto red = static_cast<std::size_t>(cube.origin[0]) + r;
     const auto green = static_cast<std::size_t>(cube.origin[1]) + g;
-    return table_ + (red * size + green) * size + static_cast<std::size_t>(cube.origin[2]);
+    return (red * size + green) * size + static_cast<std::size_t>(cube.origin[2]);
+  }
+
+  // One row of a cube's keys: stored, or held against the expected bytes.
+  void Put(const Cube& cube, std::size_t r, std::size_t g, const std::uint8_t* row, std::size_t side) const {
+    const std::size_t at = RowStart(cube, r, g);
+    if (table_ != nullptr) {
+      std::memcpy(table_ + at, row, side);
+    } else if (std::memcmp(expected_ + at, row, side) != 0) {
+      differs_->store(true, std::memory_order_relaxed);
+    }
   }
 
   // Sides are whole multiples of the search side, so eight bytes at a time.
   void Fill(const Cube& cube, std::uint8_t index) const {
-    const std::uint64_t pattern = 0x0101010101010101u * index;
+    std::array<std::uint8_t, 256> row;
     const auto side = static_cast<std::size_t>(cube.side);
+    std::memset(row.data(), index, side);
     for (std::size_t r = 0; r < side; ++r) {
-      for (std::size_t g = 0; g < side; ++g) {
-        std::uint8_t* out = Row(cube, r, g);
-        for (std::size_t b = 0; b < side; b += sizeof pattern) std::memcpy(out + b, &pattern, sizeof pattern);
-      }
+      for (std::size_t g = 0; g < side; ++g) Put(cube, r, g, row.data(), side);
     }
   }
 
@@ -193,7 +213,7 @@ class TableWriter {
     const std::int32_t* flat = best[0].data();
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(flat[i]);
     for (std::size_t r = 0; r < kSide; ++r) {
-      for (std::size_t g = 0; g < kSide; ++g) std::memcpy(Row(cube, r, g), &indices[(r * kSide + g) * kSide], kSide);
+      for (std::size_t g = 0; g < kSide; ++g) Put(cube, r, g, &indices[(r * kSide + g) * kSide], kSide);
     }
   }
 
@@ -201,13 +221,47 @@ class TableWriter {
   KeyGrid grid_;
   const ChannelTerms& terms_;
   Kernels kernels_;
-  std::uint8_t* table_;
+  std::uint8_t* table_ = nullptr;
+  const std::uint8_t* expected_ = nullptr;
+  std::atomic<bool>* differs_ = nullptr;
 };
 
 // The grid is cut into cubes of this side for the threads: 4,096 parts of a
 // 24-bit table. A ramp's colours crowd into the few parts on its line, which
 // then hold most of the work: parts this small still share out evenly.
 constexpr std::int32_t kPartSide = 16;
+
+// Hands the parts of the grid, in key order, to `threads` threads, the
+// caller's included, the others from `starter`; the caller first runs `first`
+// (while the others start on the parts). A part for which `take` returns false
+// ends that thread's share: the rest is not wanted.
+template <typename Take, typename First>
+void ShareParts(const KeyGrid& grid, unsigned threads, ThreadStarter& starter, const Take& take, const First& first) {
+  const std::int32_t side = std::min(kPartSide, grid.size);
+  const std::int32_t across = grid.size / side;
+  const std::size_t parts = static_cast<std::size_t>(across * across * across);
+  std::atomic<std::size_t> nextPart = 0;
+  const auto work = [&] {
+    for (std::size_t part = nextPart++; part < parts; part = nextPart++) {
+      const auto p = static_cast<std::int32_t>(part);
+      if (!take(Cube{{p / (across * across) * side, p / across % across * side, p % across * side}, side})) return;
+    }
+  };
+  // When the system gives fewer threads, those started share the parts.
+  const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), parts) - 1;
+  std::vector<std::jthread> helpers;
+  helpers.reserve(helping);
+  while (helpers.size() < helping && starter.Start(helpers, work)) {
+  }
+  first();
+  work();
+  helpers.clear();  // joins them
+}
+
+template <typename Take>
+void ShareParts(const KeyGrid& grid, unsigned threads, ThreadStarter& starter, const Take& take) {
+  ShareParts(grid, threads, starter, take, [] {});
+}
 
 }  // namespace
 
@@ -244,27 +298,70 @@ void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
   // first; the parts write keys of their own, so the threads share nothing else.
   const ChannelTerms terms(grid);
   const TableWriter writer(candidates, grid, terms, KernelsFor(path), table.data());
-  const std::int32_t side = std::min(kPartSide, grid.size);
-  const std::int32_t across = grid.size / side;
-  const std::size_t parts = static_cast<std::size_t>(across * across * across);
-  std::atomic<std::size_t> nextPart = 0;
-  const auto work = [&] {
-    for (std::size_t part = nextPart++; part < parts; part = nextPart++) {
-      const auto p = static_cast<std::int32_t>(part);
-      const Cube cube{{p / (across * across) * side, p / across % across * side, p % across * side}, side};
-      SubdivideCube(candidates, cube, grid.step, writer);
-    }
-  };
-  // When the system gives fewer threads, those started share the parts.
-  const std::size_t helping = std::min<std::size_t>(std::max(threads, 1U), parts) - 1;
-  std::vector<std::jthread> helpers;
-  helpers.reserve(helping);
-  while (helpers.size() < helping && starter.Start(helpers, work)) {
-  }
-  work();
-  helpers.clear();  // joins them
+  ShareParts(grid, threads, starter, [&](const Cube& part) {
+    SubdivideCube(candidates, part, grid.step, writer);
+    return true;
+  });
   // Bit 15 of a 16-bit key is not part of the colour.
   if (sixteenBit) std::copy_n(table.begin(), kTable16Size / 2, table.begin() + kTable16Size / 2);
+}
+
+TableCheck ReadAndCheckColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
+                                  const TablePieceReader& read, unsigned threads, TableBuildPath path,
+                                  ThreadStarter& starter) {
+  const KeyGrid& grid = sixteenBit ? kGrid16 : kGrid24;
+  const std::size_t size = sixteenBit ? kTable16Size : kTable24Size;
+  table.clear();
+  table.resize(size);
+  const ColorCandidates candidates(palette.colors);
+  const ChannelTerms terms(grid);
+  std::atomic<bool> differs = false;
+  const TableWriter checker(candidates, grid, terms, KernelsFor(path), table.data(), differs);
+  // How many of the file's bytes are in `table`, or kStopped once reading ended
+  // early; the parts, in key order, each wait for the bytes of their keys.
+  constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
+  std::mutex arrivalLock;
+  std::condition_variable arrival;
+  std::size_t arrived = 0;
+  const auto check = [&](const Cube& part) {
+    const auto end = static_cast<std::size_t>(part.origin[0] + part.side) * static_cast<std::size_t>(grid.size) *
+                     static_cast<std::size_t>(grid.size);
+    {
+      std::unique_lock<std::mutex> hold(arrivalLock);
+      arrival.wait(hold, [&] { return arrived >= end; });
+      if (arrived == kStopped) return false;
+    }
+    if (differs.load(std::memory_order_relaxed)) return false;
+    SubdivideCube(candidates, part, grid.step, checker);
+    return true;
+  };
+  bool complete = true;
+  // The helpers check while this thread reads, then it checks what is left.
+  const auto readPieces = [&] {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < size; at += kPiece) {
+      const std::size_t length = std::min(kPiece, size - at);
+      complete = !differs.load(std::memory_order_relaxed) && read(at, std::span(table.data() + at, length));
+      {
+        const std::lock_guard<std::mutex> hold(arrivalLock);
+        arrived = complete ? at + length : kStopped;
+      }
+      arrival.notify_all();
+      if (!complete) return;
+    }
+  };
+  if (candidates.size() == 0) {
+    readPieces();
+    differs = std::any_of(table.begin(), table.end(), [](std::uint8_t index) { return index != 0; });
+  } else {
+    ShareParts(grid, threads, starter, check, readPieces);
+  }
+  if (!complete && !differs) return TableCheck::kUnchecked;
+  if (differs) return TableCheck::kDiffers;
+  if (sixteenBit && !std::equal(table.begin(), table.begin() + kTable16Size / 2, table.begin() + kTable16Size / 2)) {
+    return TableCheck::kDiffers;
+  }
+  return TableCheck::kMatches;
 }
 
 bool BuildColorTableIfMemory(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "color/palette.h"
+#include "color/table_check.h"
 #include "platform/thread_starter.h"
 
 namespace morvex {
@@ -25,6 +29,20 @@ TableBuildPath FastestTableBuildPath();
 // included, the others from `starter`.
 void BuildColorTable(const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads = 1,
                      TableBuildPath path = FastestTableBuildPath(), ThreadStarter& starter = SystemThreads());
+
+// Reads piece.size() bytes of a table file from `offset` into `piece`; false when they
+// could not all be read.
+using TablePieceReader = std::function<bool(std::size_t offset, std::span<std::uint8_t> piece)>;
+
+// Fills `table` with a table file's bytes through `read`, a mebibyte at a time
+// in key order on the calling thread, while the other `threads` compare each
+// part of the palette's own table (as BuildColorTable gives it) with the file's
+// bytes as they arrive; the caller then checks what is left. Every key is held
+// to its own byte. kUnchecked when the file could not be read to its end.
+TableCheck ReadAndCheckColorTable(const Palette& palette, bool sixteenBit, ColorTable& table,
+                                  const TablePieceReader& read, unsigned threads = 1,
+                                  TableBuildPath path = FastestTableBuildPath(),
+                                  ThreadStarter& starter = SystemThreads());
 
 // BuildColorTable where the system may not grant the table's memory: false, with
 // `table` left empty, when it does not.

@@ -1,8 +1,8 @@
 #include "color/table_check.h"
 
-#include <algorithm>
-#include <vector>
+#include <new>
 
+#include "color/color_table_build.h"
 #include "color/table_keys.h"
 #include "platform/file_system.h"
 
@@ -10,17 +10,20 @@ namespace morvex {
 
 bool IsTableSize(std::int64_t length) { return length == kTable24Size || length == kTable16Size; }
 
-TableCheck CompareTableFile(File& file, std::span<const std::uint8_t> built) {
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::vector<std::uint8_t> piece(std::min(kPiece, built.size()));
-  for (std::size_t at = 0; at < built.size(); at += piece.size()) {
-    const std::span<std::uint8_t> part(piece.data(), std::min(piece.size(), built.size() - at));
-    if (file.ReadAt(static_cast<std::int64_t>(at), part) != part.size()) return TableCheck::kUnchecked;
-    if (!std::equal(part.begin(), part.end(), built.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return TableCheck::kDiffers;
-    }
+TableCheck LoadCheckedTable(File& file, const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads) {
+  TableCheck check = TableCheck::kUnchecked;
+  try {
+    check = ReadAndCheckColorTable(
+        palette, sixteenBit, table,
+        [&](std::size_t offset, std::span<std::uint8_t> piece) {
+          return file.ReadAt(static_cast<std::int64_t>(offset), piece) == piece.size();
+        },
+        threads);
+  } catch (const std::bad_alloc&) {
+    check = TableCheck::kUnchecked;
   }
-  return TableCheck::kMatches;
+  if (check == TableCheck::kUnchecked) table = ColorTable();
+  return check;
 }
 
 }  // namespace morvex

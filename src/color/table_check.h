@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+
+#include "color/palette.h"
 
 namespace morvex {
 
@@ -14,9 +15,11 @@ enum class [[nodiscard]] TableCheck { kMatches, kDiffers, kUnchecked };
 
 // Nothing in a table file tells the palette it was made for, and a table for a
 // palette one step off in one channel differs in a handful of keys only: so a
-// loaded table is held to `built`, the table the palette gives, byte for byte.
-// The file is read a mebibyte at a time from its start, up to the length of
-// `built`. kUnchecked when it ends before that or cannot be read.
-TableCheck CompareTableFile(File& file, std::span<const std::uint8_t> built);
+// loaded table is held to the table the palette gives, byte for byte. Reads
+// the table file `file` into `table` (16-bit keys when `sixteenBit`) while
+// `threads` threads work out the palette's own and compare. kUnchecked, with
+// `table` empty, when the file ends early or cannot be read, or the system
+// grants no memory for the table.
+TableCheck LoadCheckedTable(File& file, const Palette& palette, bool sixteenBit, ColorTable& table, unsigned threads);
 
 }  // namespace morvex

@@ -54,16 +54,13 @@ bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes) {
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : files_(std::exchange(other.files_, nullptr)),
-      temporary_(std::move(other.temporary_)),
-      flushed_(std::exchange(other.flushed_, false)) {}
+    : files_(std::exchange(other.files_, nullptr)), temporary_(std::move(other.temporary_)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
     Discard();
     files_ = std::exchange(other.files_, nullptr);
     temporary_ = std::move(other.temporary_);
-    flushed_ = std::exchange(other.flushed_, false);
   }
   return *this;
 }
@@ -74,27 +71,25 @@ void StagedFile::Discard() {
   if (files_ != nullptr) files_->Delete(temporary_);
   files_ = nullptr;
   temporary_.clear();
-  flushed_ = false;
 }
 
-bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
-                       std::string& leftBehind) {
+bool StagedFile::Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                       Durability durability, std::string& leftBehind) {
   return Stage(
-      files, path, [data](File& file) { return file.Write(data); }, flush, leftBehind);
+      files, path, [data](File& file) { return file.Write(data); }, durability, leftBehind);
 }
 
-bool StagedFile::Stage(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write, bool flush,
-                       std::string& leftBehind) {
+bool StagedFile::Stage(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write,
+                       Durability durability, std::string& leftBehind) {
   Discard();
   leftBehind.clear();
   std::string temporary;
   std::unique_ptr<File> file;
   if (files.CreateTemporary(path, temporary, file) != OpenStatus::kOpened) return false;
-  const bool written = write(*file) && (!flush || file->Flush());
+  const bool written = write(*file) && (durability == Durability::kMadeAgain || file->Flush());
   if (file->Close() && written) {
     files_ = &files;
     temporary_ = std::move(temporary);
-    flushed_ = flush;
     return true;
   }
   if (!files.Delete(temporary) && files.Find(temporary)) leftBehind = temporary;
@@ -113,25 +108,20 @@ bool StagedFile::Commit(std::string_view path, Target target, std::string& leftB
   }
   files_ = nullptr;
   temporary_.clear();
-  flushed_ = false;
   return moved;
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
                          std::string& leftBehind) {
-  return WriteFileAtomically(files, path, data, files.Find(path) ? Target::kExisting : Target::kNew, leftBehind);
+  return WriteFileAtomically(files, path, data, files.Find(path) ? Target::kExisting : Target::kNew,
+                             Durability::kMadeAgain, leftBehind);
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, Target target,
-                         std::string& leftBehind) {
+                         Durability durability, std::string& leftBehind) {
   NoteWriteProblem(WriteProblem::kUnknown);
-  // Over an existing file the data reaches the disk before the new name does,
-  // so that a power cut after the rename finds the new file whole, not an empty
-  // one where the old stood. A new name puts nothing at risk (an empty file is
-  // written again without a question) and waits for the folder's flush.
   StagedFile staged;
-  return staged.Stage(files, path, data, target == Target::kExisting, leftBehind) &&
-         staged.Commit(path, target, leftBehind);
+  return staged.Stage(files, path, data, durability, leftBehind) && staged.Commit(path, target, leftBehind);
 }
 
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data) {
@@ -144,7 +134,7 @@ bool WriteFileAtomically(FileSystem& files, std::string_view path, const std::fu
   const Target target = files.Find(path) ? Target::kExisting : Target::kNew;
   std::string leftBehind;
   StagedFile staged;
-  return staged.Stage(files, path, write, target == Target::kExisting, leftBehind) &&
+  return staged.Stage(files, path, write, Durability::kMadeAgain, leftBehind) &&
          staged.Commit(path, target, leftBehind);
 }
 
@@ -172,6 +162,7 @@ void FileSystem::NoteChangedFolder(std::string_view path) {
 }
 
 void FileSystem::FlushChangedFolders() {
+  FinishBackgroundWork();
   std::vector<ChangedFolder> folders;
   {
     const std::lock_guard<std::mutex> hold(changedLock_);

@@ -110,6 +110,9 @@ class FileSystem {
   // Puts the folder's names (the files moved into it) on the disk. As far as the
   // system allows: the files are in place whether or not it can.
   virtual void FlushFolder(std::string_view folder) = 0;
+  // Waits for the work that Replace left to do in the background (removing the
+  // files it put aside) to be done.
+  virtual void FinishBackgroundWork() {}
 
   // The current folder, "/"-separated on every system: as the shell reached it,
   // links kept, where the system passes that on and it still leads here; else
@@ -127,8 +130,8 @@ class FileSystem {
   virtual std::string NameKey(std::string_view path) { return std::string(path); }
 
   // Flushes, once each, the folders that WriteFileAtomically moved a file into
-  // since the last call: at the end of a run, one flush a folder rather than
-  // one a file.
+  // since the last call, once the background work is done: at the end of a
+  // run, one flush a folder rather than one a file.
   void FlushChangedFolders();
   // Notes the folder of the file `path` for FlushChangedFolders.
   void NoteChangedFolder(std::string_view path);
@@ -148,9 +151,14 @@ class FileSystem {
 std::string_view TemporaryStem(std::string_view name, std::size_t suffixSize, std::size_t limit);
 
 // Whether a file's path named an entry of any kind when its write was decided:
-// over an existing entry the data is flushed before the new name takes its
-// place, and a new name is first tried with MoveToUnusedName.
+// a new name is first tried with MoveToUnusedName.
 enum class Target { kNew, kExisting };
+
+// Whether a file's data is flushed to the disk before the file takes its name.
+// What a later run makes again from the same inputs is not: after a power cut
+// it may be empty or zero-filled, which that run finds and writes again. What
+// exists nowhere else is, so that a power cut leaves the old file or the new.
+enum class Durability { kMadeAgain, kOnlyCopy };
 
 // Reads a whole file; false when it could not be read completely.
 bool ReadWholeFile(File& file, std::vector<std::uint8_t>& bytes);
@@ -167,42 +175,40 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Writes `data` beside `path`, flushed to the disk when `flush`. False on
+  // Writes `data` beside `path`, flushed to the disk for kOnlyCopy. False on
   // failure, with nothing staged; a temporary that cannot be removed is named
   // in `leftBehind`, which is otherwise left empty.
-  [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, bool flush,
-                           std::string& leftBehind);
+  [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
+                           Durability durability, std::string& leftBehind);
   // The same for data made piece by piece: `write` hands every piece to the
   // file and says whether all of them were written.
   [[nodiscard]] bool Stage(FileSystem& files, std::string_view path, const std::function<bool(File&)>& write,
-                           bool flush, std::string& leftBehind);
+                           Durability durability, std::string& leftBehind);
   // Moves the staged file to `path` and notes its folder as changed: to a new
   // name where `target` says there is none and nothing has taken it since, else
   // over what is there. False on failure, the temporary removed or named in
   // `leftBehind`.
   [[nodiscard]] bool Commit(std::string_view path, Target target, std::string& leftBehind);
   bool staged() const { return files_ != nullptr; }
-  // Whether the staged data is on the disk already, as a file that replaces another must be.
-  bool flushed() const { return flushed_; }
 
  private:
   void Discard();
 
   FileSystem* files_ = nullptr;
   std::string temporary_;
-  bool flushed_ = false;
 };
 
 // Writes `data` as the complete new content of `path` through a temporary file,
-// so that `path` never holds a partial file, and notes its folder as changed.
-// An existing file is replaced only once the new data is on the disk. False on
-// failure, the temporary file removed; one that cannot be removed is named in
-// `leftBehind`, which is otherwise left empty.
+// so that `path` never holds a partial file, and notes its folder as changed:
+// a file that a later run makes again (Durability::kMadeAgain), not flushed.
+// False on failure, the temporary file removed; one that cannot be removed is
+// named in `leftBehind`, which is otherwise left empty.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data,
                          std::string& leftBehind);
-// The same for a caller that has just looked `path` up: `target` says what it found.
+// The same for a caller that has just looked `path` up (`target` says what it
+// found) and says whether the data exists anywhere else.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data, Target target,
-                         std::string& leftBehind);
+                         Durability durability, std::string& leftBehind);
 // The same, for a caller with no one to tell of a temporary file left behind.
 bool WriteFileAtomically(FileSystem& files, std::string_view path, std::span<const std::uint8_t> data);
 // The same for content made piece by piece, so that it never needs to be held

@@ -21,8 +21,7 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
   if (palette.count() == 0) return TableResult::kNoPalette;
   if (!files.HandleAvailable()) return TableResult::kNoHandle;
 
-  // The check of a loaded table builds the palette's own, which serves again
-  // when the file does not match and its keys are the ones asked for.
+  // A file that does not match leaves its memory to the table built instead.
   ColorTable built;
   const auto entry = files.Find(lookupPath);
   if (entry && IsPresentFile(*entry)) {
@@ -36,14 +35,13 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
     const std::int64_t length = file->Length();
     if (IsTableSize(length)) {
       console.WriteLine("Loading conversion table...");
-      // The palette's own table is built and the file compared with it a piece
-      // at a time, so that the file's copy never needs memory beside it. A table
-      // that cannot be built, or a file read in part, would leave the colours
-      // unchecked: none is kept, and the search serves the run.
+      // The file is read into the table that will serve the run while the
+      // palette's own is worked out and compared with it, so that no second
+      // table needs memory beside it. A file read in part, or no memory for
+      // it, would leave the colours unchecked: no table is kept, and the
+      // search serves the run.
       palette.table = ColorTable();
-      const TableCheck check = BuildColorTableIfMemory(palette, length == kTable16Size, built, threads)
-                                   ? CompareTableFile(*file, built)
-                                   : TableCheck::kUnchecked;
+      const TableCheck check = LoadCheckedTable(*file, palette, length == kTable16Size, built, threads);
       if (check == TableCheck::kMatches) {
         palette.table = std::move(built);
         return TableResult::kReady;
@@ -56,8 +54,8 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
 
   console.WriteLine("Initializing conversion table...");
   const bool sixteenBit = (switchWord & SwitchSet16) != 0;
-  if (built.size() != (sixteenBit ? kTable16Size : kTable24Size) &&
-      !BuildColorTableIfMemory(palette, sixteenBit, built, threads)) {
+  if (built.size() != (sixteenBit ? kTable16Size : kTable24Size)) built = ColorTable();
+  if (!BuildColorTableIfMemory(palette, sixteenBit, built, threads)) {
     return TableResult::kIoError;
   }
   palette.table = std::move(built);

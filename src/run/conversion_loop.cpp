@@ -48,9 +48,9 @@ struct PreparedEntry {
   // The lines about a sidecar that is read all the same (unknown keys, say).
   std::vector<std::string> sidecarWarnings;
   // When ready, for a texture whose file does not exist yet or, under -Replace,
-  // one that replaces a file: its file written beside it (and flushed, over a
-  // file), so that the finishing only renames it; removed if it is not used. A
-  // temporary that could not be removed is named.
+  // one that replaces a file: its file written beside it, so that the finishing
+  // only renames it; removed if it is not used. A temporary that could not be
+  // removed is named.
   StagedFile staged;
   std::string leftBehind;
   MemoryBudget::Claim claim;  // for the texture's bytes until it is finished
@@ -123,8 +123,7 @@ PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Pale
     prepared.verdict = Verdict::kReady;
     const auto target = files.Find(prepared.texture.path);
     if (!target || (preparation.stageReplacements && IsPresentFile(*target))) {
-      static_cast<void>(StageWal(files, prepared.texture, target ? Target::kExisting : Target::kNew, prepared.staged,
-                                 prepared.leftBehind));
+      static_cast<void>(StageWal(files, prepared.texture, prepared.staged, prepared.leftBehind));
     }
   }
   return prepared;
@@ -208,11 +207,11 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
     return outcome;
   }
   if (!prepared.leftBehind.empty()) console.WriteLine(LeftBehindLine(prepared.leftBehind));
-  // A file written ahead without the values kept, or without the flush that
-  // replacing a file needs, is written again.
-  if (keptValues || (target && !prepared.staged.flushed())) prepared.staged = StagedFile();
-  if (StoreWal(console, files, prepared.texture, prepared.staged, target ? Target::kExisting : Target::kNew) ==
-      WalResult::kWritten) {
+  // Values or a chain kept from the replaced file exist nowhere else: that
+  // texture is flushed before it takes the old one's place. Every other one is
+  // made again by a later run, which finds it damaged if a power cut took it.
+  if (StoreWal(console, files, prepared.texture, prepared.staged, target ? Target::kExisting : Target::kNew,
+               keptValues ? Durability::kOnlyCopy : Durability::kMadeAgain) == WalResult::kWritten) {
     Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
     return outcome;
   }

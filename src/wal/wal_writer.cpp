@@ -128,14 +128,14 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   return WalResult::kWritten;
 }
 
-bool StageWal(FileSystem& files, const WalTexture& texture, Target target, StagedFile& staged,
-              std::string& leftBehind) {
+bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind) {
   leftBehind.clear();
   return !texture.path.empty() && !texture.bytes.empty() && files.HandleAvailable() &&
-         staged.Stage(files, texture.path, texture.bytes, target == Target::kExisting, leftBehind);
+         staged.Stage(files, texture.path, texture.bytes, Durability::kMadeAgain, leftBehind);
 }
 
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target) {
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target,
+                   Durability durability) {
   if (texture.path.empty() || !files.HandleAvailable()) return WalResult::kNotWritten;
   std::string line = "Writing ";
   line.append(PrintableName(texture.path)).append("...");
@@ -146,9 +146,11 @@ WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& textur
     console.WriteLine(line);
   }
   if (texture.bytes.empty()) return WalResult::kNotWritten;
+  if (durability == Durability::kOnlyCopy) staged = StagedFile();
   std::string leftBehind;
-  const bool written = staged.staged() ? staged.Commit(texture.path, target, leftBehind)
-                                       : WriteFileAtomically(files, texture.path, texture.bytes, target, leftBehind);
+  const bool written = staged.staged()
+                           ? staged.Commit(texture.path, target, leftBehind)
+                           : WriteFileAtomically(files, texture.path, texture.bytes, target, durability, leftBehind);
   if (written) return WalResult::kWritten;
   if (!leftBehind.empty()) console.WriteLine(LeftBehindLine(leftBehind));
   return WalResult::kNotWritten;
@@ -156,7 +158,8 @@ WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& textur
 
 WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture) {
   StagedFile none;
-  return StoreWal(console, files, texture, none, files.Find(texture.path) ? Target::kExisting : Target::kNew);
+  return StoreWal(console, files, texture, none, files.Find(texture.path) ? Target::kExisting : Target::kNew,
+                  Durability::kMadeAgain);
 }
 
 }  // namespace morvex

@@ -86,14 +86,16 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
 WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture);
 // The same for a caller that has just looked the texture's path up (`target`
 // says what it found) and may have its file written ahead in `staged`, which
-// is then moved into place and not written again.
-WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target);
+// is then moved into place and not written again. A texture that carries what
+// only the file it replaces held (Durability::kOnlyCopy) is written anew,
+// flushed, whatever was staged.
+WalResult StoreWal(Console& console, FileSystem& files, const WalTexture& texture, StagedFile& staged, Target target,
+                   Durability durability);
 
-// Writes the texture's file beside its path ahead of StoreWal, on any thread:
-// flushed when it is to replace an existing file (`target`), since the flush
-// waits for the disk. False, with nothing staged, when it cannot be written; a
-// temporary that cannot be removed is named in `leftBehind`.
-[[nodiscard]] bool StageWal(FileSystem& files, const WalTexture& texture, Target target, StagedFile& staged,
-                            std::string& leftBehind);
+// Writes the texture's file beside its path ahead of StoreWal, on any thread,
+// as a file that a later run makes again: not flushed. False, with nothing
+// staged, when it cannot be written; a temporary that cannot be removed is
+// named in `leftBehind`.
+[[nodiscard]] bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind);
 
 }  // namespace morvex

@@ -122,6 +122,62 @@ TEST(BuildColorTable, GivesTheSameBytesOnEveryPathAndAnyNumberOfThreads) {
   EXPECT_TRUE(TableBuildPathSupported(FastestTableBuildPath()));
 }
 
+// A table file read a piece at a time while the threads check it: every key
+// that differs is found, wherever it lies, and a file that ends early leaves it
+// unchecked, however many threads the system grants.
+TEST(ReadAndCheckColorTable, FindsAnyWrongKeyInTheFileAsItsPiecesArrive) {
+  const std::vector<std::uint32_t> colors = samples::GameLikePalette();
+  struct Case {
+    const char* name;
+    bool sixteenBit;
+    std::size_t wrongKey;       // a key whose byte is changed; SIZE_MAX for none
+    bool zeros;                 // the whole file zero-filled
+    std::size_t readableBytes;  // the file's bytes that reads still return
+    TableCheck expected;
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const Case cases[] = {
+      {"24-bit, the palette's own", false, kNone, false, kTable24Size, TableCheck::kMatches},
+      {"24-bit, first key wrong", false, 0, false, kTable24Size, TableCheck::kDiffers},
+      {"24-bit, last key wrong", false, kTable24Size - 1, false, kTable24Size, TableCheck::kDiffers},
+      {"24-bit, a key of the sixth mebibyte wrong", false, (5u << 20) + 12345, false, kTable24Size,
+       TableCheck::kDiffers},
+      {"24-bit, zero-filled", false, kNone, true, kTable24Size, TableCheck::kDiffers},
+      {"24-bit, reads stop in the ninth mebibyte", false, kNone, false, (8u << 20) + 100, TableCheck::kUnchecked},
+      {"16-bit, the palette's own", true, kNone, false, kTable16Size, TableCheck::kMatches},
+      {"16-bit, a key of the upper half wrong", true, 40000, false, kTable16Size, TableCheck::kDiffers},
+      {"16-bit, a key of the lower half wrong", true, 1000, false, kTable16Size, TableCheck::kDiffers},
+  };
+  for (const bool sixteenBit : {false, true}) {
+    const ColorTable own = samples::BuiltTable(colors, sixteenBit);
+    for (const Case& c : cases) {
+      if (c.sixteenBit != sixteenBit) continue;
+      std::vector<std::uint8_t> file(own.begin(), own.end());
+      if (c.zeros) std::fill(file.begin(), file.end(), std::uint8_t{0});
+      if (c.wrongKey != kNone) file[c.wrongKey] ^= 1;
+      for (const unsigned granted : {0u, 1u, 7u}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(granted) + " threads granted");
+        testing::LimitedThreads system(granted);
+        std::size_t reads = 0;
+        const TablePieceReader read = [&](std::size_t offset, std::span<std::uint8_t> piece) {
+          ++reads;
+          if (offset + piece.size() > c.readableBytes) return false;
+          std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), piece.size(), piece.begin());
+          return true;
+        };
+        ColorTable table;
+        EXPECT_EQ(
+            ReadAndCheckColorTable(PaletteOf(colors), sixteenBit, table, read, 8, FastestTableBuildPath(), system),
+            c.expected);
+        if (c.expected == TableCheck::kMatches) {
+          EXPECT_TRUE(table == own);
+          EXPECT_EQ(reads, sixteenBit ? 1u : 16u) << "a mebibyte at a time";
+        }
+      }
+    }
+  }
+}
+
 TEST(BuildColorTable, RepeatsTheLowerHalfOfA16BitTableInTheUpperHalf) {
   ColorTable table;
   BuildColorTable(PaletteOf(samples::RandomPalette(3)), true, table);

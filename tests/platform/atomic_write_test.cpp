@@ -14,25 +14,30 @@ using Steps = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kData{1, 2, 3};
 
-// Over an existing file the new data is flushed before the rename; a new name
-// is moved into place only while it is unused, and waits for its folder's
-// flush. Every folder that gained or replaced a file is flushed once, however
-// its files spelled it, and only when asked.
-TEST(WriteFileAtomically, FlushesTheDataBeforeReplacingAFileAndEachFolderOnceAtTheEnd) {
+// A file that a later run makes again is renamed over the old one unflushed;
+// one that holds what exists nowhere else is flushed first. A new name is moved
+// into place only while it is unused. Every folder that gained or replaced a
+// file is flushed once, however its files spelled it, and only when asked.
+TEST(WriteFileAtomically, FlushesOnlyTheOnlyCopyAndEachFolderOnceAtTheEnd) {
   MemoryFileSystem files;
   files.AddFile("a/old.wal", "old");
+  files.AddFile("a/kept.wal", "old");
   files.AddFolder("b");
   ASSERT_TRUE(WriteFileAtomically(files, "a/old.wal", kData));
-  EXPECT_EQ(files.durability, (Steps{"flush a/old.wal.tmp1", "replace a/old.wal.tmp1 a/old.wal"}));
+  std::string leftBehind;
+  ASSERT_TRUE(WriteFileAtomically(files, "a/kept.wal", kData, Target::kExisting, Durability::kOnlyCopy, leftBehind));
+  EXPECT_EQ(files.durability,
+            (Steps{"replace a/old.wal.tmp1 a/old.wal", "flush a/kept.wal.tmp2", "replace a/kept.wal.tmp2 a/kept.wal"}));
   EXPECT_EQ(files.Get("a/old.wal")->bytes, kData);
+  EXPECT_EQ(files.Get("a/kept.wal")->bytes, kData);
 
   files.durability.clear();
   ASSERT_TRUE(WriteFileAtomically(files, "a/new.wal", kData));
   ASSERT_TRUE(WriteFileAtomically(files, "b/new.wal", kData));
   ASSERT_TRUE(WriteFileAtomically(files, "./a//other.wal", kData));
   ASSERT_TRUE(WriteFileAtomically(files, "top.wal", kData));
-  EXPECT_EQ(files.durability, (Steps{"move a/new.wal.tmp2 a/new.wal", "move b/new.wal.tmp3 b/new.wal",
-                                     "move a/other.wal.tmp4 a/other.wal", "move top.wal.tmp5 top.wal"}));
+  EXPECT_EQ(files.durability, (Steps{"move a/new.wal.tmp3 a/new.wal", "move b/new.wal.tmp4 b/new.wal",
+                                     "move a/other.wal.tmp5 a/other.wal", "move top.wal.tmp6 top.wal"}));
 
   files.durability.clear();
   files.FlushChangedFolders();
@@ -47,7 +52,7 @@ TEST(WriteFileAtomically, KeepsTheOldFileWhenTheNewDataCannotBeFlushed) {
   files.AddFile("a/old.wal", "old");
   files.flushesFail = true;
   std::string leftBehind = "stale";
-  EXPECT_FALSE(WriteFileAtomically(files, "a/old.wal", kData, leftBehind));
+  EXPECT_FALSE(WriteFileAtomically(files, "a/old.wal", kData, Target::kExisting, Durability::kOnlyCopy, leftBehind));
   EXPECT_EQ(files.Paths(), Steps{"a/old.wal"});
   EXPECT_EQ(files.Get("a/old.wal")->bytes.size(), 3u);
   EXPECT_EQ(leftBehind, "");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -173,7 +174,9 @@ TEST(NativeFileSystem, RemovesTheFilesWorkersWroteAheadWhenASignalEndsTheProcess
       LeaveSignalsToMainThread();
       for (std::size_t i = 0; i < staged.size(); ++i) {
         std::string leftBehind;
-        written = staged[i].Stage(files, dir / kNames[i], data, i % 2 == 0, leftBehind) && written;
+        written = staged[i].Stage(files, dir / kNames[i], data,
+                                  i % 2 == 0 ? Durability::kOnlyCopy : Durability::kMadeAgain, leftBehind) &&
+                  written;
       }
     });
     worker.join();
@@ -184,6 +187,113 @@ TEST(NativeFileSystem, RemovesTheFilesWorkersWroteAheadWhenASignalEndsTheProcess
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(EntryCount(dir), 1);
   EXPECT_EQ(dir.Read("kept.wal"), "old");
+}
+
+// A run killed outright (SIGKILL, a crash, a power cut) cannot remove its
+// temporary files: the next run that writes in their folder does, leaving
+// those that a running process still holds, written or waiting, and every
+// other name.
+TEST(NativeFileSystem, RemovesTheTemporaryFilesOfAKilledRunButNotThoseOfARunningOne) {
+  TempDir dir;
+  dir.MakeFolder("other");
+  const std::vector<std::uint8_t> data(4096, 7);
+  // Stages three files in `folder`, the first still open, then reports and waits.
+  const auto stager = [&](const std::string& folder, int report, int wait) {
+    NativeFileSystem files;
+    std::string temporary, leftBehind;
+    std::unique_ptr<File> open;
+    if (files.CreateTemporary(folder + "open.wal", temporary, open) != OpenStatus::kOpened) return 2;
+    std::vector<StagedFile> staged(2);
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+      if (!staged[i].Stage(files, folder + "t" + std::to_string(i) + ".wal", data, Durability::kMadeAgain, leftBehind))
+        return 2;
+    }
+    char byte = 1;
+    if (::write(report, &byte, 1) != 1) return 2;
+    static_cast<void>(::read(wait, &byte, 1));
+    return 0;
+  };
+  struct Child {
+    pid_t pid;
+    int report[2];
+    int wait[2];
+    bool ended = false;
+  };
+  const auto start = [&](const std::string& folder) {
+    Child child{};
+    EXPECT_EQ(::pipe(child.report), 0);
+    EXPECT_EQ(::pipe(child.wait), 0);
+    child.pid = ::fork();
+    if (child.pid == 0) testing::ExitChild(stager(folder, child.report[1], child.wait[0]));
+    // The child's ends: a child that fails ends the read below.
+    for (int* end : {&child.report[1], &child.wait[0]}) {
+      ::close(*end);
+      *end = -1;
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(child.report[0], &byte, 1), 1) << "the child staged its files";
+    return child;
+  };
+  const auto names = [&](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_regular_file()) found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+
+  Child running = start(dir.path());
+  const std::vector<std::string> runningOnes = names(dir.path());
+  Child killed = start(dir.path());
+  Child elsewhere = start(dir / "other/");
+  // Whatever the checks find, no child outlives the test.
+  struct Ender {
+    std::vector<Child*> children;
+    ~Ender() {
+      for (Child* child : children) {
+        if (!child->ended && child->pid > 0) {
+          ::kill(child->pid, SIGKILL);
+          ::waitpid(child->pid, nullptr, 0);
+        }
+        for (int fd : {child->report[0], child->wait[1]}) ::close(fd);
+      }
+    }
+  } ender{{&running, &killed, &elsewhere}};
+  for (Child* child : {&killed, &elsewhere}) {
+    ::kill(child->pid, SIGKILL);
+    ::waitpid(child->pid, nullptr, 0);
+    child->ended = true;
+  }
+  ASSERT_EQ(names(dir.path()).size(), 6u) << "a killed run leaves its temporary files";
+  for (const char* kept : {"notes.tmp", "wall.wal.tmp12345", "wall.wal.tmp1234567", "wall.wal.tmpabcdef"}) {
+    dir.Write(kept, "user's");
+  }
+
+  NativeFileSystem files;
+  ASSERT_TRUE(WriteFileAtomically(files, dir / "new.wal", data));
+  std::vector<std::string> left = names(dir.path());
+  std::vector<std::string> expected = {"new.wal", "notes.tmp", "wall.wal.tmp12345", "wall.wal.tmp1234567",
+                                       "wall.wal.tmpabcdef"};
+  // The running child's three, which were there before the killed child's.
+  expected.insert(expected.end(), runningOnes.begin(), runningOnes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(runningOnes.size(), 3u);
+  EXPECT_EQ(left, expected) << "the killed run's three are gone, the running one's kept";
+  EXPECT_EQ(names(dir / "other/").size(), 3u) << "a folder this run does not write in is left alone";
+
+  char byte = 1;
+  ASSERT_EQ(::write(running.wait[1], &byte, 1), 1);
+  int status = 0;
+  ::waitpid(running.pid, &status, 0);
+  running.ended = true;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // It removed what it staged; the file it left open is no longer locked.
+  EXPECT_EQ(names(dir.path()).size(), 6u);
+  NativeFileSystem next;
+  ASSERT_TRUE(WriteFileAtomically(next, dir / "again.wal", data));
+  EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"again.wal", "new.wal", "notes.tmp", "wall.wal.tmp12345",
+                                                         "wall.wal.tmp1234567", "wall.wal.tmpabcdef"}));
 }
 
 TEST(NativeFileSystem, AWriteBeyondTheFileSizeLimitFailsWithoutEndingTheProcess) {

@@ -74,6 +74,8 @@ TEST(NativeFileSystem, WritesAtomicallyAndReadsBack) {
   EXPECT_EQ(file->ReadAt(2, tail), 2u) << "a read past the end delivers what there is";
   EXPECT_EQ(tail[0], 3);
   EXPECT_EQ(tail[2], 9);
+  // The replaced file may still be waiting for its removal in the background.
+  files.FinishBackgroundWork();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 

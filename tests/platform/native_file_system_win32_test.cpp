@@ -358,5 +358,40 @@ TEST(NativeFileSystem, EndsALoopThroughADirectoryLink) {
   EXPECT_EQ(list, SourceList{dir / "root/a/img.tga"});
 }
 
+// A killed run cannot remove its temporary files: the next run that writes in
+// their folder does, once their process has ended, and leaves every other name.
+TEST(NativeFileSystem, RemovesTheTemporaryFilesOfARunThatHasEnded) {
+  TempDir dir;
+  // A process that has ended: its number names no running process any more.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"cmd.exe /c exit 0";
+  ASSERT_NE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &process),
+            0);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const std::string ended = std::to_string(process.dwProcessId);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  const std::string own = std::to_string(::GetCurrentProcessId());
+  const std::vector<std::string> kept = {"mine.wal.tmp" + own + "-7", "notes.tmp", "wall.wal.tmp12-x",
+                                         "wall.wal.tmp-3"};
+  for (const std::string& name : kept) dir.Write(name, "kept");
+  dir.Write("left.wal.tmp" + ended + "-0", "left by a killed run");
+  dir.Write("left.dat.tmp" + ended + "-12", "left by a killed run");
+  NativeFileSystem files;
+  ASSERT_TRUE(WriteFileAtomically(files, dir / "new.wal", std::vector<std::uint8_t>{1, 2, 3}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::PathOf(dir.path()))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("new.wal");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
 }  // namespace
 }  // namespace morvex

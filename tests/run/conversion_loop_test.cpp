@@ -543,9 +543,11 @@ TEST_F(ConvertImagesTest, KeepsTheSurfaceValuesOfTheTextureItReplaces) {
   }
 }
 
-// Under -Replace the workers write and flush each replacing texture beside it;
-// the finishing renames it into place, in list order, and a rename refused (a
-// read-only texture) is reported as any failed write and leaves no file behind.
+// Under -Replace the workers write each replacing texture beside it, without
+// a flush: a later run makes it again. The finishing renames it into place, in
+// list order, and a rename refused (a read-only texture) is reported as any
+// failed write and leaves no file behind. The one texture that keeps values
+// only its old file held is written again at its turn, flushed before the rename.
 TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
   options.switches = SwitchReplace;
   SourceList sources;
@@ -559,21 +561,27 @@ TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
       files.Get(wal)->readOnly = true;
       expected.push_back(Line(sources.back(), ": unable to write!"));
     }
+    if (i == 8) {
+      std::vector<std::uint8_t> old = AddOldTexture(wal);
+      SetSurfaceHeader(old, {0x10, 0, 0});
+      files.AddFile(wal, old);
+    }
   }
   Run(sources, 3);
   EXPECT_EQ(Lines(), expected);
-  std::vector<std::string> replaced;
+  std::vector<std::string> replaced, flushed;
+  const std::string kept = MemoryFileSystem::Canonical(dir.File("r8.wal"));
   for (std::size_t i = 0; i < files.durability.size(); ++i) {
     const std::string& step = files.durability[i];
+    if (step.starts_with("flush ")) flushed.push_back(step.substr(6));
     if (!step.starts_with("replace ")) continue;
     const std::string temporary = step.substr(8, step.find(' ', 8) - 8);
-    // The data reached the disk before the name did.
-    EXPECT_NE(std::find(files.durability.begin(), files.durability.begin() + static_cast<std::ptrdiff_t>(i),
-                        "flush " + temporary),
-              files.durability.begin() + static_cast<std::ptrdiff_t>(i))
-        << step;
-    replaced.push_back(step.substr(step.find(' ', 8) + 1));
+    const std::string target = step.substr(step.find(' ', 8) + 1);
+    // The kept values reached the disk before the name did.
+    EXPECT_EQ(!flushed.empty() && flushed.back() == temporary, target == kept) << step;
+    replaced.push_back(target);
   }
+  EXPECT_EQ(flushed.size(), 1u) << "only the texture with kept values is flushed";
   std::vector<std::string> inOrder;
   for (int i = 0; i < 12; ++i) {
     if (i != 5) inOrder.push_back(MemoryFileSystem::Canonical(dir.File("r" + std::to_string(i) + ".wal")));
@@ -582,13 +590,16 @@ TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(Bytes(dir.File("r" + std::to_string(i) + ".wal")).size(), i == 5 ? 3u : 440u) << i;
   }
+  WalContents wal;
+  ASSERT_EQ(ReadWalHeader(Bytes(dir.File("r8.wal")), wal), WalReadResult::kRead);
+  EXPECT_EQ(wal.flags, 0x10u);
   EXPECT_EQ(files.Paths().size(), 24u) << "no temporary file left";
 }
 
 // New textures are written ahead by the workers too. An entry listed twice
 // finds at its turn the file its first listing made: the question decides,
-// and the file written ahead is removed after No or Skip all, or written again
-// with the flush that replacing a file needs after Yes.
+// and the file written ahead is removed after No or Skip all, or renamed over
+// it after Yes, unflushed like every texture a later run makes again.
 TEST_F(ConvertImagesTest, WritesNewTexturesAheadAndRemovesThoseNotUsed) {
   struct Case {
     const char* answer;
@@ -632,13 +643,7 @@ TEST_F(ConvertImagesTest, WritesNewTexturesAheadAndRemovesThoseNotUsed) {
     }
     EXPECT_EQ(placed, c.replaced ? (std::vector<std::string>{"replace", "move", "replace"})
                                  : (std::vector<std::string>{"replace", "move"}));
-    if (c.replaced) {
-      const std::string& last = files.durability.back();
-      const std::string temporary = last.substr(8, last.find(' ', 8) - 8);
-      EXPECT_NE(std::find(files.durability.begin(), files.durability.end(), "flush " + temporary),
-                files.durability.end())
-          << "flushed before it replaced the first listing's file";
-    }
+    for (const std::string& step : files.durability) EXPECT_FALSE(step.starts_with("flush ")) << step;
   }
 }
 

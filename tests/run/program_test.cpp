@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "cmdline/program_state.h"
+#include "color/palette.h"
+#include "image/pixel_image.h"
 #include "platform/platform.h"
+#include "wal/wal_reader.h"
+#include "wal/wal_writer.h"
 #include "support/fake_clock.h"
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
@@ -91,7 +95,6 @@ TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
   const InMemoryRun textures = RunInMemory(files, {"-PAL", "q2", "-F", "textures", "-SubFolders", "-Replace"});
   EXPECT_EQ(textures.status, 0) << textures.text;
   EXPECT_EQ(files.durability, (std::vector<std::string>{"move textures/a/one.wal.tmp1 textures/a/one.wal",
-                                                        "flush textures/a/two.wal.tmp2",
                                                         "replace textures/a/two.wal.tmp2 textures/a/two.wal",
                                                         "move textures/b/three.wal.tmp3 textures/b/three.wal",
                                                         "flush folder textures/a", "flush folder textures/b"}));
@@ -100,6 +103,51 @@ TEST(RunProgram, FlushesEachFolderItWroteToOnceAtTheEnd) {
   const InMemoryRun table = RunInMemory(files, {"-PAL", "q2", "-F", "empty", "-LU", "q2.dat"});
   EXPECT_EQ(table.status, 5) << table.text;
   EXPECT_EQ(files.durability, (std::vector<std::string>{"move q2.dat.tmp4 q2.dat", "flush folder "}));
+}
+
+// Textures and tables are build products: a later run makes them again from
+// the same inputs and writes again what a power cut left empty, cut or zeroed.
+// So only a texture that carries what its old file alone held (surface values
+// no sidecar gives, not all zero, or a next frame) is flushed before it
+// replaces that file; each changed folder is flushed once at the end.
+TEST(RunProgram, FlushesOnlyWhatNoLaterRunCouldMakeAgain) {
+  const auto png = testing::EncodeImage(testing::ImageFormat::kPng,
+                                        testing::MakePicture(16, 16, [](int, int) { return 0xFF808080u; }));
+  const auto oldWal = [](const SurfaceHeader& surface, std::string_view next = "") {
+    Palette palette;
+    palette.colors.assign(256, 0xFF000000u);
+    PixelImage image{16, 16, {}};
+    image.pixels.assign(256, 0xFF000000u);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(BuildWal(image, "old", next, palette, 0, bytes, surface));
+    return bytes;
+  };
+  MemoryFileSystem files;
+  files.AddFile("q2.act", std::vector<std::uint8_t>(768));
+  const char* const stems[] = {"new", "plain", "zeros", "flagged", "lit", "sided", "chained"};
+  for (const char* stem : stems) files.AddFile("t/" + std::string(stem) + ".png", png);
+  files.AddFile("t/plain.wal", oldWal({}));
+  files.AddFile("t/zeros.wal", std::vector<std::uint8_t>(440));
+  files.AddFile("t/flagged.wal", oldWal({0x10, 0, 0}));
+  // The sidecar gives the flags, not the value the old file holds.
+  files.AddFile("t/lit.wal", oldWal({0x1, 0, 300}));
+  files.AddFile("t/lit.wal_json", R"({"flags": 1})");
+  // The sidecar gives every value the old file holds.
+  files.AddFile("t/sided.wal", oldWal({0x10, 0x20, 5}));
+  files.AddFile("t/sided.wal_json", R"({"flags": 0, "contents": 0, "value": 0})");
+  files.AddFile("t/chained.wal", oldWal({}, "t/other"));
+  const InMemoryRun run = RunInMemory(files, {"-PAL", "q2", "-F", "t", "-LU", "q2.dat", "-Replace"});
+  EXPECT_EQ(run.status, 0) << run.text;
+  std::vector<std::string> flushed;
+  for (const std::string& step : files.durability) {
+    if (step.starts_with("flush ")) flushed.push_back(step.substr(6, step.find(".tmp") - 6));
+  }
+  EXPECT_EQ(flushed, (std::vector<std::string>{"t/chained.wal", "t/flagged.wal", "t/lit.wal", "folder ", "folder t"}))
+      << ::testing::PrintToString(files.durability);
+  for (const char* stem : stems) {
+    WalContents wal;
+    EXPECT_EQ(ReadWalHeader(files.Get("t/" + std::string(stem) + ".wal")->bytes, wal), WalReadResult::kRead) << stem;
+  }
 }
 
 TEST(RunProgram, EndsAnUpdateRunsReportWithTheTexturesUpToDate) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <system_error>
 
 #include "platform/posix/termination_signals.h"
+#include "platform/thread_signals.h"
 #include "platform/write_problem.h"
 
 namespace morvex {
@@ -31,6 +34,36 @@ std::string_view FolderOf(std::string_view path) { return path.substr(0, path.si
 
 // ".tmp" and six digits.
 constexpr std::size_t kTemporarySuffixSize = 10;
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() <= kTemporarySuffixSize) return false;
+  const std::string_view suffix = name.substr(name.size() - kTemporarySuffixSize);
+  return suffix.starts_with(".tmp") &&
+         std::all_of(suffix.begin() + 4, suffix.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the files with a temporary name that no process holds the lock of
+// (CreateTemporaryFile): what a run that was killed left in the folder. A
+// file is removed only while this holds its lock and its name still leads to it.
+void RemoveAbandonedTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const struct dirent* d = ::readdir(dir)) {
+    if (!IsTemporaryName(d->d_name)) continue;
+    const int fd = ::openat(dirFd, d->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, d->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      ::unlinkat(dirFd, d->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
 
 unsigned TemporaryNumber() {
   static std::mutex mutex;
@@ -182,9 +215,11 @@ OpenStatus Adopt(int fd, std::atomic<int>& openFiles, std::unique_ptr<File>& fil
 
 NativeFileSystem::NativeFileSystem() { InstallTerminationHandlers(); }
 
-std::size_t NativeFileSystem::NameLimit(std::string_view folder) {
+std::size_t NativeFileSystem::PrepareFolder(std::string_view folder) {
   const std::lock_guard<std::mutex> hold(nameLimitsLock_);
   if (const auto known = nameLimits_.find(folder); known != nameLimits_.end()) return known->second;
+  // Before this run's first temporary file there, which its lock keeps.
+  RemoveAbandonedTemporaries(Text(folder));
   const long limit = ::pathconf(folder.empty() ? "." : Text(folder).c_str(), _PC_NAME_MAX);
   const std::size_t taken = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   nameLimits_.emplace(folder, taken);
@@ -272,7 +307,7 @@ OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::strin
   // within the folder's name limit wherever the target's own name fits.
   const std::string_view folder = FolderOf(target);
   const std::string stem =
-      Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, NameLimit(folder)));
+      Text(folder) + Text(TemporaryStem(BaseName(target), kTemporarySuffixSize, PrepareFolder(folder)));
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[kTemporarySuffixSize + 1];
     std::snprintf(suffix, sizeof suffix, ".tmp%06u", TemporaryNumber());
@@ -310,12 +345,78 @@ bool NativeFileSystem::Replace(std::string_view from, std::string_view to) {
       return false;
     }
   }
-  if (::rename(Text(from).c_str(), Text(to).c_str()) != 0) {
+  // Over a file, the two are swapped and the old one, now under the temporary
+  // name, is removed later: a rename over a file frees its blocks on the spot
+  // (and ext4 starts writing the new data back at once), three times what the
+  // swap costs. Where the swap is not to be had, the rename does it all.
+  const std::string source = Text(from);
+  if (S_ISREG(entry.st_mode) && ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    RemoveLater(source);
+    return true;
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) {
     NoteProblemOf(errno);
     return false;
   }
   ForgetTemporaryFile(from);
   return true;
+}
+
+void NativeFileSystem::RemoveLater(std::string path) {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  // The remover leaves the signals to the main thread, as every worker does.
+  if (!remover_.joinable()) {
+    try {
+      remover_ = std::thread([this] {
+        LeaveSignalsToMainThread();
+        RemoveQueued();
+      });
+    } catch (const std::system_error&) {
+      hold.unlock();
+      ForgetTemporaryFile(path);
+      ::unlink(path.c_str());
+      return;
+    }
+  }
+  // Each waiting file keeps its place among the temporaries that a signal
+  // removes: a remover that falls behind holds the caller up before the
+  // places run short.
+  removalsChanged_.wait(hold, [this] { return removals_.size() < kMostWaitingRemovals; });
+  removals_.push_back(std::move(path));
+  removalsChanged_.notify_all();
+}
+
+void NativeFileSystem::RemoveQueued() {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  for (;;) {
+    removalsChanged_.wait(hold, [this] { return !removals_.empty() || ending_; });
+    if (removals_.empty()) return;
+    const std::string path = std::move(removals_.front());
+    removals_.pop_front();
+    removing_ = true;
+    hold.unlock();
+    // Noted as a temporary until now, so that a signal removes it too; let go
+    // first, since once it is gone another file may take the name.
+    ForgetTemporaryFile(path);
+    ::unlink(path.c_str());
+    hold.lock();
+    removing_ = false;
+    removalsChanged_.notify_all();
+  }
+}
+
+void NativeFileSystem::FinishBackgroundWork() {
+  std::unique_lock<std::mutex> hold(removalsLock_);
+  removalsChanged_.wait(hold, [this] { return removals_.empty() && !removing_; });
+}
+
+NativeFileSystem::~NativeFileSystem() {
+  {
+    const std::lock_guard<std::mutex> hold(removalsLock_);
+    ending_ = true;
+    removalsChanged_.notify_all();
+  }
+  if (remover_.joinable()) remover_.join();
 }
 
 bool NativeFileSystem::MoveToUnusedName(std::string_view from, std::string_view to) {

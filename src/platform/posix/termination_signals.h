@@ -21,9 +21,12 @@ void SetTerminalRestore(void (*restore)());
 // Creates `path` exclusively, as open() with O_CREAT | O_EXCL would, and notes it
 // among the temporary files that a terminating signal removes; any thread may
 // create one. The signals are held off meanwhile, so none can come between the
-// creation and the note. Fails with EMFILE when 64 are noted already.
+// creation and the note. The file is locked (flock) until ForgetTemporaryFile,
+// closed or not, which tells other runs that it is being written. Fails with
+// EMFILE when 256 are noted already, and with EEXIST when another run removes
+// the file as it is made.
 int CreateTemporaryFile(const char* path);
-// The file has been renamed or deleted: the signals leave it alone.
+// The file has been renamed or deleted: the signals leave it alone, and its lock is let go.
 void ForgetTemporaryFile(std::string_view path);
 
 }  // namespace morvex

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "platform/win32/wide_text.h"
 #include "platform/write_problem.h"
@@ -307,6 +309,59 @@ std::wstring TemporaryName(std::string_view target, unsigned serial) {
   return WideText(std::string(target.substr(0, nameStart)) + std::string(stem) + suffix);
 }
 
+// The process number in a temporary name that TemporaryName gave: the name,
+// ".tmp", the number, "-" and a serial number. Nothing for any other name.
+std::optional<DWORD> TemporaryOwner(std::wstring_view name) {
+  const size_t mark = name.rfind(L".tmp");
+  if (mark == std::wstring_view::npos || mark == 0) return std::nullopt;
+  const std::wstring_view rest = name.substr(mark + 4);
+  const size_t dash = rest.find(L'-');
+  const auto digits = [](std::wstring_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  };
+  if (dash == std::wstring_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  std::uint64_t owner = 0;
+  for (const wchar_t c : rest.substr(0, dash)) owner = owner * 10 + static_cast<std::uint64_t>(c - L'0');
+  if (owner > MAXDWORD) return std::nullopt;
+  return static_cast<DWORD>(owner);
+}
+
+// Whether the process numbered `owner` still runs and had started when the
+// file was made: a number given again since belongs to another process. A
+// process this one may not look at counts as running.
+bool StillRunning(DWORD owner, const FILETIME& made) {
+  if (owner == ::GetCurrentProcessId()) return true;
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  FILETIME started{}, ended{}, kernel{}, user{};
+  const bool running = ::GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE &&
+                       ::GetProcessTimes(process, &started, &ended, &kernel, &user) != 0 &&
+                       ::CompareFileTime(&started, &made) <= 0;
+  ::CloseHandle(process);
+  return running;
+}
+
+// Removes from `folder` the temporary files whose process has ended: what a
+// run that was killed left there.
+void RemoveAbandonedTemporaries(const std::string& folder) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(SystemPath(folder + "*.tmp*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) continue;
+    const std::optional<DWORD> owner = TemporaryOwner(found.cFileName);
+    if (owner && !StillRunning(*owner, found.ftCreationTime)) {
+      ::DeleteFileW(SystemPath(folder + Utf8Text(found.cFileName)).c_str());
+    }
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+}
+
 }  // namespace
 
 std::vector<DirectoryEntry> NativeFileSystem::List(std::string_view pattern) {
@@ -402,6 +457,12 @@ OpenStatus NativeFileSystem::Create(std::string_view path, std::unique_ptr<File>
 OpenStatus NativeFileSystem::CreateTemporary(std::string_view target, std::string& temporaryPath,
                                              std::unique_ptr<File>& file) {
   static std::atomic<unsigned> serial{0};
+  {
+    // Once a folder, before this run's first temporary file there.
+    const std::string folder(target.substr(0, NameStart(target)));
+    const std::lock_guard<std::mutex> hold(sweptLock_);
+    if (swept_.insert(folder).second) RemoveAbandonedTemporaries(folder);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring candidate = TemporaryName(target, serial.fetch_add(1));
     const std::string candidateText = Utf8Text(candidate);
