@@ -66,6 +66,23 @@ inline void ExpectSamePixels(const PixelImage& expected, const PixelImage& actua
   }
 }
 
+// The words of another reader, compared bit for bit, or (for a reader that
+// leaves transparent pixels black) by their alpha alone where the reader's is 0.
+inline void ExpectSameWords(const PixelImage& oracle, const PixelImage& decoded, const char* reader,
+                            bool alphaWhereClear = false) {
+  ASSERT_EQ(oracle.width, decoded.width) << reader;
+  ASSERT_EQ(oracle.height, decoded.height) << reader;
+  const auto width = static_cast<std::size_t>(oracle.width);
+  for (std::size_t i = 0; i < oracle.pixels.size(); ++i) {
+    const std::uint32_t want = oracle.pixels[i], got = decoded.pixels[i];
+    if (alphaWhereClear && want >> 24 == 0 ? got >> 24 != 0 : want != got) {
+      ADD_FAILURE() << "pixel (" << i % width << ", stored row " << i / width << "): " << reader << " 0x" << std::hex
+                    << want << ", decoder 0x" << got;
+      return;
+    }
+  }
+}
+
 // The decoder agrees with the library: both refuse, or both give these words.
 inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
   SCOPED_TRACE(file.name);

@@ -345,11 +345,11 @@ class RecordingClaim final : public MemoryClaim {
   const std::int64_t* bytesAsked_;
 };
 
-// A GIF of one 2 x 2 image, whose first pixel is white and the others black.
+// A GIF of one 2 x 2 white image.
 Bytes Gif(unsigned screenWidth, unsigned screenHeight) {
   return Bytes{'G', 'I', 'F', '8', '9', 'a'} + Le16(screenWidth) + Le16(screenHeight) +
          Bytes{0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C} + Le16(0) + Le16(0) + Le16(2) + Le16(2) +
-         Bytes{0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+         Bytes{0, 2, 2, 0x8C, 0x53, 0, 0x3B};
 }
 
 TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {

@@ -547,6 +547,7 @@ struct JpegSpec {
   int restartRows = 0;
   bool arithmetic = false;
   int quality = 85;
+  bool black = false;  // every sample 0 rather than the pattern
 };
 
 Bytes EncodeJpeg(const JpegSpec& recipe) {
@@ -576,7 +577,7 @@ Bytes EncodeJpeg(const JpegSpec& recipe) {
     for (int x = 0; x < recipe.width; ++x) {
       for (int c = 0; c < recipe.components; ++c) {
         row[static_cast<std::size_t>(x * recipe.components + c)] =
-            static_cast<std::uint8_t>((x * 255 / recipe.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
+            recipe.black ? 0 : static_cast<std::uint8_t>((x * 255 / recipe.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
       }
     }
     JSAMPROW pointer = row.data();
@@ -652,6 +653,56 @@ std::vector<VariantFile> JpegVariants() {
     files.push_back({"corrupt_scan", bytes});
   }
   return files;
+}
+
+namespace {
+
+// Where each marker segment of a JPEG starts, with a scan's entropy-coded data
+// counted into its SOS segment (up to the next marker other than a restart).
+std::vector<std::size_t> JpegSegmentStarts(const Bytes& bytes) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+    starts.push_back(at);
+    const std::uint8_t code = bytes[at + 1];
+    if (code == 0xD9) break;
+    at += 2 + (std::size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+    if (code != 0xDA) continue;
+    while (at + 1 < bytes.size() &&
+           !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7))) {
+      ++at;
+    }
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ScanFloodJpeg(int side, int copies) {
+  Bytes bytes = EncodeJpeg({side, side, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, true, 0, false, 75, true});
+  const std::vector<std::size_t> starts = JpegSegmentStarts(bytes);
+  // The smallest scan, with the Huffman table segment just before it.
+  std::size_t from = 0, to = 0;
+  for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
+    if (bytes[starts[i] + 1] != 0xDA) continue;
+    const std::size_t begin = bytes[starts[i - 1] + 1] == 0xC4 ? starts[i - 1] : starts[i];
+    if (to == 0 || starts[i + 1] - begin < to - from) from = begin, to = starts[i + 1];
+  }
+  const Bytes scan(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+  Bytes flood(bytes.begin(), bytes.end() - 2);
+  for (int i = 0; i < copies; ++i) flood.insert(flood.end(), scan.begin(), scan.end());
+  flood.insert(flood.end(), {0xFF, 0xD9});
+  return flood;
+}
+
+std::vector<std::uint8_t> ClaimingJpeg(std::uint16_t width, std::uint16_t height) {
+  Bytes bytes = PatternJpeg(16, 16);
+  for (std::size_t at : JpegSegmentStarts(bytes)) {
+    if (bytes[at + 1] != 0xC0) continue;
+    bytes[at + 5] = static_cast<std::uint8_t>(height >> 8), bytes[at + 6] = static_cast<std::uint8_t>(height);
+    bytes[at + 7] = static_cast<std::uint8_t>(width >> 8), bytes[at + 8] = static_cast<std::uint8_t>(width);
+  }
+  return bytes;
 }
 
 // libjpeg writes no more than four channels: the frame header of a two-channel

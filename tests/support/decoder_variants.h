@@ -30,6 +30,13 @@ std::vector<std::uint8_t> EmptyPostageStampTarga();
 // of one byte a pixel for it and has libjpeg write five bytes a pixel into it.
 std::vector<std::uint8_t> FiveChannelJpeg();
 
+// A black progressive grey JPEG of `side` x `side` whose smallest scan (with the
+// Huffman table before it) is repeated `copies` times more before the end.
+std::vector<std::uint8_t> ScanFloodJpeg(int side, int copies);
+
+// A 16 x 16 baseline JPEG whose frame header claims `width` x `height`.
+std::vector<std::uint8_t> ClaimingJpeg(std::uint16_t width, std::uint16_t height);
+
 // A small baseline JPEG of `width` x `height`, 4:2:0, of a colour pattern.
 std::vector<std::uint8_t> PatternJpeg(int width, int height, int quality = 90);
 

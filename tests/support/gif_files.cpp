@@ -151,4 +151,17 @@ Bytes MakeGif(const GifRecipe& s) {
   return out;
 }
 
+Bytes ClaimingGif(unsigned side, std::size_t blocks) {
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0});
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0, 2});
+  PutSubBlocks(out, Bytes(255 * blocks, 0));
+  out.push_back(0x3B);
+  return out;
+}
+
 }  // namespace morvex::testing

@@ -43,4 +43,8 @@ struct GifRecipe {
 
 std::vector<std::uint8_t> MakeGif(const GifRecipe& recipe);
 
+// A GIF whose screen and frame claim `side` x `side`, of two colours, its codes
+// `blocks` sub-blocks of 255 zero bytes (code 0 over and over, with 3 bits).
+std::vector<std::uint8_t> ClaimingGif(unsigned side, std::size_t blocks = 6);
+
 }  // namespace morvex::testing
