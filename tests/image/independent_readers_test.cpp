@@ -28,8 +28,8 @@ using testing::Decoder;
 using testing::VariantFile;
 using Bytes = std::vector<std::uint8_t>;
 
-#define SKIP_WITHOUT_LIBRARY_READERS()                                                                     \
-  if (!testing::HaveLibraryReaders()) {                                                                    \
+#define SKIP_WITHOUT_LIBRARY_READERS()                                                                       \
+  if (!testing::HaveLibraryReaders()) {                                                                      \
     GTEST_SKIP() << "libspng, giflib and TurboJPEG are not cross-built for Windows: compared on Linux only"; \
   }
 
@@ -62,8 +62,8 @@ void ExpectSameAsTurboJpeg(const VariantFile& file) {
     EXPECT_NE(result, DecodeResult::kDecoded) << "TurboJPEG: " << reading->warning;
     return;
   }
-  ASSERT_EQ(result, DecodeResult::kDecoded) << "TurboJPEG reads it" << (reading->warning.empty() ? "" : ", warning ")
-                                            << reading->warning;
+  ASSERT_EQ(result, DecodeResult::kDecoded)
+      << "TurboJPEG reads it" << (reading->warning.empty() ? "" : ", warning ") << reading->warning;
   testing::ExpectSameWords(reading->image, decoded, "TurboJPEG");
 }
 

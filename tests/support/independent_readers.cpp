@@ -147,8 +147,8 @@ std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> 
   TurboJpegReading reading;
   // The library keeps its last message: a pass that stops at the first
   // warning tells that one too.
-  if (tjDecompress2(handle.get(), bytes, length, out.data(), width, 0, height, format,
-                    flags | TJFLAG_STOPONWARNING) != 0) {
+  if (tjDecompress2(handle.get(), bytes, length, out.data(), width, 0, height, format, flags | TJFLAG_STOPONWARNING) !=
+      0) {
     if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return std::nullopt;
     reading.warning = tjGetErrorStr2(handle.get());
   }
