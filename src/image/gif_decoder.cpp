@@ -354,13 +354,13 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   static constexpr std::uint8_t kVersion89[] = {'G', 'I', 'F', '8', '9', 'a'};
   if (bytes.size() < kSignatureLength || (!std::equal(std::begin(kVersion87), std::end(kVersion87), bytes.begin()) &&
                                           !std::equal(std::begin(kVersion89), std::end(kVersion89), bytes.begin()))) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   ImageSize claimed;
-  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kBadHeader;
   if (claimed.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   GifLayout layout;
-  if (!ReadLayout(bytes, layout)) return DecodeResult::kUnreadable;
+  if (!ReadLayout(bytes, layout)) return DecodeResult::kBadHeader;
 
   Cursor cursor(bytes);
   ByteReader descriptor(bytes);
@@ -368,9 +368,9 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   std::uint8_t flags = 0;
   if (!descriptor.Seek(layout.firstImage) || !descriptor.ReadU16(left) || !descriptor.ReadU16(top) ||
       !descriptor.ReadU16(width) || !descriptor.ReadU16(height) || !descriptor.ReadU8(flags)) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kCutShort;
   }
-  if (width == 0 || height == 0) return DecodeResult::kUnreadable;
+  if (width == 0 || height == 0) return DecodeResult::kBadHeader;
   cursor.MoveTo(descriptor.Position());
 
   std::size_t tableAt = 0, entries = 0;
@@ -403,7 +403,7 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   }
 
   std::uint8_t codeSize = 0;
-  if (!cursor.Read(codeSize)) return DecodeResult::kUnreadable;
+  if (!cursor.Read(codeSize)) return DecodeResult::kCutShort;
   image.width = width;
   image.height = height;
   image.pixels.assign(std::size_t{width} * height, words[0]);
@@ -415,9 +415,9 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   std::uint8_t length = 0;
   while (cursor.Read(length) && length != 0) {
     const std::size_t at = cursor.Position();
-    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kUnreadable;
+    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kCutShort;
     decoder.Feed(bytes.subspan(at, length), sink);
-    if (decoder.stuck()) return DecodeResult::kUnreadable;
+    if (decoder.stuck()) return DecodeResult::kBadData;
     cursor.Skip(length);
   }
   return DecodeResult::kDecoded;
@@ -427,7 +427,7 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
 
 DecodeResult DecodeGif(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
-  DecodeResult result = DecodeResult::kUnreadable;
+  DecodeResult result = DecodeResult::kBadData;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {

@@ -108,13 +108,13 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
     const bool noMemory = errors.manager.msg_code == JERR_OUT_OF_MEMORY;
     jpeg_destroy_decompress(&info);
     ReleaseImage(image);
-    return noMemory ? DecodeResult::kNoMemory : DecodeResult::kUnreadable;
+    return noMemory ? DecodeResult::kNoMemory : DecodeResult::kBadData;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   Output output = Output::kBgra;
-  DecodeResult result = ChooseOutput(info, output) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  DecodeResult result = ChooseOutput(info, output) ? DecodeResult::kDecoded : DecodeResult::kUnsupported;
   if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height);
   if (result != DecodeResult::kDecoded) {
     jpeg_destroy_decompress(&info);
@@ -150,7 +150,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // before the library sets anything aside.
   ImageSize size;
   if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   try {

@@ -156,13 +156,14 @@ bool IsSupportedLayout(const PcxHeader& header) {
 DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
   PcxHeader header;
-  if (!ReadHeader(bytes, header) || !SignatureFits(header)) return DecodeResult::kUnreadable;
+  if (!ReadHeader(bytes, header) || !SignatureFits(header)) return DecodeResult::kBadHeader;
   // The library refuses a window one pixel wide or high.
-  if (header.left >= header.right || header.top >= header.bottom) return DecodeResult::kUnreadable;
+  if (header.left >= header.right || header.top >= header.bottom) return DecodeResult::kBadHeader;
   ImageSize size;
-  if (!ReadImageHeaderSize(ImageKind::kPcx, bytes, size)) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kPcx, bytes, size)) return DecodeResult::kBadHeader;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
-  if (!IsSupportedLayout(header) || !PcxHeaderFitsFile(bytes)) return DecodeResult::kUnreadable;
+  if (!IsSupportedLayout(header)) return DecodeResult::kUnsupported;
+  if (!PcxHeaderFitsFile(bytes)) return DecodeResult::kCutShort;
 
   try {
     const std::array<std::uint32_t, 256> colors = Colors(bytes, header);
@@ -175,7 +176,7 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
       std::span<const std::uint8_t> line;
       if (!lines.Next(line)) {
         ReleaseImage(image);
-        return DecodeResult::kUnreadable;
+        return DecodeResult::kCutShort;
       }
       PlaceRow(line, header, colors, &image.pixels[y * width], width);
     }

@@ -235,7 +235,7 @@ TEST(GifDecoderTest, AgreesWithTheLibraryOnTheFuzzCorpora) {
         ExpectSameAsLibrary(bytes, LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded);
       } else {
         PixelImage image;
-        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kUnreadable);
+        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kBadHeader);
       }
     }
   }

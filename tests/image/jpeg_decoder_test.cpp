@@ -38,7 +38,7 @@ TEST_F(JpegDecoderTest, ExifDirectoryCountIsNeverRead) {
 // them, the decoder refuses them.
 TEST_F(JpegDecoderTest, FiveChannelsAreRefused) {
   PixelImage image;
-  EXPECT_EQ(DecodeJpeg(testing::FiveChannelJpeg(), image), DecodeResult::kUnreadable);
+  EXPECT_EQ(DecodeJpeg(testing::FiveChannelJpeg(), image), DecodeResult::kUnsupported);
   EXPECT_TRUE(image.pixels.empty());
 }
 

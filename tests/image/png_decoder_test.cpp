@@ -495,7 +495,7 @@ TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
                       c.interlace};
     ExpectSameAsLibrary(JoinPng(chunks), false);
     PixelImage image;
-    EXPECT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kUnreadable);
+    EXPECT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kBadHeader);
   }
 }
 
@@ -568,7 +568,7 @@ TEST(PngDecoderTest, AgreesWithTheLibraryOnTheFuzzCorpora) {
         ++pngs;
       } else {
         PixelImage image;
-        EXPECT_EQ(DecodePng(bytes, image), DecodeResult::kUnreadable);
+        EXPECT_EQ(DecodePng(bytes, image), DecodeResult::kBadHeader);
       }
     }
   }

@@ -173,7 +173,8 @@ ImageResult LoadWithImageLibrary(std::span<const std::uint8_t> file, PixelImage&
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
     loaded = DecodeBytes(bytes);
   }
-  if (loaded == nullptr) return ImageResult::kUnreadable;
+  // The library tells no reason for a refusal.
+  if (loaded == nullptr) return ImageResult::kBadData;
 
   bool filled = false;
   if (HoldsWordBytes(loaded.get())) {
@@ -184,7 +185,7 @@ ImageResult LoadWithImageLibrary(std::span<const std::uint8_t> file, PixelImage&
   }
   if (!filled) {
     ReleaseImage(image);
-    return ImageResult::kUnreadable;
+    return ImageResult::kBadData;
   }
   return ImageResult::kLoaded;
 }
