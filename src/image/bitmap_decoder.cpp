@@ -320,9 +320,10 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
     return DecodeResult::kDecoded;
   }
   const Colors colors = ReadColors(bytes, info);
-  if (info.compression == kBitFields || (info.compression == kRunLength8 && info.bitCount != 8) ||
+  if (info.compression == kBitFields) return DecodeResult::kUnsupported;
+  if ((info.compression == kRunLength8 && info.bitCount != 8) ||
       (info.compression == kRunLength4 && info.bitCount != 4)) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   const DecodeResult sized = SizePixelArray(image, width, height);
   if (sized != DecodeResult::kDecoded) return sized;
@@ -336,7 +337,7 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
   }
   if (!decoded) {
     ReleaseImage(image);
-    return DecodeResult::kUnreadable;
+    return info.compression == kNone ? DecodeResult::kCutShort : DecodeResult::kBadData;
   }
   return DecodeResult::kDecoded;
 }
@@ -346,10 +347,10 @@ DecodeResult DecodePixels(std::span<const std::uint8_t> bytes, const BitmapInfo&
 DecodeResult DecodeBitmap(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
   ImageSize size;
-  if (!ReadImageHeaderSize(ImageKind::kBitmap, bytes, size)) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kBitmap, bytes, size)) return DecodeResult::kBadHeader;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   BitmapInfo info;
-  if (!ReadHeaders(bytes, info) || info.width == 0 || info.height == 0) return DecodeResult::kUnreadable;
+  if (!ReadHeaders(bytes, info) || info.width == 0 || info.height == 0) return DecodeResult::kBadHeader;
   try {
     return DecodePixels(bytes, info, image);
   } catch (const std::bad_alloc&) {

@@ -155,6 +155,8 @@ class LzwDecoder {
   }
 
   bool done() const { return done_; }
+  // Set when a code had no string: the data is broken, not short.
+  bool broken() const { return broken_; }
 
   // Feeds one data sub-block to `emit`, a PixelSink.
   template <typename Emit>
@@ -213,8 +215,12 @@ class LzwDecoder {
       Clear();
       return;
     }
-    if (code > nextCode_ || code == endCode_ || (code == nextCode_ && oldCode_ == kNone)) {
+    if (code == endCode_) {
       done_ = true;
+      return;
+    }
+    if (code > nextCode_ || (code == nextCode_ && oldCode_ == kNone)) {
+      done_ = broken_ = true;
       return;
     }
     // A full table takes no more entries: its codes stay as they are until a clear.
@@ -251,6 +257,7 @@ class LzwDecoder {
   std::uint32_t partial_ = 0;
   int partialBits_ = 0;
   bool done_ = false;
+  bool broken_ = false;
   std::array<std::uint16_t, kCodeLimit> prefix_{};
   std::array<std::uint8_t, kCodeLimit> suffix_{};
   std::array<std::uint8_t, kCodeLimit> first_{};
@@ -335,13 +342,13 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   static constexpr std::uint8_t kVersion89[] = {'G', 'I', 'F', '8', '9', 'a'};
   if (bytes.size() < kSignatureLength || (!std::equal(std::begin(kVersion87), std::end(kVersion87), bytes.begin()) &&
                                           !std::equal(std::begin(kVersion89), std::end(kVersion89), bytes.begin()))) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   ImageSize claimed;
-  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kBadHeader;
   if (claimed.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   GifLayout layout;
-  if (!ReadLayout(bytes, layout)) return DecodeResult::kUnreadable;
+  if (!ReadLayout(bytes, layout)) return DecodeResult::kBadHeader;
 
   Cursor cursor(bytes);
   ByteReader descriptor(bytes);
@@ -349,9 +356,9 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   std::uint8_t flags = 0;
   if (!descriptor.Seek(layout.firstImage) || !descriptor.ReadU16(left) || !descriptor.ReadU16(top) ||
       !descriptor.ReadU16(width) || !descriptor.ReadU16(height) || !descriptor.ReadU8(flags)) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kCutShort;
   }
-  if (width == 0 || height == 0) return DecodeResult::kUnreadable;
+  if (width == 0 || height == 0) return DecodeResult::kBadHeader;
   cursor.MoveTo(descriptor.Position());
 
   std::size_t tableAt = 0, entries = 0;
@@ -384,9 +391,9 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   }
 
   std::uint8_t codeSize = 0;
-  if (!cursor.Read(codeSize)) return DecodeResult::kUnreadable;
-  if (codeSize == 0 || codeSize > kWidestCodeSize) return DecodeResult::kUnreadable;
-  if (MostPixels(DataLength(cursor), codeSize) < std::uint64_t{width} * height) return DecodeResult::kUnreadable;
+  if (!cursor.Read(codeSize)) return DecodeResult::kCutShort;
+  if (codeSize == 0 || codeSize > kWidestCodeSize) return DecodeResult::kBadHeader;
+  if (MostPixels(DataLength(cursor), codeSize) < std::uint64_t{width} * height) return DecodeResult::kCutShort;
   image.width = width;
   image.height = height;
   image.pixels.assign(std::size_t{width} * height, words[0]);
@@ -395,19 +402,20 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   std::uint8_t length = 0;
   while (cursor.Read(length) && length != 0) {
     const std::size_t at = cursor.Position();
-    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kUnreadable;
+    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kCutShort;
     decoder.Feed(bytes.subspan(at, length), sink);
     cursor.Skip(length);
   }
-  // Codes that end before the last pixel leave a picture short.
-  return sink.full() ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  // Codes that end before the last pixel leave the picture short.
+  if (sink.full()) return DecodeResult::kDecoded;
+  return decoder.broken() ? DecodeResult::kBadData : DecodeResult::kCutShort;
 }
 
 }  // namespace
 
 DecodeResult DecodeGif(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
-  DecodeResult result = DecodeResult::kUnreadable;
+  DecodeResult result = DecodeResult::kBadData;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {

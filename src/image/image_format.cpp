@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bytes/little_endian.h"
+#include "formats/pcx_file.h"
 #include "image/targa_header.h"
 
 namespace morvex {
@@ -29,11 +30,6 @@ bool IsBitmap(std::span<const std::uint8_t> file) {
 }
 
 bool IsJpeg(std::span<const std::uint8_t> file) { return At(file, 0) == 0xFF && At(file, 1) == 0xD8; }
-
-// Maker 10, version 0 to 5, no coding or run-length coding, 1 or 8 bits a plane.
-bool IsPcx(std::span<const std::uint8_t> file) {
-  return file.size() >= 4 && file[0] == 0x0A && file[1] <= 5 && file[2] <= 1 && (file[3] == 1 || file[3] == 8);
-}
 
 // The header fields of the TGA types: a colour map of 0 or 1, a map whose
 // first entry lies within it and whose entries have 1 to 32 bits, sides other
@@ -71,7 +67,7 @@ bool IsGif(std::span<const std::uint8_t> file) {
 std::optional<ImageKind> IdentifyImage(std::span<const std::uint8_t> file) {
   if (IsBitmap(file)) return ImageKind::kBitmap;
   if (IsJpeg(file)) return ImageKind::kJpeg;
-  if (IsPcx(file)) return ImageKind::kPcx;
+  if (LooksLikePcx(file)) return ImageKind::kPcx;
   if (StartsWith(file, kPngSignature)) return ImageKind::kPng;
   if (IsTarga(file)) return ImageKind::kTarga;
   if (IsGif(file)) return ImageKind::kGif;

@@ -4,7 +4,7 @@
 
 #include "bytes/little_endian.h"
 #include "image/bitmap_header.h"
-#include "image/pcx_header.h"
+#include "formats/pcx_file.h"
 #include "image/targa_header.h"
 
 namespace morvex {
@@ -81,14 +81,10 @@ bool BitmapSize(ByteReader& reader, ImageSize& size) {
   return true;
 }
 
-bool PcxSize(ByteReader& reader, ImageSize& size) {
-  std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
-  if (!reader.Seek(kPcxWindowOffset) || !reader.ReadU16(left) || !reader.ReadU16(top) || !reader.ReadU16(right) ||
-      !reader.ReadU16(bottom)) {
-    return false;
-  }
-  if (right < left || bottom < top) return false;
-  size = {std::uint32_t{right} - left + 1, std::uint32_t{bottom} - top + 1};
+bool PcxSize(std::span<const std::uint8_t> file, ImageSize& size) {
+  PcxHeader header;
+  if (!ReadPcxHeader(file, header)) return false;
+  size = header.Size();
   return true;
 }
 
@@ -222,7 +218,7 @@ bool ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, Ima
     case ImageKind::kTarga: read = TargaSize(reader, size); break;
     case ImageKind::kBitmap: read = BitmapSize(reader, size); break;
     case ImageKind::kGif: read = GifSize(reader, size); break;
-    case ImageKind::kPcx: read = PcxSize(reader, size); break;
+    case ImageKind::kPcx: read = PcxSize(file, size); break;
     case ImageKind::kPng: read = PngSize(reader, size); break;
     case ImageKind::kJpeg: read = JpegSize(reader, size); break;
   }

@@ -28,14 +28,16 @@ constexpr int kMostScans = 256;
 // library does not know is no error here: it carries on after it, as the
 // program's decoding has always let it. Data that runs out before the last
 // block is: the library would warn and fill the rest of the picture with grey.
-enum class Stage { kScans, kRows, kEnd };
+// What the decoding is at: the markers before the first scan, the scans a file
+// of several reads in before its first row, the rows, the end of image.
+enum class Stage { kHeader, kScans, kRows, kEnd };
 
 struct ErrorHandler {
   jpeg_error_mgr manager{};
   jpeg_progress_mgr progress{};
   std::jmp_buf exit{};
-  Stage stage = Stage::kScans;
-  DecodeResult refusal = DecodeResult::kUnreadable;
+  Stage stage = Stage::kHeader;
+  DecodeResult refusal = DecodeResult::kBadData;
 };
 
 ErrorHandler& Handler(j_common_ptr info) { return *reinterpret_cast<ErrorHandler*>(info->err); }
@@ -43,7 +45,11 @@ ErrorHandler& Handler(j_common_ptr info) { return *reinterpret_cast<ErrorHandler
 void OnError(j_common_ptr info) {
   if (info->err->msg_code == JERR_UNKNOWN_MARKER) return;
   ErrorHandler& handler = Handler(info);
-  if (info->err->msg_code == JERR_OUT_OF_MEMORY) handler.refusal = DecodeResult::kNoMemory;
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    handler.refusal = DecodeResult::kNoMemory;
+  } else if (handler.stage == Stage::kHeader) {
+    handler.refusal = DecodeResult::kBadHeader;
+  }
   std::longjmp(handler.exit, 1);
 }
 
@@ -58,15 +64,19 @@ void OnError(j_common_ptr info) {
 void OnMessage(j_common_ptr info, int level) {
   if (level != -1) return;
   const int code = info->err->msg_code;
-  const ErrorHandler& handler = Handler(info);
+  ErrorHandler& handler = Handler(info);
   const bool arithmetic = reinterpret_cast<j_decompress_ptr>(info)->arith_code != 0;
-  const bool missing = code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && handler.stage == Stage::kScans) ||
-                       (code == JWRN_JPEG_EOF && handler.stage == Stage::kRows && arithmetic);
-  if (missing) std::longjmp(Handler(info).exit, 1);
+  const bool missing =
+      code == JWRN_HIT_MARKER ||
+      (code == JWRN_JPEG_EOF && (handler.stage <= Stage::kScans || (handler.stage == Stage::kRows && arithmetic)));
+  if (!missing) return;
+  handler.refusal = DecodeResult::kCutShort;
+  std::longjmp(handler.exit, 1);
 }
 
 void OnProgress(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  // Refused as damaged data, the handler's refusal unless it says otherwise.
   if (decompress->input_scan_number > kMostScans) std::longjmp(Handler(info).exit, 1);
 }
 
@@ -165,8 +175,13 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   Output output = Output::kBgra;
-  DecodeResult result =
-      ChooseOutput(info, output) && CanHoldEveryBlock(info) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  errors.stage = Stage::kScans;
+  DecodeResult result = DecodeResult::kDecoded;
+  if (!ChooseOutput(info, output)) {
+    result = DecodeResult::kUnsupported;
+  } else if (!CanHoldEveryBlock(info)) {
+    result = DecodeResult::kCutShort;
+  }
   if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height);
   if (result != DecodeResult::kDecoded) {
     jpeg_destroy_decompress(&info);
@@ -204,7 +219,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // before the library sets anything aside.
   ImageSize size;
   if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   try {

@@ -5,46 +5,28 @@
 #include <vector>
 
 #include "bytes/little_endian.h"
-#include "image/image_header_size.h"
-#include "image/pcx_header.h"
+#include "formats/pcx_file.h"
 #include "image/pixel_array.h"
 
 namespace morvex {
 namespace {
 
-constexpr std::uint8_t kManufacturer = 0x0A;
-constexpr std::uint8_t kLastVersion = 5;
-constexpr std::uint8_t kRunLengthEncoding = 1;
-constexpr std::size_t kHeaderColorsOffset = 16;
-constexpr std::size_t kPlanesOffset = 65;
-constexpr std::uint8_t kPaletteMarker = 0x0C;
-constexpr std::size_t kTrailingPaletteSize = 769;
-constexpr std::uint8_t kRunFlags = 0xC0;
-constexpr std::uint8_t kRunCountMask = 0x3F;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
-struct PcxHeader {
-  std::uint8_t version = 0;
-  std::uint8_t encoding = 0;
-  std::uint8_t bitsPerPixel = 0;
-  std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
-  std::uint8_t planes = 0;
-  std::uint16_t bytesPerLine = 0;
-};
-
-bool ReadHeader(std::span<const std::uint8_t> bytes, PcxHeader& header) {
-  ByteReader reader(bytes);
-  std::uint8_t manufacturer = 0;
-  return bytes.size() >= kPcxHeaderSize && reader.ReadU8(manufacturer) && manufacturer == kManufacturer &&
-         reader.ReadU8(header.version) && reader.ReadU8(header.encoding) && reader.ReadU8(header.bitsPerPixel) &&
-         reader.ReadU16(header.left) && reader.ReadU16(header.top) && reader.ReadU16(header.right) &&
-         reader.ReadU16(header.bottom) && reader.Seek(kPlanesOffset) && reader.ReadU8(header.planes) &&
-         reader.ReadU16(header.bytesPerLine);
+bool SignatureFits(const PcxHeader& header) {
+  return header.version <= kPcxLastVersion && header.encoding <= kPcxRunLength &&
+         (header.bitsPerPixel == 1 || header.bitsPerPixel == 8);
 }
 
-bool SignatureFits(const PcxHeader& header) {
-  return header.version <= kLastVersion && header.encoding <= kRunLengthEncoding &&
-         (header.bitsPerPixel == 1 || header.bitsPerPixel == 8);
+// Each plane's line must hold the row, an 8-bit picture must have room for its
+// palette, and unencoded lines must all be in the file; run-length lines are
+// found whole or not as they are decoded.
+bool HeaderFitsFile(std::span<const std::uint8_t> bytes, const PcxHeader& header) {
+  const ImageSize size = header.Size();
+  if (std::uint64_t{header.bytesPerLine} * 8 < std::uint64_t{size.width} * header.bitsPerPixel) return false;
+  if (header.HasTrailingPalette() && bytes.size() < kPcxTrailingPaletteSize) return false;
+  return header.encoding == kPcxRunLength ||
+         std::uint64_t{size.height} * header.LineBytes() <= bytes.size() - kPcxHeaderSize;
 }
 
 std::uint32_t Rgb(const std::uint8_t* rgb) {
@@ -59,11 +41,15 @@ std::uint32_t Rgb(const std::uint8_t* rgb) {
 class LineReader {
  public:
   LineReader(std::span<const std::uint8_t> bytes, const PcxHeader& header, std::size_t lineBytes)
-      : bytes_(bytes), runLength_(header.encoding == kRunLengthEncoding), gap_(header.planes != 3), line_(lineBytes) {}
+      : bytes_(bytes),
+        runs_(bytes.subspan(kPcxHeaderSize)),
+        runLength_(header.encoding == kPcxRunLength),
+        gap_(header.planes != 3),
+        line_(lineBytes) {}
 
   [[nodiscard]] bool Next(std::span<const std::uint8_t>& line) {
     line = line_;
-    if (runLength_) return DecodeLine();
+    if (runLength_) return runs_.Fill(line_);
     const std::size_t length = line_.size();
     const bool whole = position_ <= bytes_.size() && length <= bytes_.size() - position_;
     const std::span<const std::uint8_t> stored = BytesOrZeros(bytes_, position_, length, line_);
@@ -76,28 +62,8 @@ class LineReader {
  private:
   void Advance(std::size_t count) { position_ = std::min(bytes_.size(), position_ + std::min(count, bytes_.size())); }
 
-  bool DecodeLine() {
-    const std::uint8_t* in = bytes_.data() + position_;
-    const std::uint8_t* const inEnd = bytes_.data() + bytes_.size();
-    std::uint8_t* out = line_.data();
-    std::uint8_t* const end = out + line_.size();
-    while (out != end) {
-      if (in == inEnd) return false;
-      std::uint8_t value = *in++;
-      if ((value & kRunFlags) != kRunFlags) {
-        *out++ = value;
-        continue;
-      }
-      const std::size_t count = (value & kRunCountMask) == 0 ? 256 : value & kRunCountMask;
-      if (in == inEnd) return false;
-      value = *in++;
-      out = std::fill_n(out, std::min(count, static_cast<std::size_t>(end - out)), value);
-    }
-    position_ = static_cast<std::size_t>(in - bytes_.data());
-    return true;
-  }
-
   std::span<const std::uint8_t> bytes_;
+  PcxRunLengthReader runs_;
   bool runLength_;
   bool gap_;
   std::vector<std::uint8_t> line_;
@@ -110,12 +76,11 @@ std::array<std::uint32_t, 256> Colors(std::span<const std::uint8_t> bytes, const
     colors[0] = kOpaque;
     colors[1] = 0xFFFFFFFF;
   } else if (header.planes == 4) {
-    for (std::size_t i = 0; i < 16; ++i) colors[i] = Rgb(&bytes[kHeaderColorsOffset + 3 * i]);
+    for (std::size_t i = 0; i < 16; ++i) colors[i] = Rgb(&header.colors[3 * i]);
   } else if (header.planes == 1) {
-    const std::size_t marker = bytes.size() - kTrailingPaletteSize;
-    for (std::uint32_t i = 0; i < colors.size(); ++i) {
-      colors[i] = bytes[marker] == kPaletteMarker ? Rgb(&bytes[marker + 1 + 3 * i]) : kOpaque | i * 0x010101;
-    }
+    const auto palette = PcxTrailingPalette(bytes);
+    for (std::uint32_t i = 0; i < colors.size(); ++i)
+      colors[i] = palette ? Rgb(&(*palette)[3 * i]) : kOpaque | i * 0x010101;
   }
   return colors;
 }
@@ -156,13 +121,13 @@ bool IsSupportedLayout(const PcxHeader& header) {
 DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
   PcxHeader header;
-  if (!ReadHeader(bytes, header) || !SignatureFits(header)) return DecodeResult::kUnreadable;
+  if (!ReadPcxHeader(bytes, header) || !SignatureFits(header)) return DecodeResult::kBadHeader;
   // The library refuses a window one pixel wide or high.
-  if (header.left >= header.right || header.top >= header.bottom) return DecodeResult::kUnreadable;
-  ImageSize size;
-  if (!ReadImageHeaderSize(ImageKind::kPcx, bytes, size)) return DecodeResult::kUnreadable;
+  if (header.left >= header.right || header.top >= header.bottom) return DecodeResult::kBadHeader;
+  const ImageSize size = header.Size();
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
-  if (!IsSupportedLayout(header) || !PcxHeaderFitsFile(bytes)) return DecodeResult::kUnreadable;
+  if (!IsSupportedLayout(header)) return DecodeResult::kUnsupported;
+  if (!HeaderFitsFile(bytes, header)) return DecodeResult::kCutShort;
 
   try {
     const std::array<std::uint32_t, 256> colors = Colors(bytes, header);
@@ -175,7 +140,7 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
       std::span<const std::uint8_t> line;
       if (!lines.Next(line)) {
         ReleaseImage(image);
-        return DecodeResult::kUnreadable;
+        return DecodeResult::kCutShort;
       }
       PlaceRow(line, header, colors, &image.pixels[y * width], width);
     }

@@ -53,10 +53,38 @@ DecodeResult Decode(ImageKind kind, std::span<const std::uint8_t> bytes, PixelIm
     case ImageKind::kPng: return DecodePng(bytes, image);
     case ImageKind::kJpeg: return DecodeJpeg(bytes, image);
   }
-  return DecodeResult::kUnreadable;
+  return DecodeResult::kBadHeader;
+}
+
+ImageResult FromDecode(DecodeResult result) {
+  switch (result) {
+    case DecodeResult::kDecoded: return ImageResult::kLoaded;
+    case DecodeResult::kCutShort: return ImageResult::kCutShort;
+    case DecodeResult::kBadHeader: return ImageResult::kBadHeader;
+    case DecodeResult::kBadData: return ImageResult::kBadData;
+    case DecodeResult::kTooLarge: return ImageResult::kTooLarge;
+    case DecodeResult::kUnsupported: return ImageResult::kUnsupported;
+    case DecodeResult::kNoMemory: return ImageResult::kNoMemory;
+  }
+  return ImageResult::kBadData;
 }
 
 }  // namespace
+
+std::string_view RefusalText(ImageResult result) {
+  switch (result) {
+    case ImageResult::kLoaded: return "";
+    case ImageResult::kNoFile: return "no file that can be read";
+    case ImageResult::kUnknownFormat: return "not an image of a known format";
+    case ImageResult::kCutShort: return "cut short";
+    case ImageResult::kBadHeader: return "bad header";
+    case ImageResult::kBadData: return "damaged pixel data";
+    case ImageResult::kTooLarge: return "too large";
+    case ImageResult::kUnsupported: return "variant not supported";
+    case ImageResult::kNoMemory: return "out of memory";
+  }
+  return "";
+}
 
 void ReleaseImage(PixelImage& image) {
   image.width = 0;
@@ -67,9 +95,9 @@ void ReleaseImage(PixelImage& image) {
 ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path, MemoryClaim* claim) {
   ReleaseImage(image);
   // A path with a NUL in it would name another file to the system.
-  if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
+  if (path.find('\0') != std::string_view::npos) return ImageResult::kNoFile;
   std::vector<std::uint8_t> bytes;
-  if (!ReadImageFile(files, path, bytes, claim)) return ImageResult::kUnreadable;
+  if (!ReadImageFile(files, path, bytes, claim)) return ImageResult::kNoFile;
   const std::optional<ImageKind> kind = IdentifyImage(bytes);
   if (kind && claim != nullptr) {
     // A header that tells no size may still lead to a picture: the claim is
@@ -79,12 +107,10 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
         ReadImageHeaderSize(*kind, bytes, size) ? std::min(size.Pixels(), kMaxPixels) : kMaxPixels;
     claim->RaiseTo(bytes.size() + pixels * DecodingBytesPerPixel(*kind));
   }
-  // Too large, damaged, or no memory for the picture: the run reports each alike.
-  if (!kind || Decode(*kind, bytes, image) != DecodeResult::kDecoded) {
-    ReleaseImage(image);
-    return ImageResult::kUnreadable;
-  }
-  return ImageResult::kLoaded;
+  if (!kind) return ImageResult::kUnknownFormat;
+  const ImageResult result = FromDecode(Decode(*kind, bytes, image));
+  if (result != ImageResult::kLoaded) ReleaseImage(image);
+  return result;
 }
 
 }  // namespace morvex

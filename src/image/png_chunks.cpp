@@ -253,6 +253,14 @@ bool ReadBodyChunk(const Chunk& chunk, WalkState& state, PngChunks& chunks, bool
   return true;
 }
 
+// Whether the chunk at `at` (its length, type and CRC around its data) reaches
+// past the file's end.
+bool RunsPastTheEnd(std::span<const std::uint8_t> bytes, std::size_t at) {
+  constexpr std::size_t kFraming = 12;
+  if (bytes.size() - at < kFraming) return true;
+  return std::uint64_t{U32Big(bytes.subspan(at, 4))} + kFraming > bytes.size() - at;
+}
+
 }  // namespace
 
 unsigned PngHeader::Channels() const {
@@ -268,18 +276,21 @@ unsigned PngHeader::Channels() const {
 
 PngChunksResult ReadPngChunks(std::span<const std::uint8_t> bytes, PngChunks& chunks) {
   if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
-    return PngChunksResult::kDamaged;
+    return PngChunksResult::kBadHeader;
   }
   ByteReader reader(bytes);
-  if (!reader.Seek(kSignature.size())) return PngChunksResult::kDamaged;
+  if (!reader.Seek(kSignature.size())) return PngChunksResult::kBadHeader;
   Chunk chunk;
-  if (!ReadChunk(reader, bytes, nullptr, chunk) || !ReadHeader(chunk, chunks.header)) return PngChunksResult::kDamaged;
+  if (!ReadChunk(reader, bytes, nullptr, chunk) || !ReadHeader(chunk, chunks.header))
+    return PngChunksResult::kBadHeader;
   if (std::uint64_t{chunks.header.width} * chunks.header.height > kMaxPixels) return PngChunksResult::kTooLarge;
   WalkState state;
   for (bool done = false; !done;) {
-    if (!ReadChunk(reader, bytes, &chunks.header, chunk) || !ReadBodyChunk(chunk, state, chunks, done)) {
-      return PngChunksResult::kDamaged;
+    const std::size_t at = reader.Position();
+    if (!ReadChunk(reader, bytes, &chunks.header, chunk)) {
+      return RunsPastTheEnd(bytes, at) ? PngChunksResult::kCutShort : PngChunksResult::kDamaged;
     }
+    if (!ReadBodyChunk(chunk, state, chunks, done)) return PngChunksResult::kDamaged;
   }
   chunks.gamma = state.colorSpace.Result();
   return PngChunksResult::kRead;

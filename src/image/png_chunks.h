@@ -38,9 +38,11 @@ struct PngChunks {
   std::vector<std::span<const std::uint8_t>> data;
 };
 
-enum class PngChunksResult { kRead, kDamaged, kTooLarge };
+enum class PngChunksResult { kRead, kBadHeader, kCutShort, kDamaged, kTooLarge };
 
-// Walks the whole file. kTooLarge as soon as the header claims more than the
+// Walks the whole file. kBadHeader for a file that does not begin with the
+// signature and a valid IHDR, kCutShort for one that ends inside a chunk
+// before IEND; kTooLarge as soon as the header claims more than the
 // pixel limit, before anything else is looked at.
 [[nodiscard]] PngChunksResult ReadPngChunks(std::span<const std::uint8_t> bytes, PngChunks& chunks);
 

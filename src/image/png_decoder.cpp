@@ -476,12 +476,14 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   PngChunks chunks;
   switch (ReadPngChunks(bytes, chunks)) {
     case PngChunksResult::kRead: break;
-    case PngChunksResult::kDamaged: return DecodeResult::kUnreadable;
+    case PngChunksResult::kBadHeader: return DecodeResult::kBadHeader;
+    case PngChunksResult::kCutShort: return DecodeResult::kCutShort;
+    case PngChunksResult::kDamaged: return DecodeResult::kBadData;
     case PngChunksResult::kTooLarge: return DecodeResult::kTooLarge;
   }
   // A stream too short to hold the picture is refused before its array is made.
   if (InflatedSize(chunks.header) / kMostInflation > CompressedSize(chunks) + kInflationSlack) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kCutShort;
   }
   const Converter converter = MakeConverter(chunks);
   image.pixels.resize(std::size_t{chunks.header.width} * chunks.header.height);
@@ -489,17 +491,17 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   image.height = static_cast<std::int32_t>(chunks.header.height);
   switch (DecodeWhole(chunks, converter, image)) {
     case WholeResult::kDecoded: return DecodeResult::kDecoded;
-    case WholeResult::kDamaged: return DecodeResult::kUnreadable;
+    case WholeResult::kDamaged: return DecodeResult::kBadData;
     case WholeResult::kRetryByRows: break;
   }
-  return DecodeByRows(chunks, converter, image) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  return DecodeByRows(chunks, converter, image) ? DecodeResult::kDecoded : DecodeResult::kBadData;
 }
 
 }  // namespace
 
 DecodeResult DecodePng(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
-  DecodeResult result = DecodeResult::kUnreadable;
+  DecodeResult result = DecodeResult::kBadData;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {

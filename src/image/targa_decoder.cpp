@@ -289,14 +289,15 @@ DecodeResult DecodeTarga(std::span<const std::uint8_t> bytes, PixelImage& image)
   ReleaseImage(image);
   TargaHeader header;
   if (!ReadHeader(bytes, header) || (!HasSignature(bytes) && !HeaderMakesSense(header))) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kBadHeader;
   }
   ImageSize size;
-  if (!ReadImageHeaderSize(ImageKind::kTarga, bytes, size)) return DecodeResult::kUnreadable;
+  if (!ReadImageHeaderSize(ImageKind::kTarga, bytes, size)) return DecodeResult::kBadHeader;
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
-  if (!TargaFileIsWhole(bytes) || header.width == 0 || header.height == 0) return DecodeResult::kUnreadable;
+  if (header.width == 0 || header.height == 0) return DecodeResult::kBadHeader;
+  if (!TargaFileIsWhole(bytes)) return DecodeResult::kCutShort;
 
-  if (!CanDecode(header)) return DecodeResult::kUnreadable;
+  if (!CanDecode(header)) return DecodeResult::kUnsupported;
   try {
     const DecodeResult sized = SizePixelArray(image, header.width, header.height);
     if (sized != DecodeResult::kDecoded) return sized;

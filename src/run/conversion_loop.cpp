@@ -36,8 +36,9 @@ enum class Verdict { kUnreadable, kTooSmall, kNotPowerOfTwo, kBadSidecar, kNameT
 
 struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
-  WalTexture texture;   // when ready
-  std::string sidecar;  // with a bad sidecar: its path, then what is wrong
+  ImageResult load = ImageResult::kLoaded;  // when unreadable, which check refused the image
+  WalTexture texture;                       // when ready
+  std::string sidecar;                      // with a bad sidecar: its path, then what is wrong
   // When ready, for a texture whose file does not exist yet or, under -Replace,
   // one that replaces a file: its file written beside it (and flushed, over a
   // file), so that the finishing only renames it; removed if it is not used. A
@@ -72,7 +73,8 @@ PreparedEntry PrepareEntry(FileSystem& files, std::string_view entry, const Pale
                            const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;
   PixelImage image;
-  if (LoadImage(files, image, entry, &claim) != ImageResult::kLoaded) return prepared;
+  prepared.load = LoadImage(files, image, entry, &claim);
+  if (prepared.load != ImageResult::kLoaded) return prepared;
   // The picture and its texture, once the file's bytes are gone.
   const std::uint64_t pixels = image.pixels.size();
   claim.RaiseTo(pixels * sizeof(std::uint32_t) + pixels * 4 / 3 + wal_layout::kHeaderSize);
@@ -131,6 +133,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   }
   if (prepared.verdict != Verdict::kReady) {
     outcome.reason = RefusalOf(prepared.verdict);
+    outcome.detail = RefusalText(prepared.load);
     Report(console, entry, outcome.reason);
     return outcome;
   }

@@ -31,6 +31,7 @@ std::string WalPathFor(std::string_view imagePath);
 struct EntryOutcome {
   std::string texturePath;  // the entry's texture; empty when the image was refused
   std::string reason;       // the suffix of the line that reported it, as ": image too small!"; empty when none
+  std::string detail;       // for an image that could not be read, which check refused it, as "cut short"
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

@@ -253,7 +253,7 @@ TEST(GifDecoderTest, AClaimTheCodesCannotFillIsRefused) {
   const Bytes file = testing::ClaimingGif(8192);
   EXPECT_LT(file.size(), 1600u);
   PixelImage image;
-  EXPECT_EQ(DecodeGif(file, image), DecodeResult::kUnreadable);
+  EXPECT_EQ(DecodeGif(file, image), DecodeResult::kCutShort);
   EXPECT_TRUE(image.pixels.empty());
   EXPECT_EQ(DecodeGif(testing::ClaimingGif(32), image), DecodeResult::kDecoded);
 }
@@ -277,7 +277,7 @@ TEST(GifDecoderTest, AgreesWithGiflibOnTheFuzzCorpora) {
       const Bytes& bytes = file.bytes;
       if (bytes.size() < 3 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF")) {
         PixelImage image;
-        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kUnreadable);
+        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kBadHeader);
       } else if (testing::HaveLibraryReaders() && !file.name.ends_with("version-89i.gif")) {
         ExpectRead(bytes, testing::ReadWithGiflib(bytes).has_value());
       }

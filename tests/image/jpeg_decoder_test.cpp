@@ -61,7 +61,7 @@ TEST_F(JpegDecoderTest, DataEndingBeforeTheLastRowIsRefused) {
     ASSERT_EQ(DecodeJpeg(file, whole), DecodeResult::kDecoded);
     for (const std::size_t percent : {20u, 60u, 90u}) {
       SCOPED_TRACE(percent);
-      EXPECT_EQ(DecodeJpeg(std::span(file).first(file.size() * percent / 100), image), DecodeResult::kUnreadable);
+      EXPECT_NE(DecodeJpeg(std::span(file).first(file.size() * percent / 100), image), DecodeResult::kDecoded);
       EXPECT_TRUE(image.pixels.empty());
     }
     // Arithmetic decoding meets a marker without a word, so only the end of
@@ -71,7 +71,7 @@ TEST_F(JpegDecoderTest, DataEndingBeforeTheLastRowIsRefused) {
     // save what they could not finish.
     std::vector<std::uint8_t> closed(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 6 / 10));
     closed.insert(closed.end(), {0xFF, 0xD9});
-    EXPECT_EQ(DecodeJpeg(closed, image), DecodeResult::kUnreadable);
+    EXPECT_EQ(DecodeJpeg(closed, image), DecodeResult::kCutShort);
     if (found->name == "ycc420") {
       ASSERT_EQ(DecodeJpeg(std::span(file).first(file.size() - 2), image), DecodeResult::kDecoded);
       testing::ExpectSamePixels(whole, image);
@@ -85,7 +85,7 @@ TEST_F(JpegDecoderTest, AClaimTheDataCannotHoldIsRefused) {
   const std::vector<std::uint8_t> file = testing::ClaimingJpeg(8192, 8192);
   EXPECT_LT(file.size(), 1000u);
   PixelImage image;
-  EXPECT_EQ(DecodeJpeg(file, image), DecodeResult::kUnreadable);
+  EXPECT_EQ(DecodeJpeg(file, image), DecodeResult::kCutShort);
   EXPECT_TRUE(image.pixels.empty());
   // Within what the data can hold, the same file is read, its rows past the
   // data's end refused as any cut file is.
@@ -96,7 +96,7 @@ TEST_F(JpegDecoderTest, AClaimTheDataCannotHoldIsRefused) {
 TEST_F(JpegDecoderTest, AFloodOfScansIsRefused) {
   PixelImage image;
   EXPECT_EQ(DecodeJpeg(testing::ScanFloodJpeg(64, 200), image), DecodeResult::kDecoded);
-  EXPECT_EQ(DecodeJpeg(testing::ScanFloodJpeg(64, 300), image), DecodeResult::kUnreadable);
+  EXPECT_EQ(DecodeJpeg(testing::ScanFloodJpeg(64, 300), image), DecodeResult::kBadData);
   EXPECT_TRUE(image.pixels.empty());
 }
 
@@ -114,7 +114,7 @@ TEST_F(JpegDecoderTest, ExifDirectoryCountIsNeverRead) {
 // them, the decoder refuses them.
 TEST_F(JpegDecoderTest, FiveChannelsAreRefused) {
   PixelImage image;
-  EXPECT_EQ(DecodeJpeg(testing::FiveChannelJpeg(), image), DecodeResult::kUnreadable);
+  EXPECT_EQ(DecodeJpeg(testing::FiveChannelJpeg(), image), DecodeResult::kUnsupported);
   EXPECT_TRUE(image.pixels.empty());
 }
 

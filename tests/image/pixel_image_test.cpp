@@ -218,11 +218,18 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   // The library must not print its complaints on its own.
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  for (const char* name : {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "short.tga", "folder.png",
-                           "pipe.png", "missing.png"}) {
+  const struct {
+    const char* name;
+    ImageResult result;
+  } cases[] = {{"text.png", ImageResult::kUnknownFormat}, {"empty.tga", ImageResult::kUnknownFormat},
+               {"cut.png", ImageResult::kCutShort},       {"ppm.png", ImageResult::kUnknownFormat},
+               {"pbm.tga", ImageResult::kUnknownFormat},  {"short.tga", ImageResult::kCutShort},
+               {"folder.png", ImageResult::kNoFile},      {"pipe.png", ImageResult::kNoFile},
+               {"missing.png", ImageResult::kNoFile}};
+  for (const auto& [name, result] : cases) {
     SCOPED_TRACE(name);
     ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), ImageResult::kLoaded);
-    EXPECT_EQ(LoadImage(files, image, dir.File(name)), ImageResult::kUnreadable);
+    EXPECT_EQ(LoadImage(files, image, dir.File(name)), result);
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.height, 0);
     EXPECT_TRUE(image.pixels.empty());
@@ -323,10 +330,10 @@ class LongFileSystem final : public FileSystem {
 
 TEST_F(LoadBytesTest, RefusesAFileLongerThanAnyImageWithoutReadingIt) {
   LongFileSystem tooLong(kMaxImageFileBytes + 1);
-  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), ImageResult::kNoFile);
   EXPECT_EQ(tooLong.bytesAsked, 0);
   LongFileSystem shortFile(64);
-  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), ImageResult::kNoFile);
   EXPECT_EQ(shortFile.bytesAsked, 64) << "a file of a sensible length is read";
 }
 
@@ -357,8 +364,8 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
   EXPECT_EQ(image.width, 2);
   // The image library would decode the small image and never set the screen
   // aside; the claim alone is refused.
-  EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kUnreadable);
-  EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kUnreadable);
+  EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kTooLarge);
+  EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kTooLarge);
   EXPECT_TRUE(image.pixels.empty());
   // A claim of exactly the limit is no reason to refuse.
   EXPECT_EQ(Load(Gif(8192, 8192)), ImageResult::kLoaded);
@@ -370,7 +377,7 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
 TEST_F(LoadBytesTest, ClaimsTheFileThenWhatItsSizeNeedsBeforeTakingEither) {
   LongFileSystem shortFile(64);
   RecordingClaim beforeReading(&shortFile.bytesAsked);
-  EXPECT_EQ(LoadImage(shortFile, image, "long.png", &beforeReading), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png", &beforeReading), ImageResult::kNoFile);
   EXPECT_EQ(beforeReading.raised, std::vector<std::uint64_t>{64});
   EXPECT_EQ(beforeReading.readBefore, std::vector<std::int64_t>{0});
 
@@ -442,8 +449,8 @@ TEST_F(LoadBytesTest, RefusesRunLengthCodedFilesThatEndBeforeTheirLastPixel) {
     ASSERT_EQ(Load(c.whole), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, (PixelWords{kBlue, kGreen, kRed, kRed}));
     // The library would leave the missing pixels to whatever memory held.
-    EXPECT_EQ(Load(Cut(c.whole, 1)), ImageResult::kUnreadable);
-    EXPECT_EQ(Load(Cut(c.whole, 4)), ImageResult::kUnreadable);
+    EXPECT_EQ(Load(Cut(c.whole, 1)), ImageResult::kCutShort);
+    EXPECT_EQ(Load(Cut(c.whole, 4)), ImageResult::kCutShort);
   }
 }
 
@@ -514,7 +521,7 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
   // A header that runs past where the pixels are said to begin is left to the library.
   Bytes overlapping = LongHeaderBitmap(124, 32, kBitFields, {}, corners);
   overlapping[10] = 100;
-  EXPECT_EQ(Load(overlapping), ImageResult::kUnreadable);
+  EXPECT_EQ(Load(overlapping), ImageResult::kBadHeader);
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ TEST(RunProgram, WritesThePreviewPageAfterTheConversions) {
     if (c.pageWritable) {
       const std::vector<std::uint8_t>& page = files.Get("page.html")->bytes;
       EXPECT_NE(std::string(page.begin(), page.end())
-                    .find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read!</p>"),
+                    .find("<h2>textures/small.tga</h2>\n<p class=\"none\">unable to read! (not an image of a known "
+                          "format)</p>"),
                 std::string::npos);
     }
   }

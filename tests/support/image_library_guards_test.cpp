@@ -1,10 +1,12 @@
-#include "image/pcx_header.h"
+#include "support/image_library_guards.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace morvex {
+#include "formats/pcx_file.h"
+
+namespace morvex::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,4 +64,4 @@ TEST(PcxFileIsWhole, NeedsEveryScanLineAndTheTrailingPalette) {
 }
 
 }  // namespace
-}  // namespace morvex
+}  // namespace morvex::testing

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "formats/image_size.h"
+
+namespace morvex {
+
+// A PCX file: a 128-byte header, the scan lines from the top (each line the
+// row's bytes for every plane in turn), and, for an 8-bit picture of one
+// plane, the byte 12 and 256 colours of red, green and blue at its very end.
+constexpr std::size_t kPcxHeaderSize = 128;
+constexpr std::uint8_t kPcxMaker = 0x0A;
+constexpr std::uint8_t kPcxLastVersion = 5;
+constexpr std::uint8_t kPcxStored = 0;
+constexpr std::uint8_t kPcxRunLength = 1;
+constexpr std::uint8_t kPcxPaletteMarker = 0x0C;
+constexpr std::size_t kPcxPaletteColorsSize = 768;
+constexpr std::size_t kPcxTrailingPaletteSize = 1 + kPcxPaletteColorsSize;
+
+// The header's fields; the window's corners are inclusive.
+struct PcxHeader {
+  std::uint8_t version = 0;
+  std::uint8_t encoding = 0;
+  std::uint8_t bitsPerPixel = 0;  // a plane's bits for one pixel
+  std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
+  std::array<std::uint8_t, 48> colors{};  // 16 colours for pictures of fewer than 8 bits
+  std::uint8_t planes = 0;
+  std::uint16_t bytesPerLine = 0;  // a plane's bytes in one line
+
+  ImageSize Size() const { return {std::uint32_t{right} - left + 1u, std::uint32_t{bottom} - top + 1u}; }
+  std::size_t LineBytes() const { return std::size_t{bytesPerLine} * planes; }
+  // Whether the picture keeps its 256 colours at the file's end.
+  bool HasTrailingPalette() const { return bitsPerPixel == 8 && planes == 1; }
+};
+
+// Whether the file begins like a PCX: the maker byte, a version of 0 to 5, no
+// coding or run-length coding, and 1 or 8 bits a plane.
+bool LooksLikePcx(std::span<const std::uint8_t> file);
+
+// The header of the file. False when the file is shorter than the header, its
+// first byte is not the maker's, or the window's corners are crossed.
+[[nodiscard]] bool ReadPcxHeader(std::span<const std::uint8_t> file, PcxHeader& header);
+
+// The 768 bytes of colours after the marker in the file's last 769 bytes;
+// none when the file is too short to hold a header and them, or the marker is
+// not there.
+std::optional<std::span<const std::uint8_t>> PcxTrailingPalette(std::span<const std::uint8_t> file);
+
+// Run-length coded bytes: a byte whose two high bits are set repeats the byte
+// after it by its low six bits; any other byte stands for itself.
+class PcxRunLengthReader {
+ public:
+  explicit PcxRunLengthReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+  // Decodes the next scan line into `line`. A run that reaches past the line's
+  // end is cut there. False when the data ends before the line is whole.
+  [[nodiscard]] bool Fill(std::span<std::uint8_t> line);
+
+  // The bytes read so far.
+  std::size_t Consumed() const { return position_; }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace morvex
