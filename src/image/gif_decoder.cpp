@@ -5,23 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "bytes/little_endian.h"
-#include "image/image_header_size.h"
+#include "formats/gif_file.h"
 
 namespace morvex {
 namespace {
-
-constexpr std::size_t kSignatureLength = 6;
-constexpr std::size_t kScreenFlagsOffset = 10;
-constexpr std::uint8_t kImageBlock = 0x2C;
-constexpr std::uint8_t kExtensionBlock = 0x21;
-constexpr std::uint8_t kTrailer = 0x3B;
-constexpr std::uint8_t kGraphicControl = 0xF9;
-constexpr std::uint8_t kColorTableFlag = 0x80;
-constexpr std::uint8_t kColorTableSize = 0x07;
-constexpr std::uint8_t kInterlacedFlag = 0x40;
-constexpr std::uint8_t kTransparentFlag = 0x01;
-constexpr std::size_t kDescriptorLength = 8;  // left, top, width, height
 
 // LZW codes have at most 12 bits.
 constexpr int kWidestCode = 12;
@@ -72,69 +59,6 @@ std::uint64_t MostPixels(std::uint64_t bytes, std::uint8_t codeSize) {
   constexpr std::uint64_t kLongest = kCodeLimit;
   if (codes <= kLongest) return codes * (codes + 3) / 2;
   return kLongest * (kLongest + 3) / 2 + (codes - kLongest) * kLongest;
-}
-
-std::size_t ColorTableEntries(std::uint8_t flags) { return std::size_t{2} << (flags & kColorTableSize); }
-
-// What a first pass over the blocks records: the global colour
-// table, and where the first image and the graphic control before it start.
-struct GifLayout {
-  std::size_t globalTable = 0;  // offset, 0 when there is none
-  std::size_t globalEntries = 0;
-  std::size_t firstImage = 0;    // offset past the image separator, 0 when there is none
-  std::size_t firstControl = 0;  // offset past the graphic control's label, 0 when there is none
-};
-
-bool SkipSubBlocks(Cursor& cursor) {
-  std::uint8_t length = 0;
-  if (!cursor.Read(length)) return false;
-  while (length != 0) {
-    cursor.Skip(length);
-    if (!cursor.Read(length)) return false;
-  }
-  return true;
-}
-
-// Every block up to the trailer; the file must reach it.
-bool ReadLayout(std::span<const std::uint8_t> bytes, GifLayout& layout) {
-  Cursor cursor(bytes);
-  std::uint8_t flags = 0, background = 0, block = 0;
-  cursor.MoveTo(kScreenFlagsOffset);
-  if (!cursor.Read(flags) || !cursor.Read(background)) return false;
-  cursor.Skip(1);
-  if ((flags & kColorTableFlag) != 0) {
-    layout.globalTable = cursor.Position();
-    layout.globalEntries = ColorTableEntries(flags);
-    cursor.Skip(3 * layout.globalEntries);
-  }
-  std::size_t control = 0;
-  bool firstSeen = false;
-  while (block != kTrailer) {
-    if (!cursor.Read(block)) return false;
-    if (block == kImageBlock) {
-      if (!firstSeen) {
-        layout.firstImage = cursor.Position();
-        layout.firstControl = control;
-        firstSeen = true;
-      }
-      control = 0;
-      std::uint8_t imageFlags = 0;
-      cursor.Skip(kDescriptorLength);
-      if (!cursor.Read(imageFlags)) return false;
-      if ((imageFlags & kColorTableFlag) != 0) cursor.Skip(3 * ColorTableEntries(imageFlags));
-      cursor.Skip(1);  // the LZW code size
-    } else if (block == kExtensionBlock) {
-      std::uint8_t label = 0;
-      if (!cursor.Read(label)) return false;
-      if (label == kGraphicControl) control = cursor.Position();
-    } else if (block == kTrailer) {
-      continue;
-    } else {
-      return false;
-    }
-    if (!SkipSubBlocks(cursor)) return false;
-  }
-  return firstSeen;
 }
 
 // An LZW decoder whose strings are kept as a prefix code and a last byte, with
@@ -338,43 +262,33 @@ unsigned HeldBits(std::size_t entries) {
 }
 
 DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
-  static constexpr std::uint8_t kVersion87[] = {'G', 'I', 'F', '8', '7', 'a'};
-  static constexpr std::uint8_t kVersion89[] = {'G', 'I', 'F', '8', '9', 'a'};
-  if (bytes.size() < kSignatureLength || (!std::equal(std::begin(kVersion87), std::end(kVersion87), bytes.begin()) &&
-                                          !std::equal(std::begin(kVersion89), std::end(kVersion89), bytes.begin()))) {
+  GifLayout layout;
+  if (!LooksLikeGif(bytes) || !WalkGif(bytes, layout) || layout.end == GifEnd::kUnknownBlock) {
     return DecodeResult::kBadHeader;
   }
-  ImageSize claimed;
-  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kBadHeader;
-  if (claimed.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
-  GifLayout layout;
-  if (!ReadLayout(bytes, layout)) return DecodeResult::kBadHeader;
+  if (layout.largest.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
+  // The whole file is walked before a pixel is decoded.
+  if (layout.end == GifEnd::kCutShort) return DecodeResult::kCutShort;
+  if (!layout.first) return DecodeResult::kBadHeader;
+  const GifImage& first = *layout.first;
+  const std::uint16_t width = first.width, height = first.height;
+  if (width == 0 || height == 0) return DecodeResult::kBadHeader;
 
   Cursor cursor(bytes);
-  ByteReader descriptor(bytes);
-  std::uint16_t left = 0, top = 0, width = 0, height = 0;
-  std::uint8_t flags = 0;
-  if (!descriptor.Seek(layout.firstImage) || !descriptor.ReadU16(left) || !descriptor.ReadU16(top) ||
-      !descriptor.ReadU16(width) || !descriptor.ReadU16(height) || !descriptor.ReadU8(flags)) {
-    return DecodeResult::kCutShort;
-  }
-  if (width == 0 || height == 0) return DecodeResult::kBadHeader;
-  cursor.MoveTo(descriptor.Position());
-
   std::size_t tableAt = 0, entries = 0;
-  if ((flags & kColorTableFlag) != 0) {
-    tableAt = cursor.Position();
-    entries = ColorTableEntries(flags);
-    cursor.Skip(3 * entries);
+  if (first.table != 0) {
+    tableAt = first.table;
+    entries = GifColorTableEntries(first.flags);
   } else if (layout.globalTable != 0) {
     tableAt = layout.globalTable;
     entries = layout.globalEntries;
   }
+  cursor.MoveTo(first.codeSize);
   const unsigned bits = HeldBits(entries);
   const std::size_t held = std::size_t{1} << bits;
   std::size_t transparent = held;
-  if (layout.firstControl != 0 && (cursor.At(layout.firstControl + 1) & kTransparentFlag) != 0) {
-    transparent = cursor.At(layout.firstControl + 4);
+  if (first.control != 0 && (cursor.At(first.control + 1) & kGifTransparentFlag) != 0) {
+    transparent = cursor.At(first.control + 4);
   }
   std::array<std::uint32_t, 256> words{};
   for (std::size_t i = 0; i < held; ++i) {
@@ -398,7 +312,7 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   image.height = height;
   image.pixels.assign(std::size_t{width} * height, words[0]);
   LzwDecoder decoder(codeSize);
-  PixelSink sink(image, words, static_cast<unsigned>(held - 1), (flags & kInterlacedFlag) != 0);
+  PixelSink sink(image, words, static_cast<unsigned>(held - 1), (first.flags & kGifInterlacedFlag) != 0);
   std::uint8_t length = 0;
   while (cursor.Read(length) && length != 0) {
     const std::size_t at = cursor.Position();

@@ -4,13 +4,15 @@
 #include <array>
 
 #include "bytes/little_endian.h"
+#include "formats/gif_file.h"
+#include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
+#include "formats/png_file.h"
 #include "image/targa_header.h"
 
 namespace morvex {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::array<std::uint8_t, 18> kTargaFooterSignature = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
                                                                 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
 
@@ -20,16 +22,10 @@ std::uint8_t At(std::span<const std::uint8_t> file, std::size_t offset) {
   return offset < file.size() ? file[offset] : 0;
 }
 
-bool StartsWith(std::span<const std::uint8_t> file, std::span<const std::uint8_t> signature) {
-  return file.size() >= signature.size() && std::equal(signature.begin(), signature.end(), file.begin());
-}
-
 bool IsBitmap(std::span<const std::uint8_t> file) {
   // "BM", or "BA" for an array of bitmaps, which the header check then refuses.
   return At(file, 0) == 'B' && (At(file, 1) == 'M' || At(file, 1) == 'A');
 }
-
-bool IsJpeg(std::span<const std::uint8_t> file) { return At(file, 0) == 0xFF && At(file, 1) == 0xD8; }
 
 // The header fields of the TGA types: a colour map of 0 or 1, a map whose
 // first entry lies within it and whose entries have 1 to 32 bits, sides other
@@ -56,21 +52,15 @@ bool IsTarga(std::span<const std::uint8_t> file) {
   return knownType && (pixelBits == 8 || pixelBits == 16 || pixelBits == 24 || pixelBits == 32);
 }
 
-bool IsGif(std::span<const std::uint8_t> file) {
-  constexpr std::array<std::uint8_t, 6> k89 = {'G', 'I', 'F', '8', '9', 'a'};
-  constexpr std::array<std::uint8_t, 6> k87 = {'G', 'I', 'F', '8', '7', 'a'};
-  return StartsWith(file, k89) || StartsWith(file, k87);
-}
-
 }  // namespace
 
 std::optional<ImageKind> IdentifyImage(std::span<const std::uint8_t> file) {
   if (IsBitmap(file)) return ImageKind::kBitmap;
-  if (IsJpeg(file)) return ImageKind::kJpeg;
+  if (LooksLikeJpeg(file)) return ImageKind::kJpeg;
   if (LooksLikePcx(file)) return ImageKind::kPcx;
-  if (StartsWith(file, kPngSignature)) return ImageKind::kPng;
+  if (LooksLikePng(file)) return ImageKind::kPng;
   if (IsTarga(file)) return ImageKind::kTarga;
-  if (IsGif(file)) return ImageKind::kGif;
+  if (LooksLikeGif(file)) return ImageKind::kGif;
   return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "image/image_header_size.h"
+#include "formats/jpeg_file.h"
 #include "image/pixel_array.h"
 
 namespace morvex {
@@ -218,8 +218,10 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // The size comes from the frame header, found by our own walk of the markers,
   // before the library sets anything aside.
   ImageSize size;
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
-    return DecodeResult::kBadHeader;
+  switch (ReadJpegFrameSize(bytes, size)) {
+    case JpegFrameResult::kFound: break;
+    case JpegFrameResult::kCutShort: return DecodeResult::kCutShort;
+    case JpegFrameResult::kBroken: return DecodeResult::kBadHeader;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   try {

@@ -5,21 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "formats/png_file.h"
+
 namespace morvex {
-
-// PNG colour types.
-enum class PngColor : std::uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6 };
-
-struct PngHeader {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint8_t depth = 0;
-  PngColor color = PngColor::kGrey;
-  bool interlaced = false;
-
-  unsigned Channels() const;
-  unsigned BitsPerPixel() const { return depth * Channels(); }
-};
 
 // What the pixels need from a file's chunks, read and checked as the PNG
 // library with its default settings reads them: a damaged critical chunk, an

@@ -61,7 +61,7 @@ TEST_F(JpegDecoderTest, DataEndingBeforeTheLastRowIsRefused) {
     ASSERT_EQ(DecodeJpeg(file, whole), DecodeResult::kDecoded);
     for (const std::size_t percent : {20u, 60u, 90u}) {
       SCOPED_TRACE(percent);
-      EXPECT_NE(DecodeJpeg(std::span(file).first(file.size() * percent / 100), image), DecodeResult::kDecoded);
+      EXPECT_EQ(DecodeJpeg(std::span(file).first(file.size() * percent / 100), image), DecodeResult::kCutShort);
       EXPECT_TRUE(image.pixels.empty());
     }
     // Arithmetic decoding meets a marker without a word, so only the end of
