@@ -63,8 +63,8 @@ bool WalkGif(std::span<const std::uint8_t> file, GifLayout& layout) {
   ByteReader reader(file);
   std::uint16_t width = 0, height = 0;
   std::uint8_t flags = 0, background = 0, aspect = 0;
-  if (!reader.Seek(kGifSignatureLength) || !reader.ReadU16(width) || !reader.ReadU16(height) ||
-      !reader.ReadU8(flags) || !reader.ReadU8(background) || !reader.ReadU8(aspect)) {
+  if (!reader.Seek(kGifSignatureLength) || !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(flags) ||
+      !reader.ReadU8(background) || !reader.ReadU8(aspect)) {
     return false;
   }
   layout.screen = layout.largest = {width, height};

@@ -34,9 +34,9 @@ std::size_t GifColorTableEntries(std::uint8_t flags);
 struct GifImage {
   std::uint16_t left = 0, top = 0, width = 0, height = 0;
   std::uint8_t flags = 0;
-  std::size_t table = 0;        // offset of its local colour table, 0 when there is none
-  std::size_t codeSize = 0;     // offset of its LZW minimum code size
-  std::size_t control = 0;      // offset past the label of the graphic control before it, 0 when none
+  std::size_t table = 0;     // offset of its local colour table, 0 when there is none
+  std::size_t codeSize = 0;  // offset of its LZW minimum code size
+  std::size_t control = 0;   // offset past the label of the graphic control before it, 0 when none
 };
 
 enum class GifEnd { kTrailer, kCutShort, kUnknownBlock };

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/bitmap_decoder.h"
@@ -108,6 +110,91 @@ TEST(IndependentReadersTest, JpegNearWhatStbImageReads) {
     // average; a picture upside down or with red and blue swapped, by 40 or more.
     EXPECT_LT(static_cast<double>(total) / static_cast<double>(decoded.pixels.size() * 3), 16.0);
   }
+}
+
+// ------------------------------------------------------------------ TGA, BMP
+
+// Where stb_image reads a variant, the decoder gives its words, but for the
+// variants named here, each with why: what stb_image does not read as the
+// format says, and what the decoders still read as the image library did. stb_image refuses several that the
+// decoders read (a colour map beside true colour, run-length BMPs, the V2 and
+// V3 info headers, 16- and 32-bit OS/2 headers); those have no second reader.
+struct StbDifference {
+  const char* name;  // the variant, or the end of its name
+  const char* why;
+};
+
+void ExpectSameAsStb(const std::vector<VariantFile>& files, Decoder decode,
+                     std::span<const StbDifference> differences) {
+  for (const VariantFile& file : files) {
+    if (std::ranges::any_of(differences, [&](const StbDifference& d) { return file.name.ends_with(d.name); })) continue;
+    const std::optional<PixelImage> oracle = testing::ReadWithStb(file.bytes);
+    if (!oracle) continue;
+    SCOPED_TRACE(file.name);
+    PixelImage decoded;
+    const DecodeResult result = decode(file.bytes, decoded);
+    // stb_image fills what a cut file lacks.
+    if (result == DecodeResult::kCutShort) continue;
+    ASSERT_EQ(result, DecodeResult::kDecoded) << "stb_image reads it";
+    testing::ExpectSameWords(*oracle, decoded, "stb_image");
+  }
+}
+
+constexpr StbDifference kTargaDifferences[] = {
+    {"_origin1", "stb_image does not flip a picture stored right to left"},
+    {"_origin3", "stb_image does not flip a picture stored right to left"},
+    {"rle_past_the_end", "a run past the last pixel read otherwise"},
+    {"mapped32_first3", "the decoder takes a colour map's first entry as an index"},
+    {"mapped16", "15- and 16-bit colour map entries widened otherwise"},
+    {"mapped15", "15- and 16-bit colour map entries widened otherwise"},
+    {"tall", "the decoder refuses what the image library refused"},
+    {"refused_mapped16_depth", "the decoder refuses what the image library refused"},
+    {"refused_grey24", "the decoder refuses what the image library refused"},
+    {"refused_true8", "the decoder refuses what the image library refused"},
+    {"refused_depth15_no_footer", "the decoder refuses what the image library refused"},
+    {"refused_first_entry", "the decoder refuses what the image library refused"},
+};
+
+constexpr StbDifference kBitmapDifferences[] = {
+    {"_os2", "OS/2 headers' colour tables read otherwise"},
+    {"bits8_os2_short", "OS/2 headers' colour tables read otherwise"},
+    {"bits16", "5-bit samples widened otherwise"},
+    {"bits16_top_down", "5-bit samples widened otherwise"},
+    {"bits16_565", "5- and 6-bit samples widened otherwise"},
+    {"bits16_555_fields", "5-bit samples widened otherwise"},
+    {"bits16_565_top_down", "5- and 6-bit samples widened otherwise"},
+    {"bits16_plain_v56", "5-bit samples widened otherwise"},
+    {"bits16_565_v108", "5- and 6-bit samples widened otherwise"},
+    {"bits16_plain_v108", "5-bit samples widened otherwise"},
+    {"bits16_565_v124", "5- and 6-bit samples widened otherwise"},
+    {"bits16_plain_v124", "5-bit samples widened otherwise"},
+    {"bits16_odd_fields", "masks of other widths read otherwise"},
+    {"bits32_fields", "the decoder reads no masks for 32 bits"},
+    {"bits4_few_colors", "indices past a short colour table coloured otherwise"},
+    {"bits8_few_colors", "indices past a short colour table coloured otherwise"},
+    {"bits8_v56", "the V5-sized headers' colour table read otherwise"},
+    {"bits8_v108", "the V4 header's colour table read otherwise"},
+    {"bits8_v124", "the V5 header's colour table read otherwise"},
+    {"refused_zero_width", "stb_image gives a picture of no pixels"},
+};
+
+// A decoder's own corpus and the files of the image corpus in its format.
+std::vector<VariantFile> Corpus(const std::string& folder, ImageKind kind) {
+  std::vector<VariantFile> files = testing::CorpusFiles(folder);
+  for (VariantFile& file : testing::CorpusFiles("image")) {
+    if (IdentifyImage(file.bytes) == kind) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+TEST(IndependentReadersTest, TargaAsStbImageReadsIt) {
+  ExpectSameAsStb(testing::TargaVariants(), DecodeTarga, kTargaDifferences);
+  ExpectSameAsStb(Corpus("targa_decoder", ImageKind::kTarga), DecodeTarga, kTargaDifferences);
+}
+
+TEST(IndependentReadersTest, BitmapAsStbImageReadsIt) {
+  ExpectSameAsStb(testing::BitmapVariants(), DecodeBitmap, kBitmapDifferences);
+  ExpectSameAsStb(Corpus("bitmap_decoder", ImageKind::kBitmap), DecodeBitmap, kBitmapDifferences);
 }
 
 }  // namespace
