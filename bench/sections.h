@@ -12,6 +12,8 @@ void SearchSection();
 void ImageSection();
 void DecoderSection();
 void TgaBmpPcxJpegSection();
+// The worst small files per decoder, next to decoding a whole picture of their size.
+void CraftedSection();
 // Whole runs with the program's own decoders: against Pillow, start-up, memory on two processors.
 void DecoderRunSection();
 void RunSection();
