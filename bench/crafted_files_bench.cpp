@@ -108,8 +108,8 @@ void CraftedSection() {
   // The whole pictures the crafted files are measured against.
   const Bytes progressive = testing::ScanFloodJpeg(static_cast<int>(kSide), 0);
   const double wholeJpeg = WholeTime(progressive, DecodeJpeg, 3);
-  PrintRow("  JPEG: progressive grey, black", {std::to_string(progressive.size()) + " B",
-                                                             Time(wholeJpeg), "read", Ratio(1)});
+  PrintRow("  JPEG: progressive grey, black",
+           {std::to_string(progressive.size()) + " B", Time(wholeJpeg), "read", Ratio(1)});
   Row("  JPEG: 10,000 copies of its smallest scan", testing::ScanFloodJpeg(static_cast<int>(kSide), 10000), DecodeJpeg,
       3, wholeJpeg);
   Row("  JPEG: 250 copies, the most scans read", testing::ScanFloodJpeg(static_cast<int>(kSide), 250), DecodeJpeg, 3,
@@ -121,16 +121,15 @@ void CraftedSection() {
   PrintRow("  GIF: one colour, the longest strings",
            {std::to_string(flat.size()) + " B", Time(wholeGif), "read", Ratio(1)});
   Row("  GIF: 1.5 KB of zero codes claiming it", testing::ClaimingGif(kSide), DecodeGif, 5, wholeGif);
-  Row("  GIF: the whole picture cut to 60 %", Bytes(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(flat.size() * 6 / 10)),
-      DecodeGif, 3, wholeGif);
+  Row("  GIF: the whole picture cut to 60 %",
+      Bytes(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(flat.size() * 6 / 10)), DecodeGif, 3, wholeGif);
 
   const Bytes black = BlackPng(kSide, kSide);
   const double wholePng = WholeTime(black, DecodePng, 3);
-  PrintRow("  PNG: 16-bit RGBA, black",
-           {std::to_string(black.size()) + " B", Time(wholePng), "read", Ratio(1)});
-  Row("  PNG: the same, its stream ending halfway", BlackPng(kSide, kSide / 2), DecodePng, 3,
-      wholePng);
-  PrintNote("a refusal's time is from the file's bytes in memory to the verdict; x whole is over the whole picture's decode");
+  PrintRow("  PNG: 16-bit RGBA, black", {std::to_string(black.size()) + " B", Time(wholePng), "read", Ratio(1)});
+  Row("  PNG: the same, its stream ending halfway", BlackPng(kSide, kSide / 2), DecodePng, 3, wholePng);
+  PrintNote(
+      "a refusal's time is from the file's bytes in memory to the verdict; x whole is over the whole picture's decode");
 }
 
 }  // namespace morvex::bench

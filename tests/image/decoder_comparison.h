@@ -1,8 +1,8 @@
 #pragma once
 
-// The decoder tests' oracle: the same bytes through LoadImage, which decodes them
-// with the image library, and through a decoder, must give the same decision and
-// the same words.
+// The image library as an oracle, where it still is one (support/independent_readers.h
+// says where): the same bytes through the program's old loading path and through a
+// decoder must give the same decision and the same words.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
