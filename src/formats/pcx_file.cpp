@@ -10,11 +10,7 @@ namespace {
 constexpr std::size_t kColorsOffset = 16;
 constexpr std::size_t kPlanesOffset = 65;
 
-constexpr std::uint8_t kRunFlags = 0xC0;
-constexpr std::uint8_t kRunCountMask = 0x3F;
-constexpr std::size_t kWrappedRun = 256;
-
-bool IsPlaneDepth(std::uint8_t bits) { return bits == 1 || bits == 8; }
+bool IsPlaneDepth(std::uint8_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
 
 }  // namespace
 
@@ -44,21 +40,26 @@ std::optional<std::span<const std::uint8_t>> PcxTrailingPalette(std::span<const 
 }
 
 bool PcxRunLengthReader::Fill(std::span<std::uint8_t> line) {
-  const std::uint8_t* in = data_.data() + position_;
-  const std::uint8_t* const inEnd = data_.data() + data_.size();
   std::uint8_t* out = line.data();
   std::uint8_t* const end = out + line.size();
+  const std::size_t carried = std::min(runLeft_, line.size());
+  out = std::fill_n(out, carried, runValue_);
+  runLeft_ -= carried;
+  const std::uint8_t* in = data_.data() + position_;
+  const std::uint8_t* const inEnd = data_.data() + data_.size();
   while (out != end) {
     if (in == inEnd) return false;
-    std::uint8_t value = *in++;
-    if ((value & kRunFlags) != kRunFlags) {
-      *out++ = value;
+    const std::uint8_t code = *in++;
+    if ((code & kPcxRunFlags) != kPcxRunFlags) {
+      *out++ = code;
       continue;
     }
-    const std::size_t count = (value & kRunCountMask) == 0 ? kWrappedRun : value & kRunCountMask;
     if (in == inEnd) return false;
-    value = *in++;
-    out = std::fill_n(out, std::min(count, static_cast<std::size_t>(end - out)), value);
+    const std::size_t count = code & kPcxRunCountMask;
+    const std::size_t here = std::min(count, static_cast<std::size_t>(end - out));
+    out = std::fill_n(out, here, *in);
+    runLeft_ = count - here;
+    runValue_ = *in++;
   }
   position_ = static_cast<std::size_t>(in - data_.data());
   return true;
