@@ -69,8 +69,7 @@ HeaderRead ReadBitmapHeader(std::span<const std::uint8_t> file, BitmapHeader& he
   if (file.size() < kBitmapFileHeaderSize + header.headerSize) return HeaderRead::kCutShort;
   std::uint32_t unused = 0;
   if (header.IsCore()) {
-    return reader.ReadU16(header.planes) && reader.ReadU16(header.bitCount) ? HeaderRead::kRead
-                                                                             : HeaderRead::kCutShort;
+    return reader.ReadU16(header.planes) && reader.ReadU16(header.bitCount) ? HeaderRead::kRead : HeaderRead::kCutShort;
   }
   if (!reader.ReadU16(header.planes) || !reader.ReadU16(header.bitCount) || !reader.ReadU32(header.compression) ||
       !reader.ReadU32(unused) || !reader.ReadU32(unused) || !reader.ReadU32(unused) ||

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "formats/image_size.h"
 
@@ -60,19 +61,23 @@ constexpr std::uint8_t kPcxRunCountMask = 0x3F;
 // The most bytes that `coded` bytes of runs can give: 63 for every two.
 constexpr std::uint64_t PcxRunLengthMost(std::uint64_t coded) { return coded / 2 * kPcxRunCountMask + (coded & 1); }
 
-// Decodes scan lines one after another from one stream of runs. Encoders end
-// every run at its line's end; a run that reaches past it goes on into the
-// next line, as the game's own reader takes it.
+// Decodes scan lines of `lineBytes` one after another from one stream of runs.
+// Encoders end every run at its line's end; a run that reaches past it goes on
+// into the next line, as the game's own reader takes it.
 class PcxRunLengthReader {
  public:
-  explicit PcxRunLengthReader(std::span<const std::uint8_t> data) : data_(data) {}
+  PcxRunLengthReader(std::span<const std::uint8_t> data, std::size_t lineBytes);
 
-  // Fills `line` with the next decoded bytes. False when the data ends first.
-  [[nodiscard]] bool Fill(std::span<std::uint8_t> line);
+  // The next line's bytes, valid until the next call; false when the data ends
+  // before the line is whole.
+  [[nodiscard]] bool Next(std::span<const std::uint8_t>& line);
 
  private:
   std::span<const std::uint8_t> data_;
   std::size_t position_ = 0;
+  std::size_t lineBytes_;
+  // The line, and room past it for a whole run written at once.
+  std::vector<std::uint8_t> buffer_;
   std::size_t runLeft_ = 0;  // of a run that went past the last line's end
   std::uint8_t runValue_ = 0;
 };

@@ -16,8 +16,8 @@ bool ReadTargaHeader(std::span<const std::uint8_t> file, TargaHeader& header) {
 }
 
 bool HasTargaFooter(std::span<const std::uint8_t> file) {
-  return file.size() > kTargaFooterSignature.size() && std::ranges::equal(file.last(kTargaFooterSignature.size()),
-                                                                          kTargaFooterSignature);
+  return file.size() > kTargaFooterSignature.size() &&
+         std::ranges::equal(file.last(kTargaFooterSignature.size()), kTargaFooterSignature);
 }
 
 bool LooksLikeTarga(std::span<const std::uint8_t> file) {

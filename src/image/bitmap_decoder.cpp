@@ -95,21 +95,25 @@ void ExpandTriples(const std::uint8_t* line, std::size_t width, std::uint32_t* r
 }
 
 // One channel of bit-field pixels, scaled to 8 bits as 5- and 6-bit channels
-// have always been: value * 255 / largest, rounded down.
+// have always been: value * 255 / largest, rounded down, looked up; a wider
+// channel gives its top 8 bits.
 struct Channel {
   std::uint32_t mask = 0;
   unsigned shift = 0;
   unsigned bits = 0;
+  std::array<std::uint8_t, 256> scaled{};
 
   explicit Channel(std::uint32_t m)
       : mask(m),
         shift(m == 0 ? 0 : static_cast<unsigned>(std::countr_zero(m))),
-        bits(static_cast<unsigned>(std::popcount(m))) {}
+        bits(static_cast<unsigned>(std::popcount(m))) {
+    if (bits == 0 || bits >= 8) return;
+    const std::uint32_t largest = (1u << bits) - 1;
+    for (std::uint32_t v = 0; v <= largest; ++v) scaled[v] = static_cast<std::uint8_t>(v * 0xFF / largest);
+  }
   std::uint32_t operator()(std::uint32_t value) const {
     const std::uint32_t v = (value & mask) >> shift;
-    if (bits == 0) return 0;
-    if (bits >= 8) return v >> (bits - 8);
-    return v * 0xFF / ((1u << bits) - 1);
+    return bits >= 8 ? v >> (bits - 8) : scaled[v];
   }
 };
 
@@ -124,8 +128,18 @@ struct BitFields {
   }
 };
 
-// The masks of 16-bit pixels without bit fields: five bits each.
+// The masks of 16-bit pixels without bit fields, five bits each, and the
+// other layout of 16 bits in use.
 constexpr std::array<std::uint32_t, 4> k555Masks = {0x7C00, 0x03E0, 0x001F, 0};
+constexpr std::array<std::uint32_t, 4> k565Masks = {0xF800, 0x07E0, 0x001F, 0};
+
+std::uint32_t Scale(std::uint32_t value, std::uint32_t max) { return value * 0xFF / max; }
+std::uint32_t Word555(std::uint32_t v) {
+  return kOpaque | Scale((v >> 10) & 0x1F, 0x1F) << 16 | Scale((v >> 5) & 0x1F, 0x1F) << 8 | Scale(v & 0x1F, 0x1F);
+}
+std::uint32_t Word565(std::uint32_t v) {
+  return kOpaque | Scale((v >> 11) & 0x1F, 0x1F) << 16 | Scale((v >> 5) & 0x3F, 0x3F) << 8 | Scale(v & 0x1F, 0x1F);
+}
 constexpr std::array<std::uint32_t, 4> kBgraMasks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 constexpr std::array<std::uint32_t, 4> kBgrMasks = {0xFF0000, 0xFF00, 0xFF, 0};
 
@@ -175,19 +189,29 @@ void DecodeColorRows(const std::uint8_t* data, const BitmapHeader& header, Pixel
                                              : header.bitCount == 16 ? k555Masks
                                                                      : kBgraMasks;
   if (header.bitCount == 16) {
-    const BitFields fields(masks);
-    DecodeRows(data, header, image, [&](const std::uint8_t* p, std::uint32_t* row) {
-      for (std::size_t x = 0; x < width; ++x, p += 2) row[x] = fields(p[0] | static_cast<std::uint32_t>(p[1]) << 8);
-    });
+    const auto rows = [&](auto word) {
+      DecodeRows(data, header, image, [&](const std::uint8_t* p, std::uint32_t* row) {
+        for (std::size_t x = 0; x < width; ++x, p += 2) row[x] = word(p[0] | static_cast<std::uint32_t>(p[1]) << 8);
+      });
+    };
+    // The two usual layouts with their shifts known.
+    if (masks == k555Masks) {
+      rows([](std::uint32_t v) { return Word555(v); });
+    } else if (masks == k565Masks) {
+      rows([](std::uint32_t v) { return Word565(v); });
+    } else {
+      rows(BitFields(masks));
+    }
     return;
   }
   if (masks == kBgraMasks) {
-    std::uint32_t alphas = 0;
+    // Rows are looked at for an alpha other than 0 only until one is found.
+    bool alpha = header.HasBitFields();
     DecodeRows(data, header, image, [&](const std::uint8_t* p, std::uint32_t* row) {
       std::memcpy(row, p, width * 4);
-      for (std::size_t x = 0; x < width; ++x) alphas |= row[x];
+      if (!alpha) alpha = std::any_of(row, row + width, [](std::uint32_t word) { return (word & kOpaque) != 0; });
     });
-    if ((alphas & kOpaque) == 0 && !header.HasBitFields()) {
+    if (!alpha) {
       for (std::uint32_t& word : image.pixels) word |= kOpaque;
     }
     return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "formats/pcx_file.h"
 #include "image/pixel_array.h"
@@ -136,19 +135,15 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   if (sized != DecodeResult::kDecoded) return sized;
   const std::size_t width = size.width;
   try {
-    PcxRunLengthReader runs(lines);
-    std::vector<std::uint8_t> line(runLength ? lineBytes : 0);
+    PcxRunLengthReader runs(lines, runLength ? lineBytes : 0);
     // The first line is the top row.
     for (std::size_t y = size.height, stored = 0; y-- > 0; ++stored) {
-      const std::uint8_t* data = lines.data() + stored * lineBytes;
-      if (runLength) {
-        if (!runs.Fill(line)) {
-          ReleaseImage(image);
-          return DecodeResult::kCutShort;
-        }
-        data = line.data();
+      std::span<const std::uint8_t> line = lines.subspan(runLength ? 0 : stored * lineBytes);
+      if (runLength && !runs.Next(line)) {
+        ReleaseImage(image);
+        return DecodeResult::kCutShort;
       }
-      PlaceRow(data, header, layout, colors, &image.pixels[y * width], width);
+      PlaceRow(line.data(), header, layout, colors, &image.pixels[y * width], width);
     }
   } catch (const std::bad_alloc&) {
     ReleaseImage(image);

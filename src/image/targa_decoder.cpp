@@ -86,13 +86,23 @@ struct Placement {
 };
 
 template <typename Pixel>
-void DecodeStored(const std::uint8_t* in, Pixel pixel, const Placement& place, std::uint32_t* out) {
+void DecodeStored(const std::uint8_t* data, Pixel pixel, const Placement& place, std::uint32_t* out) {
+  const std::size_t width = place.width;
+  const std::size_t lineBytes = width * Pixel::kBytes;
   for (std::size_t y = 0; y < place.height; ++y) {
+    const std::uint8_t* line = data + y * lineBytes;
     std::uint32_t* row = out + place.RowStart(y);
     if (place.right) {
-      for (std::size_t x = place.width; x-- > 0; in += Pixel::kBytes) row[x] = pixel(in);
+      for (std::size_t x = 0; x < width; ++x) row[width - 1 - x] = pixel(line + x * Pixel::kBytes);
     } else {
-      for (std::size_t x = 0; x < place.width; ++x, in += Pixel::kBytes) row[x] = pixel(in);
+      std::size_t x = 0;
+      // Four at a time: the conversions of a row are independent.
+      for (; x + 4 <= width; x += 4, line += 4 * Pixel::kBytes) {
+        const std::uint32_t a = pixel(line), b = pixel(line + Pixel::kBytes), c = pixel(line + 2 * Pixel::kBytes),
+                            d = pixel(line + 3 * Pixel::kBytes);
+        row[x] = a, row[x + 1] = b, row[x + 2] = c, row[x + 3] = d;
+      }
+      for (; x < width; ++x, line += Pixel::kBytes) row[x] = pixel(line);
     }
   }
 }
