@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "formats/image_size.h"
 
@@ -39,7 +40,7 @@ struct PcxHeader {
 };
 
 // Whether the file begins like a PCX: the maker byte, a version of 0 to 5, no
-// coding or run-length coding, and 1 or 8 bits a plane.
+// coding or run-length coding, and 1, 2, 4 or 8 bits a plane.
 bool LooksLikePcx(std::span<const std::uint8_t> file);
 
 // The header of the file. False when the file is shorter than the header, its
@@ -52,21 +53,33 @@ bool LooksLikePcx(std::span<const std::uint8_t> file);
 std::optional<std::span<const std::uint8_t>> PcxTrailingPalette(std::span<const std::uint8_t> file);
 
 // Run-length coded bytes: a byte whose two high bits are set repeats the byte
-// after it by its low six bits; any other byte stands for itself.
+// after it by its low six bits (0 to 63 times); any other byte stands for
+// itself.
+constexpr std::uint8_t kPcxRunFlags = 0xC0;
+constexpr std::uint8_t kPcxRunCountMask = 0x3F;
+
+// The most bytes that `coded` bytes of runs can give: 63 for every two.
+constexpr std::uint64_t PcxRunLengthMost(std::uint64_t coded) { return coded / 2 * kPcxRunCountMask + (coded & 1); }
+
+// Decodes scan lines of `lineBytes` one after another from one stream of runs.
+// Encoders end every run at its line's end; a run that reaches past it goes on
+// into the next line, as the game's own reader takes it.
 class PcxRunLengthReader {
  public:
-  explicit PcxRunLengthReader(std::span<const std::uint8_t> data) : data_(data) {}
+  PcxRunLengthReader(std::span<const std::uint8_t> data, std::size_t lineBytes);
 
-  // Decodes the next scan line into `line`. A run that reaches past the line's
-  // end is cut there. False when the data ends before the line is whole.
-  [[nodiscard]] bool Fill(std::span<std::uint8_t> line);
-
-  // The bytes read so far.
-  std::size_t Consumed() const { return position_; }
+  // The next line's bytes, valid until the next call; false when the data ends
+  // before the line is whole.
+  [[nodiscard]] bool Next(std::span<const std::uint8_t>& line);
 
  private:
   std::span<const std::uint8_t> data_;
   std::size_t position_ = 0;
+  std::size_t lineBytes_;
+  // The line, and room past it for a whole run written at once.
+  std::vector<std::uint8_t> buffer_;
+  std::size_t runLeft_ = 0;  // of a run that went past the last line's end
+  std::uint8_t runValue_ = 0;
 };
 
 }  // namespace morvex

@@ -1,48 +1,19 @@
 #include "image/image_header_size.h"
 
-#include <cstdlib>
-
-#include "bytes/little_endian.h"
-#include "image/bitmap_header.h"
+#include "formats/bitmap_file.h"
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
 #include "formats/png_file.h"
-#include "image/targa_header.h"
+#include "formats/targa_file.h"
 
 namespace morvex {
 namespace {
 
-// BMP: the info header's size tells where its sides are and how wide they are.
-constexpr std::uint32_t kBitmapCoreHeaderSize = 12;  // 16-bit sides
-constexpr std::uint32_t kBitmapInfoHeaderSize = 40;  // and every later header: 32-bit sides
-
-std::uint32_t Magnitude(std::int32_t value) { return static_cast<std::uint32_t>(std::llabs(std::int64_t{value})); }
-
-bool ReadSides16(ByteReader& reader, ImageSize& size) {
-  std::uint16_t width = 0, height = 0;
-  if (!reader.ReadU16(width) || !reader.ReadU16(height)) return false;
-  size = {width, height};
-  return true;
-}
-
-bool TargaSize(ByteReader& reader, ImageSize& size) {
-  if (!reader.Seek(kTargaWidthOffset)) return false;
-  return ReadSides16(reader, size);
-}
-
-// Other signatures (OS/2 bitmap arrays and icons) would put the size elsewhere.
-bool BitmapSize(ByteReader& reader, ImageSize& size) {
-  std::uint8_t b = 0, m = 0;
-  std::uint32_t headerSize = 0;
-  if (!reader.ReadU8(b) || !reader.ReadU8(m) || b != 'B' || m != 'M') return false;
-  if (!reader.Seek(kBitmapFileHeaderSize) || !reader.ReadU32(headerSize)) return false;
-  if (headerSize == kBitmapCoreHeaderSize) return ReadSides16(reader, size);
-  if (headerSize < kBitmapInfoHeaderSize) return false;
-  // A negative height marks rows stored top first; the library refuses a negative width.
-  std::int32_t width = 0, height = 0;
-  if (!reader.ReadI32(width) || !reader.ReadI32(height)) return false;
-  size = {Magnitude(width), Magnitude(height)};
+bool TargaSize(std::span<const std::uint8_t> file, ImageSize& size) {
+  TargaHeader header;
+  if (!ReadTargaHeader(file, header)) return false;
+  size = header.Size();
   return true;
 }
 
@@ -67,11 +38,11 @@ bool GifSize(std::span<const std::uint8_t> file, ImageSize& size) {
 
 bool ReadImageHeaderSize(ImageKind kind, std::span<const std::uint8_t> file, ImageSize& size) {
   size = {};
-  ByteReader reader(file);
   bool read = false;
   switch (kind) {
-    case ImageKind::kTarga: read = TargaSize(reader, size); break;
-    case ImageKind::kBitmap: read = BitmapSize(reader, size); break;
+    case ImageKind::kTarga: read = TargaSize(file, size); break;
+    // Other signatures (OS/2 bitmap arrays and icons) would put the size elsewhere.
+    case ImageKind::kBitmap: read = ReadBitmapSize(file, size); break;
     case ImageKind::kGif: read = GifSize(file, size); break;
     case ImageKind::kPcx: read = PcxSize(file, size); break;
     case ImageKind::kPng: read = ReadPngHeaderSize(file, size); break;

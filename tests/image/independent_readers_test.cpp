@@ -143,21 +143,22 @@ void ExpectSameAsStb(const std::vector<VariantFile>& files, Decoder decode,
 constexpr StbDifference kTargaDifferences[] = {
     {"_origin1", "stb_image does not flip a picture stored right to left"},
     {"_origin3", "stb_image does not flip a picture stored right to left"},
-    {"rle_past_the_end", "a run past the last pixel read otherwise"},
-    {"mapped32_first3", "the decoder takes a colour map's first entry as an index"},
-    {"mapped16", "15- and 16-bit colour map entries widened otherwise"},
-    {"mapped15", "15- and 16-bit colour map entries widened otherwise"},
-    {"tall", "the decoder refuses what the image library refused"},
-    {"refused_mapped16_depth", "the decoder refuses what the image library refused"},
-    {"refused_grey24", "the decoder refuses what the image library refused"},
-    {"refused_true8", "the decoder refuses what the image library refused"},
-    {"refused_depth15_no_footer", "the decoder refuses what the image library refused"},
-    {"refused_first_entry", "the decoder refuses what the image library refused"},
+    {"refused_mapped16_depth", "a depth the format does not give the type, which stb_image converts"},
+    {"refused_grey24", "a depth the format does not give the type, which stb_image converts"},
+    {"refused_true8", "a depth the format does not give the type, which stb_image converts"},
+    // Older corpus files, of recipes the variants no longer have.
+    {"targa_decoder/mapped15", "15-bit colour map entries coloured otherwise"},
+    {"targa_decoder/mapped16", "16-bit colour map entries coloured otherwise"},
+    {"first_past_length", "a colour map whose first entry is past its length coloured otherwise"},
+    {"targa_decoder/mapped32_first3", "a colour map's first entry read otherwise"},
+    {"tga-rle-cache-overrun.tga", "a packet past the picture's end read otherwise"},
 };
 
 constexpr StbDifference kBitmapDifferences[] = {
-    {"_os2", "OS/2 headers' colour tables read otherwise"},
-    {"bits8_os2_short", "OS/2 headers' colour tables read otherwise"},
+    {"bits1_os2", "OS/2 colour tables read otherwise"},
+    {"bits8_os2", "OS/2 colour tables read otherwise"},
+    // stb_image widens by repeating the high bits, the decoder times 255 / 31 (or 63),
+    // truncated, as the image library did.
     {"bits16", "5-bit samples widened otherwise"},
     {"bits16_top_down", "5-bit samples widened otherwise"},
     {"bits16_565", "5- and 6-bit samples widened otherwise"},
@@ -168,14 +169,13 @@ constexpr StbDifference kBitmapDifferences[] = {
     {"bits16_plain_v108", "5-bit samples widened otherwise"},
     {"bits16_565_v124", "5- and 6-bit samples widened otherwise"},
     {"bits16_plain_v124", "5-bit samples widened otherwise"},
-    {"bits16_odd_fields", "masks of other widths read otherwise"},
-    {"bits32_fields", "the decoder reads no masks for 32 bits"},
     {"bits4_few_colors", "indices past a short colour table coloured otherwise"},
     {"bits8_few_colors", "indices past a short colour table coloured otherwise"},
-    {"bits8_v56", "the V5-sized headers' colour table read otherwise"},
-    {"bits8_v108", "the V4 header's colour table read otherwise"},
-    {"bits8_v124", "the V5 header's colour table read otherwise"},
     {"refused_zero_width", "stb_image gives a picture of no pixels"},
+    // Older corpus files, of recipes the variants no longer have.
+    {"bitmap_decoder/bits8_v56", "a colour table after a V5-sized header read otherwise"},
+    {"bitmap_decoder/bits8_v108", "a colour table after a V4 header read otherwise"},
+    {"bitmap_decoder/bits8_v124", "a colour table after a V5 header read otherwise"},
 };
 
 // A decoder's own corpus and the files of the image corpus in its format.

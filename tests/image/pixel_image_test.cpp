@@ -492,7 +492,7 @@ Bytes Words(std::initializer_list<std::uint32_t> words) {
   return bytes;
 }
 
-TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
+TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlphaWhereTheyHaveIt) {
   constexpr std::uint32_t kBitFields = 3;
   const Bytes corners = Words({kBottomLeft, kBottomRight, kTopLeft, kTopRight});
   const PixelWords expected{kBottomLeft, kBottomRight, kTopLeft, kTopRight};
@@ -505,7 +505,8 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
       {"V5, 32-bit bit fields", LongHeaderBitmap(124, 32, kBitFields, {}, corners), expected},
       {"V4, 32-bit bit fields", LongHeaderBitmap(108, 32, kBitFields, {}, corners), expected},
       {"V3, 32-bit bit fields", LongHeaderBitmap(56, 32, kBitFields, {}, corners), expected},
-      {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), expected},
+      // The 52-byte header has no alpha mask.
+      {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), opaque},
       {"V5, 32-bit plain", LongHeaderBitmap(124, 32, 0, {}, corners), expected},
       {"V5, 24-bit",
        LongHeaderBitmap(124, 24, 0, {}, Bytes{0xFF, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
@@ -518,7 +519,7 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
     ASSERT_EQ(Load(c.file), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, c.pixels);
   }
-  // A header that runs past where the pixels are said to begin is left to the library.
+  // A header that runs past where the pixels are said to begin.
   Bytes overlapping = LongHeaderBitmap(124, 32, kBitFields, {}, corners);
   overlapping[10] = 100;
   EXPECT_EQ(Load(overlapping), ImageResult::kBadHeader);

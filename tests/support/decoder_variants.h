@@ -20,6 +20,23 @@ std::vector<VariantFile> BitmapVariants();
 std::vector<VariantFile> PcxVariants();
 std::vector<VariantFile> JpegVariants();
 
+// A variant that the image library reads otherwise than the format defines it,
+// or refuses though it is whole, beside its twin: the same picture in a plainer
+// variant that the library reads as defined.
+struct VariantTwin {
+  std::string name;
+  std::vector<std::uint8_t> variant;
+  std::vector<std::uint8_t> twin;
+};
+std::vector<VariantTwin> TargaTwins();
+std::vector<VariantTwin> BitmapTwins();
+
+// Damaged files that the image library reads, filling what is missing: files
+// that end before their last pixel, and headers the format does not allow.
+std::vector<VariantFile> BitmapDamaged();
+std::vector<VariantTwin> PcxTwins();
+std::vector<VariantFile> PcxDamaged();
+
 // Files that crashed or overran the image library: a JPEG whose Exif directory
 // claims 0xFFFF entries, and a 64 x 64 TGA whose TGA 2.0 extension area points
 // its postage stamp at two size bytes just before the footer.

@@ -13,4 +13,10 @@ namespace morvex::testing {
 // from run to run.
 bool PcxFileIsWhole(std::span<const std::uint8_t> file);
 
+// Whether the image library can be handed a TGA file without reading past it:
+// the image ID, the colour map and every pixel, stored or in packets, where the
+// library looks for them. It returns freed bitmaps for a file that ends early,
+// and reads on through the missing rows or packets into memory never written.
+bool TargaFileIsWhole(std::span<const std::uint8_t> file);
+
 }  // namespace morvex::testing

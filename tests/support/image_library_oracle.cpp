@@ -13,7 +13,6 @@
 
 #include "support/bitmap_rewrite.h"
 #include "image/image_header_size.h"
-#include "image/targa_header.h"
 #include "support/image_byte_stream.h"
 #include "support/image_library_guards.h"
 
