@@ -31,7 +31,7 @@ class Cursor {
     value = bytes_[position_++];
     return true;
   }
-  // A byte at `at`, or 0 past the end, as the library's short reads leave it.
+  // A byte at `at`, or 0 past the end.
   std::uint8_t At(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
 
  private:

@@ -155,7 +155,10 @@ constexpr StbDifference kTargaDifferences[] = {
 };
 
 constexpr StbDifference kBitmapDifferences[] = {
+    // stb_image leaves entries of an OS/2 colour table unset: valgrind finds its
+    // words for them uninitialised.
     {"bits1_os2", "OS/2 colour tables read otherwise"},
+    {"bits4_os2", "OS/2 colour tables read otherwise"},
     {"bits8_os2", "OS/2 colour tables read otherwise"},
     // stb_image widens by repeating the high bits, the decoder times 255 / 31 (or 63),
     // truncated, as the image library did.
