@@ -19,16 +19,8 @@ TEST_F(TargaDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::TargaVariants()) ExpectSameAsLibrary(file, DecodeTarga);
 }
 
-// Where the library misreads a variant, the decoder reads it as the library
-// reads the same picture in a plainer one.
 TEST_F(TargaDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  for (const testing::VariantTwin& twin : testing::TargaTwins()) {
-    SCOPED_TRACE(twin.name);
-    PixelImage expected, actual;
-    ASSERT_EQ(testing::LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
-    ASSERT_EQ(DecodeTarga(twin.variant, actual), DecodeResult::kDecoded);
-    testing::ExpectSamePixels(expected, actual);
-  }
+  testing::ExpectSameAsTwins(testing::TargaTwins(), DecodeTarga);
 }
 
 TEST_F(TargaDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
