@@ -208,8 +208,8 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   std::ofstream(dir.File("ppm.png")) << "P3\n2 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n";
   std::ofstream(dir.File("pbm.tga")) << "P4" << std::string(96, '9') << "gP12" << '\0';
   // A TGA whose image ID runs past its end: the library's reader returns a freed bitmap.
-  std::ofstream(dir.File("short.tga")) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
-                                       << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
+  std::ofstream(dir.File("short.tga"), std::ios::binary) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
+                                                         << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
 #if !defined(_WIN32)
   // A FIFO would block the run forever if it were opened.
   ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
