@@ -31,7 +31,7 @@ bool ReadPcxHeader(std::span<const std::uint8_t> file, PcxHeader& header) {
       !reader.ReadU8(header.planes) || !reader.ReadU16(header.bytesPerLine)) {
     return false;
   }
-  return header.left <= header.right && header.top <= header.bottom;
+  return true;
 }
 
 std::optional<std::span<const std::uint8_t>> PcxTrailingPalette(std::span<const std::uint8_t> file) {

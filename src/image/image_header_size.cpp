@@ -65,7 +65,7 @@ bool BitmapSize(std::span<const std::uint8_t> file, ImageSize& size) { return Re
 
 bool PcxSize(std::span<const std::uint8_t> file, ImageSize& size) {
   PcxHeader header;
-  if (!ReadPcxHeader(file, header)) return false;
+  if (!ReadPcxHeader(file, header) || !header.HasWindow()) return false;
   size = header.Size();
   return true;
 }
