@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     // What the decoders kept would be the floor of every later child's peak.
     UseFreshPages();
   }
-  if (wanted("crafted")) CraftedSection();
+  if (wanted("crafted")) {
+    CraftedSection();
+    CraftedJpegGifPngSection();
+  }
   if (wanted("decoder-runs")) DecoderRunSection();
   if (wanted("run")) RunSection();
   if (wanted("threads")) ThreadSection();

@@ -24,14 +24,11 @@ bool LooksLikePcx(std::span<const std::uint8_t> file) {
 bool ReadPcxHeader(std::span<const std::uint8_t> file, PcxHeader& header) {
   ByteReader reader(file);
   std::uint8_t maker = 0;
-  if (file.size() < kPcxHeaderSize || !reader.ReadU8(maker) || maker != kPcxMaker || !reader.ReadU8(header.version) ||
-      !reader.ReadU8(header.encoding) || !reader.ReadU8(header.bitsPerPixel) || !reader.ReadU16(header.left) ||
-      !reader.ReadU16(header.top) || !reader.ReadU16(header.right) || !reader.ReadU16(header.bottom) ||
-      !reader.Seek(kColorsOffset) || !reader.ReadBytes(header.colors) || !reader.Seek(kPlanesOffset) ||
-      !reader.ReadU8(header.planes) || !reader.ReadU16(header.bytesPerLine)) {
-    return false;
-  }
-  return header.left <= header.right && header.top <= header.bottom;
+  return file.size() >= kPcxHeaderSize && reader.ReadU8(maker) && maker == kPcxMaker && reader.ReadU8(header.version) &&
+         reader.ReadU8(header.encoding) && reader.ReadU8(header.bitsPerPixel) && reader.ReadU16(header.left) &&
+         reader.ReadU16(header.top) && reader.ReadU16(header.right) && reader.ReadU16(header.bottom) &&
+         reader.Seek(kColorsOffset) && reader.ReadBytes(header.colors) && reader.Seek(kPlanesOffset) &&
+         reader.ReadU8(header.planes) && reader.ReadU16(header.bytesPerLine);
 }
 
 std::optional<std::span<const std::uint8_t>> PcxTrailingPalette(std::span<const std::uint8_t> file) {

@@ -33,6 +33,8 @@ struct PcxHeader {
   std::uint8_t planes = 0;
   std::uint16_t bytesPerLine = 0;  // a plane's bytes in one line
 
+  // Whether the window's corners are in order; the size is the window's only then.
+  bool HasWindow() const { return left <= right && top <= bottom; }
   ImageSize Size() const { return {std::uint32_t{right} - left + 1u, std::uint32_t{bottom} - top + 1u}; }
   std::size_t LineBytes() const { return std::size_t{bytesPerLine} * planes; }
   // Whether the picture keeps its 256 colours at the file's end.
@@ -43,8 +45,8 @@ struct PcxHeader {
 // coding or run-length coding, and 1, 2, 4 or 8 bits a plane.
 bool LooksLikePcx(std::span<const std::uint8_t> file);
 
-// The header of the file. False when the file is shorter than the header, its
-// first byte is not the maker's, or the window's corners are crossed.
+// The header of the file. False when the file is shorter than the header or its
+// first byte is not the maker's.
 [[nodiscard]] bool ReadPcxHeader(std::span<const std::uint8_t> file, PcxHeader& header);
 
 // The 768 bytes of colours after the marker in the file's last 769 bytes;

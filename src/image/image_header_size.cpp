@@ -19,7 +19,7 @@ bool TargaSize(std::span<const std::uint8_t> file, ImageSize& size) {
 
 bool PcxSize(std::span<const std::uint8_t> file, ImageSize& size) {
   PcxHeader header;
-  if (!ReadPcxHeader(file, header)) return false;
+  if (!ReadPcxHeader(file, header) || !header.HasWindow()) return false;
   size = header.Size();
   return true;
 }

@@ -102,7 +102,8 @@ DecodeResult DecodePcx(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
   PcxHeader header;
   if (bytes.size() < kPcxHeaderSize) return DecodeResult::kCutShort;
-  if (!ReadPcxHeader(bytes, header) || header.version > kPcxLastVersion || header.encoding > kPcxRunLength) {
+  if (!ReadPcxHeader(bytes, header) || !header.HasWindow() || header.version > kPcxLastVersion ||
+      header.encoding > kPcxRunLength) {
     return DecodeResult::kBadHeader;
   }
   Layout layout = Layout::kMono;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "formats/targa_file.h"
 #include "image/pixel_array.h"
@@ -28,11 +29,11 @@ std::uint32_t Bgra(const std::uint8_t* p) {
   return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
-// The colours of 8-bit colour-mapped pixels: map entry k stands for the value
-// `firstEntry` + k; a value the map does not reach is opaque black.
-Colors MapColors(std::span<const std::uint8_t> map, const TargaHeader& header) {
-  Colors colors;
-  colors.fill(kOpaque);
+// The colours of colour-mapped pixels, for values below `count`: map entry k
+// stands for the value `firstEntry` + k; a value the map does not reach is
+// opaque black.
+std::vector<std::uint32_t> MapColors(std::span<const std::uint8_t> map, const TargaHeader& header, std::size_t count) {
+  std::vector<std::uint32_t> colors(count, kOpaque);
   const std::size_t entryBytes = header.EntryBytes();
   for (std::size_t k = 0, index = header.firstEntry; k < header.mapLength && index < colors.size(); ++k, ++index) {
     const std::uint8_t* entry = &map[k * entryBytes];
@@ -54,8 +55,17 @@ Colors GreyColors() {
 // How one stored pixel of kBytes bytes becomes a word.
 struct IndexedPixel {
   static constexpr std::size_t kBytes = 1;
-  const Colors* colors;
-  std::uint32_t operator()(const std::uint8_t* p) const { return (*colors)[*p]; }
+  const std::uint32_t* colors;  // 256
+  std::uint32_t operator()(const std::uint8_t* p) const { return colors[*p]; }
+};
+struct WideIndexedPixel {
+  static constexpr std::size_t kBytes = 2;
+  const std::uint32_t* colors;
+  std::size_t count;
+  std::uint32_t operator()(const std::uint8_t* p) const {
+    const std::size_t value = p[0] | std::size_t{p[1]} << 8;
+    return value < count ? colors[value] : kOpaque;
+  }
 };
 struct GreyAlphaPixel {
   static constexpr std::size_t kBytes = 2;
@@ -171,7 +181,7 @@ DecodeResult CheckHeader(const TargaHeader& header) {
     case kTargaColorMapped:
     case kTargaRunLengthColorMapped:
       if (header.colorMapType != 1 || header.mapLength == 0) return DecodeResult::kBadHeader;
-      if (bits != 8) return bits == 16 ? DecodeResult::kUnsupported : DecodeResult::kBadHeader;
+      if (bits != 8 && bits != 16) return DecodeResult::kBadHeader;
       if (header.entryBits != 15 && header.entryBits != 16 && header.entryBits != 24 && header.entryBits != 32) {
         return DecodeResult::kUnsupported;
       }
@@ -204,13 +214,20 @@ bool Decode(std::span<const std::uint8_t> bytes, const TargaHeader& header, Pixe
   std::uint32_t* out = image.pixels.data();
   switch (header.Kind()) {
     case kTargaColorMapped: {
-      const Colors colors = MapColors(bytes.subspan(header.MapStart(), header.MapBytes()), header);
-      return DecodePixels(data, runLength, IndexedPixel{&colors}, place, out);
+      const std::span<const std::uint8_t> map = bytes.subspan(header.MapStart(), header.MapBytes());
+      if (header.pixelBits == 8) {
+        const std::vector<std::uint32_t> colors = MapColors(map, header, 256);
+        return DecodePixels(data, runLength, IndexedPixel{colors.data()}, place, out);
+      }
+      // 16-bit values: as many colours as the map reaches.
+      const std::vector<std::uint32_t> colors =
+          MapColors(map, header, std::size_t{header.firstEntry} + header.mapLength);
+      return DecodePixels(data, runLength, WideIndexedPixel{colors.data(), colors.size()}, place, out);
     }
     case kTargaGrey: {
       if (header.pixelBits == 16) return DecodePixels(data, runLength, GreyAlphaPixel{}, place, out);
       const Colors colors = GreyColors();
-      return DecodePixels(data, runLength, IndexedPixel{&colors}, place, out);
+      return DecodePixels(data, runLength, IndexedPixel{colors.data()}, place, out);
     }
     default:
       switch (header.pixelBits) {

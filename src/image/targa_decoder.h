@@ -8,8 +8,8 @@
 
 namespace morvex {
 
-// A TGA file's picture: 8-bit colour-mapped pixels with a map of 15-, 16-, 24-
-// or 32-bit entries, 8-bit grey and 16-bit grey with alpha, 15-, 16-, 24- and
+// A TGA file's picture: 8- and 16-bit colour-mapped pixels with a map of 15-,
+// 16-, 24- or 32-bit entries, 8-bit grey and 16-bit grey with alpha, 15-, 16-, 24- and
 // 32-bit true colour, stored as they are or in run-length packets that may run
 // on from row to row, from any origin corner. The pixels follow the image ID and
 // the colour map whatever the image type; map entry k stands for the value

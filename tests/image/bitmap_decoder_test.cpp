@@ -19,16 +19,8 @@ TEST_F(BitmapDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::BitmapVariants()) ExpectSameAsLibrary(file, DecodeBitmap);
 }
 
-// Where the library misreads a variant, the decoder reads it as the library
-// reads the same picture in 32 bits.
 TEST_F(BitmapDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  for (const testing::VariantTwin& twin : testing::BitmapTwins()) {
-    SCOPED_TRACE(twin.name);
-    PixelImage expected, actual;
-    ASSERT_EQ(testing::LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
-    ASSERT_EQ(DecodeBitmap(twin.variant, actual), DecodeResult::kDecoded);
-    testing::ExpectSamePixels(expected, actual);
-  }
+  testing::ExpectSameAsTwins(testing::BitmapTwins(), DecodeBitmap);
 }
 
 TEST_F(BitmapDecoderTest, RefusesWhatTheLibraryFillsIn) {

@@ -98,6 +98,18 @@ inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
   ExpectSamePixels(expected, actual);
 }
 
+// Where the library misreads a variant, the decoder reads it as the library
+// reads its twin: the same picture in a plainer variant.
+inline void ExpectSameAsTwins(const std::vector<VariantTwin>& twins, Decoder decode) {
+  for (const VariantTwin& twin : twins) {
+    SCOPED_TRACE(twin.name);
+    PixelImage expected, actual;
+    ASSERT_EQ(LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
+    ASSERT_EQ(decode(twin.variant, actual), DecodeResult::kDecoded);
+    ExpectSamePixels(expected, actual);
+  }
+}
+
 // For a corpus of mixed files: those the library takes for `format`, but for
 // the crafted ones that crash it, which have tests of their own.
 inline void ExpectSameOnCorpus(const std::string& folder, FREE_IMAGE_FORMAT format, Decoder decode,

@@ -146,6 +146,8 @@ constexpr StbDifference kTargaDifferences[] = {
     {"refused_mapped16_depth", "a depth the format does not give the type, which stb_image converts"},
     {"refused_grey24", "a depth the format does not give the type, which stb_image converts"},
     {"refused_true8", "a depth the format does not give the type, which stb_image converts"},
+    {"mapped16_values", "colour map indices of 16 bits read otherwise"},
+    {"mapped16_values_rle", "colour map indices of 16 bits read otherwise"},
     // Older corpus files, of recipes the variants no longer have.
     {"targa_decoder/mapped15", "15-bit colour map entries coloured otherwise"},
     {"targa_decoder/mapped16", "16-bit colour map entries coloured otherwise"},

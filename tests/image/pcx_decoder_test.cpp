@@ -19,16 +19,8 @@ TEST_F(PcxDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::PcxVariants()) ExpectSameAsLibrary(file, DecodePcx);
 }
 
-// Where the library misreads a variant, the decoder reads it as the library
-// reads the same picture in 24 bits.
 TEST_F(PcxDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  for (const testing::VariantTwin& twin : testing::PcxTwins()) {
-    SCOPED_TRACE(twin.name);
-    PixelImage expected, actual;
-    ASSERT_EQ(testing::LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
-    ASSERT_EQ(DecodePcx(twin.variant, actual), DecodeResult::kDecoded);
-    testing::ExpectSamePixels(expected, actual);
-  }
+  testing::ExpectSameAsTwins(testing::PcxTwins(), DecodePcx);
 }
 
 TEST_F(PcxDecoderTest, RefusesWhatTheLibraryFillsIn) {

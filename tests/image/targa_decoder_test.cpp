@@ -19,16 +19,8 @@ TEST_F(TargaDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::TargaVariants()) ExpectSameAsLibrary(file, DecodeTarga);
 }
 
-// Where the library misreads a variant, the decoder reads it as the library
-// reads the same picture in a plainer one.
 TEST_F(TargaDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  for (const testing::VariantTwin& twin : testing::TargaTwins()) {
-    SCOPED_TRACE(twin.name);
-    PixelImage expected, actual;
-    ASSERT_EQ(testing::LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
-    ASSERT_EQ(DecodeTarga(twin.variant, actual), DecodeResult::kDecoded);
-    testing::ExpectSamePixels(expected, actual);
-  }
+  testing::ExpectSameAsTwins(testing::TargaTwins(), DecodeTarga);
 }
 
 TEST_F(TargaDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
@@ -96,7 +88,14 @@ TEST_F(TargaDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
       {"colour-mapped without a map", Header(0, 1, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kBadHeader},
       {"true colour of 8 bits", Header(0, 2, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kBadHeader},
       {"grey of 24 bits", Header(0, 3, 0, 2, 2, 24) + Bytes(12, 7), DecodeResult::kBadHeader},
-      {"16-bit colour-mapped values", Header(1, 1, 4, 2, 2, 16) + Bytes(20, 7), DecodeResult::kUnsupported},
+      {"colour-mapped values of 24 bits", Header(1, 1, 4, 2, 2, 24) + Bytes(24, 7), DecodeResult::kBadHeader},
+      {"map entries of 8 bits",
+       [&] {
+         Bytes file = Header(1, 1, 4, 2, 2, 8) + Bytes(8, 7);
+         file[7] = 8;
+         return file;
+       }(),
+       DecodeResult::kUnsupported},
       {"Huffman-coded type 32", Header(0, 32, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kUnsupported},
       {"8192 x 8193", Header(0, 2, 0, 8192, 8193, 24) + Bytes(3, 7), DecodeResult::kTooLarge},
   };

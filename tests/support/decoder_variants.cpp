@@ -59,6 +59,11 @@ Bytes TargaPixel(const TargaSpec& recipe, int x, int y) {
   if (recipe.pixelBits == 8 && recipe.colorMapType != 0 && recipe.mapLength < 256) {
     pixel[0] = static_cast<std::uint8_t>(pixel[0] % (recipe.mapLength + recipe.firstEntry + 4));
   }
+  if (recipe.pixelBits == 16 && (recipe.type == 1 || recipe.type == 9)) {
+    const unsigned stored = pixel[0] | static_cast<unsigned>(pixel[1]) << 8;
+    const unsigned value = stored % static_cast<unsigned>(recipe.mapLength + recipe.firstEntry + 4);
+    pixel = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+  }
   return pixel;
 }
 
@@ -165,7 +170,6 @@ std::vector<VariantFile> TargaVariants() {
   add({"footer_true24", 2, 24, 5, 3, 0, 0, 0, 0, 0, 0, true});
   add({"footer_true15", 2, 15, 5, 3, 0x20, 0, 0, 0, 0, 0, true});
   add({"footer_true15_rle", 10, 15, 5, 3, 0, 0, 0, 0, 0, 0, true});
-  add({"refused_mapped16_depth", 1, 16, 5, 3, 0, 1, 0, 4, 24});
   add({"refused_grey24", 3, 24, 5, 3});
   add({"refused_true8", 2, 8, 5, 3});
   add({"refused_map_type2", 2, 24, 5, 3, 0, 2});
@@ -216,7 +220,7 @@ std::uint32_t TargaWord(const TargaSpec& recipe, const Bytes& pixel) {
     return alpha << 24 | pixel[0] * 0x010101u;
   }
   if (kind != 1) return TargaColor(pixel.data(), recipe.pixelBits);
-  const int entry = pixel[0] - recipe.firstEntry;
+  const int entry = (recipe.pixelBits == 16 ? pixel[0] | pixel[1] << 8 : pixel[0]) - recipe.firstEntry;
   if (entry < 0 || entry >= recipe.mapLength) return 0xFF000000;
   Bytes bytes;
   for (int c = 0; c < (recipe.entryBits + 7) / 8; ++c)
@@ -248,6 +252,8 @@ std::vector<VariantTwin> TargaTwins() {
   add({"mapped15", 1, 8, 6, 3, 0, 1, 0, 20, 15});
   add({"mapped24_first_past_length", 1, 8, 5, 3, 0, 1, 8, 8, 24});
   add({"mapped24_rle_first_past_length", 9, 8, 5, 3, 0x20, 1, 8, 8, 24});
+  add({"mapped16_values", 1, 16, 6, 3, 0, 1, 2, 300, 24});
+  add({"mapped16_values_rle", 9, 16, 6, 3, 0x20, 1, 0, 4, 24});
   // A grey or true-colour picture's pixels follow its colour map, which they do
   // not use.
   add({"grey_with_map", 3, 8, 5, 3, 0, 1, 0, 16, 24});

@@ -11,7 +11,7 @@ namespace morvex::testing {
 
 bool PcxFileIsWhole(std::span<const std::uint8_t> file) {
   PcxHeader header;
-  if (!ReadPcxHeader(file, header)) return false;
+  if (!ReadPcxHeader(file, header) || !header.HasWindow()) return false;
   const ImageSize size = header.Size();
   if (std::uint64_t{header.bytesPerLine} * 8 < std::uint64_t{size.width} * header.bitsPerPixel) return false;
   if (header.HasTrailingPalette() && file.size() < kPcxTrailingPaletteSize) return false;

@@ -103,7 +103,7 @@ double WholeTime(const Bytes& file, Decoder decode, int runs) {
 
 }  // namespace
 
-void CraftedSection() {
+void CraftedJpegGifPngSection() {
   PrintHeading("Crafted files, one decode each (8192 x 8192 claimed)", {"file", "time", "verdict", "x whole"});
   // The whole pictures the crafted files are measured against.
   const Bytes progressive = testing::ScanFloodJpeg(static_cast<int>(kSide), 0);
