@@ -14,29 +14,41 @@ namespace morvex::testing {
 // program once decoded with). Which reader is the oracle for what:
 //
 //   format  reader (Debian package)           pixels compared       verdict compared
-//   TGA     stb_image (libstb-dev)            exactly               valid variants
-//   BMP     stb_image                         exactly               valid variants
+//   TGA     stb_image (libstb-dev)            exactly               where it reads the file
+//   BMP     stb_image                         exactly               where it reads the file
 //   GIF     giflib (libgif-dev)               exactly: the frame    every file
-//           stb_image                         exactly, where the    valid variants
+//           stb_image                         exactly, where the    where it reads the file
 //                                             frame is the screen
-//   PNG     libspng (libspng-dev)             exactly               every file
-//           stb_image                         exactly               valid variants (it checks no CRC)
+//   PNG     libspng (libspng-dev)             exactly               every file it reads
+//           stb_image                         exactly               where it reads the file
 //   JPEG    libjpeg-turbo's TurboJPEG         exactly, fast flags   every file: its warnings say
 //           (libturbojpeg0-dev)                                     whether the data ran out
 //           stb_image                         within a tolerance:   valid variants
 //                                             its transform differs
-//   PCX     none: stb_image, giflib and libspng have no PCX reader; the tests
-//           hold it to hand-made pictures and to the image library where the
-//           two agree
+//   PCX     none: stb_image, giflib and libspng have no PCX reader (Pillow
+//           has one, but is no library a C++ test links), so the PCX tests
+//           hold the decoder to twins of each picture in other formats and to
+//           the image library where it reads the variant right
+//
+// stb_image fills what a cut file lacks and checks no CRC, so where the
+// decoders refuse a file as cut short or damaged its verdict is not asked;
+// the TGA and BMP variants it reads otherwise (a picture stored right to left,
+// 5-bit samples widened by repeating their high bits, ...) are named, each with
+// why, in independent_readers_test.cpp. libspng takes a few damaged PNGs that
+// libpng refuses (an IDAT CRC, a missing IEND), which stay refused.
 //
 // The image library stays the oracle only where none of these reads the
 // variant the way the program has always read it: a PNG's gamma correction
 // (stb_image and libspng leave the samples as stored), colours of GIF indices
-// past the colour table, and the formats' refusal cases that these readers
-// take in their stride (stb_image fills a cut file).
+// past the colour table, and the PNG refusals (libpng's, through it).
+//
+// libspng, giflib and TurboJPEG are not cross-built for Windows. There the
+// comparison with TurboJPEG is skipped (the test says so), the GIF tests
+// compare verdicts only (only giflib tells which pixels have no colour), and
+// the PNG, TGA and BMP tests compare with stb_image alone.
 //
 // Each gives 0xAARRGGBB words, bottom row first, as the decoders do; nullopt
-// when the reader refuses the file. With `reason` the reader's message is kept.
+// when the reader refuses the file.
 
 // stb_image, 4 channels. A GIF is its first frame on the logical screen.
 std::optional<PixelImage> ReadWithStb(std::span<const std::uint8_t> file);
@@ -45,8 +57,8 @@ std::optional<PixelImage> ReadWithStb(std::span<const std::uint8_t> file);
 // build has stb_image (one header) but none of the three libraries.
 bool HaveLibraryReaders();
 
-// libspng, RGBA at 8 bits with the tRNS chunk applied and no gamma, the CRCs of
-// critical chunks checked.
+// libspng with its default checks, RGBA at 8 bits, the tRNS chunk applied and
+// no gamma correction.
 std::optional<PixelImage> ReadWithSpng(std::span<const std::uint8_t> file);
 
 // giflib: the whole file slurped, its first image at its own size, in its own
