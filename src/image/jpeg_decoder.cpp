@@ -23,15 +23,15 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 // scans would otherwise hold a decode for as long as it has scans.
 constexpr int kMostScans = 256;
 
+// What the decoding is at: the markers before the first scan, the scans a file
+// of several reads in before its first row, the rows, the end of image.
+enum class Stage { kHeader, kScans, kRows, kEnd };
+
 // The library reports a fatal error through error_exit, which must not return;
 // the jump leaves only plain data behind (no destructor is skipped). A marker the
 // library does not know is no error here: it carries on after it, as the
 // program's decoding has always let it. Data that runs out before the last
 // block is: the library would warn and fill the rest of the picture with grey.
-// What the decoding is at: the markers before the first scan, the scans a file
-// of several reads in before its first row, the rows, the end of image.
-enum class Stage { kHeader, kScans, kRows, kEnd };
-
 struct ErrorHandler {
   jpeg_error_mgr manager{};
   jpeg_progress_mgr progress{};
@@ -76,7 +76,7 @@ void OnMessage(j_common_ptr info, int level) {
 
 void OnProgress(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  // Refused as damaged data, the handler's refusal unless it says otherwise.
+  // The refusal stays the one for damaged data.
   if (decompress->input_scan_number > kMostScans) std::longjmp(Handler(info).exit, 1);
 }
 
