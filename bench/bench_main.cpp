@@ -1,6 +1,6 @@
 // The speed suite: every figure printed next to its reference, measured side by
-// side in this one run. `bench [table] [search] [image] [decoders] [decoder-runs] [run] [threads] [durable] [update]
-// [preview]` runs some sections.
+// side in this one run. `bench [table] [search] [image] [decoders] [crafted] [decoder-runs] [run] [threads] [durable]
+// [update] [preview]` runs some sections.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     TgaBmpPcxJpegSection();
     // What the decoders kept would be the floor of every later child's peak.
     UseFreshPages();
+  }
+  if (wanted("crafted")) {
+    CraftedSection();
+    CraftedJpegGifPngSection();
   }
   if (wanted("decoder-runs")) DecoderRunSection();
   if (wanted("run")) RunSection();

@@ -12,6 +12,10 @@ void SearchSection();
 void ImageSection();
 void DecoderSection();
 void TgaBmpPcxJpegSection();
+// Files crafted for the most work per byte, next to ordinary ones of the same size.
+void CraftedSection();
+// The same for JPEG, GIF and PNG: each crafted file next to decoding the whole picture it claims.
+void CraftedJpegGifPngSection();
 // Whole runs with the program's own decoders: against Pillow, start-up, memory on two processors.
 void DecoderRunSection();
 void RunSection();

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.AddFile("image", std::vector<std::uint8_t>(data, data + size));
   PixelImage image;
   const ImageResult result = LoadImage(files, image, "image");
-  if (result == ImageResult::kUnreadable && (image.width != 0 || image.height != 0 || !image.pixels.empty()))
-    std::abort();
+  if (result != ImageResult::kLoaded && (image.width != 0 || image.height != 0 || !image.pixels.empty())) std::abort();
   if (result == ImageResult::kLoaded &&
       image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
     std::abort();

@@ -214,6 +214,16 @@ void WriteDecoderVariants(CorpusWriter& corpus) {
   for (const auto& [target, files] : formats) {
     for (const VariantFile& file : files) corpus.Write(target, file.name, file.bytes);
   }
+  const std::pair<std::string_view, std::vector<VariantTwin>> twins[] = {
+      {"targa_decoder", TargaTwins()},
+      {"bitmap_decoder", BitmapTwins()},
+      {"pcx_decoder", PcxTwins()},
+  };
+  for (const auto& [target, files] : twins) {
+    for (const VariantTwin& file : files) corpus.Write(target, file.name, file.variant);
+  }
+  for (const VariantFile& file : BitmapDamaged()) corpus.Write("bitmap_decoder", "damaged_" + file.name, file.bytes);
+  for (const VariantFile& file : PcxDamaged()) corpus.Write("pcx_decoder", "damaged_" + file.name, file.bytes);
   corpus.Write("targa_decoder", "empty_postage_stamp", EmptyPostageStampTarga());
   corpus.Write("jpeg_decoder", "exif_count", ExifCountJpeg());
   corpus.Write("jpeg_decoder", "five_channels", FiveChannelJpeg());

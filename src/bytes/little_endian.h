@@ -8,8 +8,8 @@
 
 namespace morvex {
 
-// Bounds-checked little-endian reading over a byte span. A read that does not fit
-// fails and leaves the position where it was; every result must be looked at.
+// Bounds-checked little-endian (and, where a format wants it, big-endian) reading over a byte span. A read that does
+// not fit fails and leaves the position where it was; every result must be looked at.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -45,6 +45,21 @@ class ByteReader {
     std::uint32_t raw = 0;
     if (!ReadU32(raw)) return false;
     value = static_cast<std::int32_t>(raw);
+    return true;
+  }
+  // Big-endian, as PNG and JPEG store their numbers.
+  [[nodiscard]] bool ReadU16Big(std::uint16_t& value) {
+    if (Remaining() < 2) return false;
+    value = static_cast<std::uint16_t>(bytes_[position_] << 8 | bytes_[position_ + 1]);
+    position_ += 2;
+    return true;
+  }
+  [[nodiscard]] bool ReadU32Big(std::uint32_t& value) {
+    if (Remaining() < 4) return false;
+    value = static_cast<std::uint32_t>(bytes_[position_]) << 24 |
+            static_cast<std::uint32_t>(bytes_[position_ + 1]) << 16 |
+            static_cast<std::uint32_t>(bytes_[position_ + 2]) << 8 | static_cast<std::uint32_t>(bytes_[position_ + 3]);
+    position_ += 4;
     return true;
   }
   [[nodiscard]] bool ReadBytes(std::span<std::uint8_t> out) {

@@ -6,18 +6,12 @@
 
 #include "bytes/little_endian.h"
 #include "files/name_suffix.h"
+#include "formats/pcx_file.h"
 #include "files/pak_file.h"
 #include "platform/file_system.h"
 
 namespace morvex {
 namespace {
-
-// The few PCX header fields that tell a picture with a 256-colour palette.
-constexpr std::size_t kPcxHeaderBytes = 128;
-constexpr std::size_t kPcxBitsOffset = 3;
-constexpr std::size_t kPcxPlanesOffset = 65;
-constexpr std::uint8_t kPcxMaker = 10;
-constexpr std::uint8_t kPcxPaletteMark = 12;
 
 // Colour words from 768 bytes of red, green and blue.
 std::vector<std::uint32_t> ColorsOf(std::span<const std::uint8_t> bytes) {
@@ -64,9 +58,9 @@ PaletteResult ReadPak(File& file, std::vector<std::uint32_t>& colors) {
   // The directory was checked against the file: the entry's bytes are in it.
   // Only its header and its palette at the end are read, joined: an entry may
   // claim most of a large archive, and the picture between tells nothing here.
-  constexpr std::size_t kHeaderAndPalette = kPcxHeaderBytes + 1 + kActFileSize;
+  constexpr std::size_t kHeaderAndPalette = kPcxHeaderSize + kPcxTrailingPaletteSize;
   std::vector<std::uint8_t> bytes(std::min<std::size_t>(picture->length, kHeaderAndPalette));
-  const std::size_t head = bytes.size() < kHeaderAndPalette ? bytes.size() : kPcxHeaderBytes;
+  const std::size_t head = bytes.size() < kHeaderAndPalette ? bytes.size() : kPcxHeaderSize;
   const std::span<std::uint8_t> tail = std::span(bytes).subspan(head);
   if (file.ReadAt(picture->offset, std::span(bytes).first(head)) != head ||
       file.ReadAt(static_cast<std::int64_t>(std::uint64_t{picture->offset} + picture->length - tail.size()), tail) !=
@@ -87,13 +81,11 @@ void ReleasePalette(Palette& palette) {
 
 PaletteResult ReadPcxPalette(std::span<const std::uint8_t> pcx, std::vector<std::uint32_t>& colors) {
   colors.clear();
-  if (pcx.size() < kPcxHeaderBytes + 1 + kActFileSize) return PaletteResult::kNoPcxPalette;
-  if (pcx[0] != kPcxMaker || pcx[kPcxBitsOffset] != 8 || pcx[kPcxPlanesOffset] != 1) {
-    return PaletteResult::kNoPcxPalette;
-  }
-  const std::span<const std::uint8_t> tail = pcx.last(kActFileSize + 1);
-  if (tail[0] != kPcxPaletteMark) return PaletteResult::kNoPcxPalette;
-  colors = ColorsOf(tail.subspan(1));
+  PcxHeader header;
+  if (!ReadPcxHeader(pcx, header) || !header.HasTrailingPalette()) return PaletteResult::kNoPcxPalette;
+  const auto palette = PcxTrailingPalette(pcx);
+  if (!palette) return PaletteResult::kNoPcxPalette;
+  colors = ColorsOf(*palette);
   return PaletteResult::kLoaded;
 }
 

@@ -9,12 +9,14 @@
 namespace morvex {
 
 // A BMP file's picture: 1, 4, 8, 16, 24 and 32 bits, run-length coded 4- and
-// 8-bit pixels, bottom-up and top-down rows, the OS/2 12-byte header and the
-// Windows info header with its later, longer kinds (V2 to V5, read as the
-// 40-byte one with their colour masks). The pixels are the words the program
-// has always made of such a file: 16-bit pixels as 5-6-5 only for exactly those
-// masks and 5-5-5 otherwise, 32-bit ones with their fourth byte as alpha whatever
-// the masks say, a short unpalettised file's missing bytes as zeros.
+// 8-bit pixels (end-of-line, end-of-bitmap and delta codes), bottom-up and
+// top-down rows, the OS/2 1.x and 2.x headers and the Windows info header with
+// its later, longer kinds (V2 to V5). 16-bit pixels are 5-5-5 without bit
+// fields; bit fields of any masks are read, alpha from an alpha mask; 32-bit
+// pixels without bit fields keep their fourth byte as alpha unless it is 0 in
+// every pixel. A palette value past the palette's entries is opaque black. A
+// file whose rows or runs end before the picture does is refused; an
+// end-of-bitmap code before the last row is not.
 [[nodiscard]] DecodeResult DecodeBitmap(std::span<const std::uint8_t> bytes, PixelImage& image);
 
 }  // namespace morvex

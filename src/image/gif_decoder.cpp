@@ -5,34 +5,16 @@
 #include <new>
 #include <vector>
 
-#include "bytes/little_endian.h"
-#include "image/image_header_size.h"
+#include "formats/gif_file.h"
 
 namespace morvex {
 namespace {
 
-constexpr std::size_t kSignatureLength = 6;
-constexpr std::size_t kScreenFlagsOffset = 10;
-constexpr std::uint8_t kImageBlock = 0x2C;
-constexpr std::uint8_t kExtensionBlock = 0x21;
-constexpr std::uint8_t kTrailer = 0x3B;
-constexpr std::uint8_t kGraphicControl = 0xF9;
-constexpr std::uint8_t kColorTableFlag = 0x80;
-constexpr std::uint8_t kColorTableSize = 0x07;
-constexpr std::uint8_t kInterlacedFlag = 0x40;
-constexpr std::uint8_t kTransparentFlag = 0x01;
-constexpr std::size_t kDescriptorLength = 8;  // left, top, width, height
-
 // LZW codes have at most 12 bits.
-constexpr int kCodeLimit = 4096;
-// The largest minimum code size the library's arithmetic holds.
-constexpr std::uint8_t kWidestCodeSize = 23;
-// The library decodes each sub-block into a buffer of this size, in as many
-// calls as it takes; a string that does not fit in what is left of it waits for
-// the next call, its table entry made again, which matters for the one entry
-// that can be made from itself. It never gets past a string longer than the
-// whole buffer: it spins on it for ever. Such a file is refused.
-constexpr std::size_t kOutputBuffer = 4096;
+constexpr int kWidestCode = 12;
+constexpr int kCodeLimit = 1 << kWidestCode;
+// A pixel has at most 8 bits, and so the minimum code size.
+constexpr std::uint8_t kWidestCodeSize = 8;
 
 constexpr std::array<std::uint32_t, 4> kInterlaceStart = {0, 4, 2, 1};
 constexpr std::array<std::uint32_t, 4> kInterlaceStep = {8, 8, 4, 2};
@@ -49,7 +31,7 @@ class Cursor {
     value = bytes_[position_++];
     return true;
   }
-  // A byte at `at`, or 0 past the end, as the library's short reads leave it.
+  // A byte at `at`, or 0 past the end.
   std::uint8_t At(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
 
  private:
@@ -57,80 +39,36 @@ class Cursor {
   std::size_t position_ = 0;
 };
 
-std::size_t ColorTableEntries(std::uint8_t flags) { return std::size_t{2} << (flags & kColorTableSize); }
-
-// What the library's first pass over the blocks records: the global colour
-// table, and where the first image and the graphic control before it start.
-struct GifLayout {
-  std::size_t globalTable = 0;  // offset, 0 when there is none
-  std::size_t globalEntries = 0;
-  std::size_t firstImage = 0;    // offset past the image separator, 0 when there is none
-  std::size_t firstControl = 0;  // offset past the graphic control's label, 0 when there is none
-};
-
-bool SkipSubBlocks(Cursor& cursor) {
+// The data sub-blocks' bytes from the cursor on, up to their terminator or
+// the end of the file; the cursor is left where it was.
+std::uint64_t DataLength(Cursor cursor) {
+  std::uint64_t total = 0;
   std::uint8_t length = 0;
-  if (!cursor.Read(length)) return false;
-  while (length != 0) {
+  while (cursor.Read(length) && length != 0) {
+    total += length;
     cursor.Skip(length);
-    if (!cursor.Read(length)) return false;
   }
-  return true;
+  return total;
 }
 
-// Every block up to the trailer; the file must reach it.
-bool ReadLayout(std::span<const std::uint8_t> bytes, GifLayout& layout) {
-  Cursor cursor(bytes);
-  std::uint8_t flags = 0, background = 0, block = 0;
-  cursor.MoveTo(kScreenFlagsOffset);
-  if (!cursor.Read(flags) || !cursor.Read(background)) return false;
-  cursor.Skip(1);
-  if ((flags & kColorTableFlag) != 0) {
-    layout.globalTable = cursor.Position();
-    layout.globalEntries = ColorTableEntries(flags);
-    cursor.Skip(3 * layout.globalEntries);
-  }
-  std::size_t control = 0;
-  bool firstSeen = false;
-  while (block != kTrailer) {
-    if (!cursor.Read(block)) return false;
-    if (block == kImageBlock) {
-      if (!firstSeen) {
-        layout.firstImage = cursor.Position();
-        layout.firstControl = control;
-        firstSeen = true;
-      }
-      control = 0;
-      std::uint8_t imageFlags = 0;
-      cursor.Skip(kDescriptorLength);
-      if (!cursor.Read(imageFlags)) return false;
-      if ((imageFlags & kColorTableFlag) != 0) cursor.Skip(3 * ColorTableEntries(imageFlags));
-      cursor.Skip(1);  // the LZW code size
-    } else if (block == kExtensionBlock) {
-      std::uint8_t label = 0;
-      if (!cursor.Read(label)) return false;
-      if (label == kGraphicControl) control = cursor.Position();
-    } else if (block == kTrailer) {
-      continue;
-    } else {
-      return false;
-    }
-    if (!SkipSubBlocks(cursor)) return false;
-  }
-  return firstSeen;
+// The most pixels `bytes` of codes can give: each code has at least one bit
+// more than the minimum code size, and the n-th code after a clear spells at
+// most n + 1 indices, the table's longest string at most the table's size.
+std::uint64_t MostPixels(std::uint64_t bytes, std::uint8_t codeSize) {
+  const std::uint64_t codes = bytes * 8 / (codeSize + 1u);
+  constexpr std::uint64_t kLongest = kCodeLimit;
+  if (codes <= kLongest) return codes * (codes + 3) / 2;
+  return kLongest * (kLongest + 3) / 2 + (codes - kLongest) * kLongest;
 }
 
-// The image library's LZW decoder, whose string table keeps the strings of
-// earlier tables after a clear code: a code one past the end code straight
-// after a clear reads whatever string the last table had there. That one entry
-// is kept spelled out; the others as a prefix code and a last byte.
+// An LZW decoder whose strings are kept as a prefix code and a last byte, with
+// each string's length and first byte beside them. A code that has no string
+// yet (one past the next entry, or the next entry straight after a clear, when
+// there is no string to make it from) ends the image, as does the end code.
 class LzwDecoder {
  public:
   explicit LzwDecoder(int minimumCodeSize)
-      : minimumCodeSize_(minimumCodeSize),
-        clearCode_(std::min(1 << minimumCodeSize, kCodeLimit)),
-        endCode_(clearCode_ + 1),
-        firstEntry_(endCode_ + 1) {
+      : minimumCodeSize_(minimumCodeSize), clearCode_(1 << minimumCodeSize), endCode_(clearCode_ + 1) {
     // The roots never change: their lengths and first bytes are looked up
     // like those of any other string.
     for (int code = 0; code < clearCode_; ++code) {
@@ -141,13 +79,12 @@ class LzwDecoder {
   }
 
   bool done() const { return done_; }
-  // Set when a string outgrew what the library can output: the file is refused.
-  bool stuck() const { return stuck_; }
+  // Set when a code had no string: the data is broken, not short.
+  bool broken() const { return broken_; }
 
   // Feeds one data sub-block to `emit`, a PixelSink.
   template <typename Emit>
   void Feed(std::span<const std::uint8_t> block, Emit& emit) {
-    buffered_ = 0;
     for (std::uint8_t byte : block) {
       if (done_) return;
       partial_ |= std::uint32_t{byte} << partialBits_;
@@ -162,16 +99,15 @@ class LzwDecoder {
   }
 
  private:
+  static constexpr int kNone = kCodeLimit;
+
   void Clear() {
     nextCode_ = endCode_ + 1;
     codeSize_ = minimumCodeSize_ + 1;
     codeMask_ = (1 << codeSize_) - 1;
-    oldCode_ = kCodeLimit;
+    oldCode_ = kNone;
   }
 
-  // Any code below kCodeLimit: the entry past the end code has the length and
-  // first byte of its spelled-out string (an empty one gives 0, as indexing an
-  // empty std::string at 0 does).
   std::size_t Length(int code) const { return length_[static_cast<std::size_t>(code)]; }
   std::uint8_t First(int code) const { return first_[static_cast<std::size_t>(code)]; }
 
@@ -180,66 +116,41 @@ class LzwDecoder {
   template <typename Put>
   void Spell(int code, std::size_t length, Put put) const {
     std::size_t at = length;
-    while (code > firstEntry_) {
+    while (code > endCode_) {
       put(--at, suffix_[static_cast<std::size_t>(code)]);
       code = prefix_[static_cast<std::size_t>(code)];
     }
-    if (code < clearCode_) {
-      put(0, static_cast<std::uint8_t>(code));
-    } else {
-      for (std::size_t i = 0; i < firstString_.size(); ++i) put(i, firstString_[i]);
-    }
+    put(0, static_cast<std::uint8_t>(code));
   }
 
+  // The next entry: the previous code's string and the first byte of this
+  // one's, which for the next entry itself is the previous string's first.
   void Define(int code) {
-    const std::uint8_t last = First(code == nextCode_ ? oldCode_ : code);
-    if (nextCode_ == firstEntry_) {
-      std::vector<std::uint8_t> spelled(Length(oldCode_));
-      Spell(oldCode_, spelled.size(), [&](std::size_t at, std::uint8_t index) { spelled[at] = index; });
-      spelled.push_back(last);
-      firstString_ = std::move(spelled);
-      length_[static_cast<std::size_t>(firstEntry_)] = static_cast<std::uint32_t>(firstString_.size());
-      first_[static_cast<std::size_t>(firstEntry_)] = firstString_.front();
-      return;
-    }
     const auto at = static_cast<std::size_t>(nextCode_);
-    const std::size_t prefixLength = Length(oldCode_);
     prefix_[at] = static_cast<std::uint16_t>(oldCode_);
-    suffix_[at] = last;
-    length_[at] = static_cast<std::uint32_t>(prefixLength + 1);
-    first_[at] = prefixLength != 0 ? First(oldCode_) : last;
+    suffix_[at] = First(code == nextCode_ ? oldCode_ : code);
+    length_[at] = static_cast<std::uint16_t>(Length(oldCode_) + 1);
+    first_[at] = First(oldCode_);
   }
 
   template <typename Emit>
   void Take(int code, Emit& emit) {
-    // With code sizes past 11 the library's table has no room for the entry
-    // past the end code, and reads what lies beyond it for that code; here it
-    // ends the image.
-    if (code > nextCode_ || code == endCode_ || (code == firstEntry_ && firstEntry_ >= kCodeLimit)) {
-      done_ = true;
-      return;
-    }
     if (code == clearCode_) {
       Clear();
       return;
     }
-    const bool grows = oldCode_ != kCodeLimit && nextCode_ < kCodeLimit;
-    if (grows) Define(code);
-    std::size_t length = Length(code);
-    if (length > kOutputBuffer - buffered_) {
-      if (buffered_ == 0) {
-        stuck_ = done_ = true;
-        return;
-      }
-      buffered_ = 0;
-      if (grows) Define(code);
-      length = Length(code);
-      if (length > kOutputBuffer) {
-        stuck_ = done_ = true;
-        return;
-      }
+    if (code == endCode_) {
+      done_ = true;
+      return;
     }
-    buffered_ += length;
+    if (code > nextCode_ || (code == nextCode_ && oldCode_ == kNone)) {
+      done_ = broken_ = true;
+      return;
+    }
+    // A full table takes no more entries: its codes stay as they are until a clear.
+    const bool grows = oldCode_ != kNone && nextCode_ < kCodeLimit;
+    if (grows) Define(code);
+    const std::size_t length = Length(code);
     // A string within the row goes straight into the picture.
     if (std::uint32_t* row = emit.Room(length)) {
       Spell(code, length, [&](std::size_t at, std::uint8_t index) { row[at] = emit.Word(index); });
@@ -249,9 +160,13 @@ class LzwDecoder {
       emit.Put(spelled_.data(), length);
     }
     if (emit.full()) done_ = true;
-    if (grows && ++nextCode_ < kCodeLimit && (nextCode_ & codeMask_) == 0) {
+    // The code size grows once the next entry's code no longer fits in it: for
+    // a minimum code size of 1 that is straight after the first code, as the
+    // next entry, 4, already needs 3 bits.
+    if (grows) ++nextCode_;
+    if (nextCode_ > codeMask_ && codeSize_ < kWidestCode) {
       ++codeSize_;
-      codeMask_ |= nextCode_;
+      codeMask_ = (1 << codeSize_) - 1;
     }
     oldCode_ = code;
   }
@@ -259,27 +174,22 @@ class LzwDecoder {
   const int minimumCodeSize_;
   const int clearCode_;
   const int endCode_;
-  const int firstEntry_;
   int nextCode_ = 0;
   int codeSize_ = 0;
   int codeMask_ = 0;
-  int oldCode_ = kCodeLimit;
+  int oldCode_ = kNone;
   std::uint32_t partial_ = 0;
   int partialBits_ = 0;
   bool done_ = false;
-  bool stuck_ = false;
-  std::size_t buffered_ = 0;  // output of the library's current call
-  std::vector<std::uint8_t> firstString_;
+  bool broken_ = false;
   std::array<std::uint16_t, kCodeLimit> prefix_{};
   std::array<std::uint8_t, kCodeLimit> suffix_{};
   std::array<std::uint8_t, kCodeLimit> first_{};
-  std::array<std::uint32_t, kCodeLimit> length_{};
-  std::array<std::uint8_t, kOutputBuffer> spelled_{};
+  std::array<std::uint16_t, kCodeLimit> length_{};
+  std::array<std::uint8_t, kCodeLimit> spelled_{};
 };
 
-// Places decoded indices as the library does: rows top to bottom, or in the
-// four interlace passes, where a pass that starts past the last row ends the
-// picture even if a later pass would not (a 3-row image keeps only row 0).
+// Places decoded indices: rows top to bottom, or in the four interlace passes.
 class PixelSink {
  public:
   PixelSink(PixelImage& image, const std::array<std::uint32_t, 256>& words, unsigned mask, bool interlaced)
@@ -316,8 +226,10 @@ class PixelSink {
   void NextRow() {
     x_ = 0;
     if (interlaced_) {
+      // A pass that starts past the last row has no rows: a 3-row picture has
+      // row 0 in the first pass, none in the second, rows 2 and 1 in the others.
       y_ += kInterlaceStep[pass_];
-      if (y_ >= height_ && ++pass_ < kInterlaceStart.size()) y_ = kInterlaceStart[pass_];
+      while (y_ >= height_ && ++pass_ < kInterlaceStart.size()) y_ = kInterlaceStart[pass_];
     } else {
       ++y_;
     }
@@ -340,7 +252,7 @@ std::uint32_t Word(std::uint32_t alpha, const std::uint8_t* rgb) {
   return alpha << 24 | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
 }
 
-// The image library holds the image at 1, 4 or 8 bits as its colour table is
+// The picture is held, as it always has been, at 1, 4 or 8 bits as its colour table is
 // long; entries past the table are black below 8 bits and grey at 8, and a
 // file without any table gets the grey ramp.
 unsigned HeldBits(std::size_t entries) {
@@ -350,43 +262,33 @@ unsigned HeldBits(std::size_t entries) {
 }
 
 DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
-  static constexpr std::uint8_t kVersion87[] = {'G', 'I', 'F', '8', '7', 'a'};
-  static constexpr std::uint8_t kVersion89[] = {'G', 'I', 'F', '8', '9', 'a'};
-  if (bytes.size() < kSignatureLength || (!std::equal(std::begin(kVersion87), std::end(kVersion87), bytes.begin()) &&
-                                          !std::equal(std::begin(kVersion89), std::end(kVersion89), bytes.begin()))) {
-    return DecodeResult::kUnreadable;
-  }
-  ImageSize claimed;
-  if (!ReadImageHeaderSize(ImageKind::kGif, bytes, claimed)) return DecodeResult::kUnreadable;
-  if (claimed.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   GifLayout layout;
-  if (!ReadLayout(bytes, layout)) return DecodeResult::kUnreadable;
+  if (!LooksLikeGif(bytes) || !WalkGif(bytes, layout) || layout.end == GifEnd::kUnknownBlock) {
+    return DecodeResult::kBadHeader;
+  }
+  if (layout.largest.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
+  // The whole file is walked before a pixel is decoded.
+  if (layout.end == GifEnd::kCutShort) return DecodeResult::kCutShort;
+  if (!layout.first) return DecodeResult::kBadHeader;
+  const GifImage& first = *layout.first;
+  const std::uint16_t width = first.width, height = first.height;
+  if (width == 0 || height == 0) return DecodeResult::kBadHeader;
 
   Cursor cursor(bytes);
-  ByteReader descriptor(bytes);
-  std::uint16_t left = 0, top = 0, width = 0, height = 0;
-  std::uint8_t flags = 0;
-  if (!descriptor.Seek(layout.firstImage) || !descriptor.ReadU16(left) || !descriptor.ReadU16(top) ||
-      !descriptor.ReadU16(width) || !descriptor.ReadU16(height) || !descriptor.ReadU8(flags)) {
-    return DecodeResult::kUnreadable;
-  }
-  if (width == 0 || height == 0) return DecodeResult::kUnreadable;
-  cursor.MoveTo(descriptor.Position());
-
   std::size_t tableAt = 0, entries = 0;
-  if ((flags & kColorTableFlag) != 0) {
-    tableAt = cursor.Position();
-    entries = ColorTableEntries(flags);
-    cursor.Skip(3 * entries);
+  if (first.table != 0) {
+    tableAt = first.table;
+    entries = GifColorTableEntries(first.flags);
   } else if (layout.globalTable != 0) {
     tableAt = layout.globalTable;
     entries = layout.globalEntries;
   }
+  cursor.MoveTo(first.codeSize);
   const unsigned bits = HeldBits(entries);
   const std::size_t held = std::size_t{1} << bits;
   std::size_t transparent = held;
-  if (layout.firstControl != 0 && (cursor.At(layout.firstControl + 1) & kTransparentFlag) != 0) {
-    transparent = cursor.At(layout.firstControl + 4);
+  if (first.control != 0 && (cursor.At(first.control + 1) & kGifTransparentFlag) != 0) {
+    transparent = cursor.At(first.control + 4);
   }
   std::array<std::uint32_t, 256> words{};
   for (std::size_t i = 0; i < held; ++i) {
@@ -403,31 +305,31 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   }
 
   std::uint8_t codeSize = 0;
-  if (!cursor.Read(codeSize)) return DecodeResult::kUnreadable;
+  if (!cursor.Read(codeSize)) return DecodeResult::kCutShort;
+  if (codeSize == 0 || codeSize > kWidestCodeSize) return DecodeResult::kBadHeader;
+  if (MostPixels(DataLength(cursor), codeSize) < std::uint64_t{width} * height) return DecodeResult::kCutShort;
   image.width = width;
   image.height = height;
   image.pixels.assign(std::size_t{width} * height, words[0]);
-  // Past this the library's bit buffer, an int, overflows before a code is
-  // read; the picture is left in colour 0.
-  if (codeSize > kWidestCodeSize) return DecodeResult::kDecoded;
   LzwDecoder decoder(codeSize);
-  PixelSink sink(image, words, static_cast<unsigned>(held - 1), (flags & kInterlacedFlag) != 0);
+  PixelSink sink(image, words, static_cast<unsigned>(held - 1), (first.flags & kGifInterlacedFlag) != 0);
   std::uint8_t length = 0;
   while (cursor.Read(length) && length != 0) {
     const std::size_t at = cursor.Position();
-    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kUnreadable;
+    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kCutShort;
     decoder.Feed(bytes.subspan(at, length), sink);
-    if (decoder.stuck()) return DecodeResult::kUnreadable;
     cursor.Skip(length);
   }
-  return DecodeResult::kDecoded;
+  // Codes that end before the last pixel leave the picture short.
+  if (sink.full()) return DecodeResult::kDecoded;
+  return decoder.broken() ? DecodeResult::kBadData : DecodeResult::kCutShort;
 }
 
 }  // namespace
 
 DecodeResult DecodeGif(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
-  DecodeResult result = DecodeResult::kUnreadable;
+  DecodeResult result = DecodeResult::kBadData;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {

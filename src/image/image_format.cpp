@@ -1,80 +1,21 @@
 #include "image/image_format.h"
 
-#include <algorithm>
-#include <array>
-
-#include "bytes/little_endian.h"
-#include "image/targa_header.h"
+#include "formats/bitmap_file.h"
+#include "formats/gif_file.h"
+#include "formats/jpeg_file.h"
+#include "formats/pcx_file.h"
+#include "formats/png_file.h"
+#include "formats/targa_file.h"
 
 namespace morvex {
-namespace {
-
-constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr std::array<std::uint8_t, 18> kTargaFooterSignature = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
-                                                                'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
-
-// The file's first bytes, zero where it is shorter: the signatures below hold
-// no zero where a short file could pass for them.
-std::uint8_t At(std::span<const std::uint8_t> file, std::size_t offset) {
-  return offset < file.size() ? file[offset] : 0;
-}
-
-bool StartsWith(std::span<const std::uint8_t> file, std::span<const std::uint8_t> signature) {
-  return file.size() >= signature.size() && std::equal(signature.begin(), signature.end(), file.begin());
-}
-
-bool IsBitmap(std::span<const std::uint8_t> file) {
-  // "BM", or "BA" for an array of bitmaps, which the header check then refuses.
-  return At(file, 0) == 'B' && (At(file, 1) == 'M' || At(file, 1) == 'A');
-}
-
-bool IsJpeg(std::span<const std::uint8_t> file) { return At(file, 0) == 0xFF && At(file, 1) == 0xD8; }
-
-// Maker 10, version 0 to 5, no coding or run-length coding, 1 or 8 bits a plane.
-bool IsPcx(std::span<const std::uint8_t> file) {
-  return file.size() >= 4 && file[0] == 0x0A && file[1] <= 5 && file[2] <= 1 && (file[3] == 1 || file[3] == 8);
-}
-
-// The header fields of the TGA types: a colour map of 0 or 1, a map whose
-// first entry lies within it and whose entries have 1 to 32 bits, sides other
-// than 0, and one of the six image types at 8, 16, 24 or 32 bits a pixel.
-bool IsTarga(std::span<const std::uint8_t> file) {
-  if (file.size() > kTargaFooterSignature.size() &&
-      std::equal(kTargaFooterSignature.begin(), kTargaFooterSignature.end(),
-                 file.end() - static_cast<std::ptrdiff_t>(kTargaFooterSignature.size()))) {
-    return true;
-  }
-  if (file.size() < kTargaHeaderSize) return false;
-  ByteReader reader(file);
-  std::uint8_t idLength = 0, colorMapType = 0, type = 0, entryBits = 0, pixelBits = 0;
-  std::uint16_t firstEntry = 0, mapLength = 0, width = 0, height = 0;
-  if (!reader.ReadU8(idLength) || !reader.ReadU8(colorMapType) || !reader.ReadU8(type) || !reader.ReadU16(firstEntry) ||
-      !reader.ReadU16(mapLength) || !reader.ReadU8(entryBits) || !reader.Seek(kTargaWidthOffset) ||
-      !reader.ReadU16(width) || !reader.ReadU16(height) || !reader.ReadU8(pixelBits)) {
-    return false;
-  }
-  if (colorMapType > 1) return false;
-  if (colorMapType == 1 && (firstEntry >= mapLength || entryBits == 0 || entryBits > 32)) return false;
-  if (width == 0 || height == 0) return false;
-  const bool knownType = (type >= 1 && type <= 3) || (type >= 9 && type <= 11);
-  return knownType && (pixelBits == 8 || pixelBits == 16 || pixelBits == 24 || pixelBits == 32);
-}
-
-bool IsGif(std::span<const std::uint8_t> file) {
-  constexpr std::array<std::uint8_t, 6> k89 = {'G', 'I', 'F', '8', '9', 'a'};
-  constexpr std::array<std::uint8_t, 6> k87 = {'G', 'I', 'F', '8', '7', 'a'};
-  return StartsWith(file, k89) || StartsWith(file, k87);
-}
-
-}  // namespace
 
 std::optional<ImageKind> IdentifyImage(std::span<const std::uint8_t> file) {
-  if (IsBitmap(file)) return ImageKind::kBitmap;
-  if (IsJpeg(file)) return ImageKind::kJpeg;
-  if (IsPcx(file)) return ImageKind::kPcx;
-  if (StartsWith(file, kPngSignature)) return ImageKind::kPng;
-  if (IsTarga(file)) return ImageKind::kTarga;
-  if (IsGif(file)) return ImageKind::kGif;
+  if (LooksLikeBitmap(file)) return ImageKind::kBitmap;
+  if (LooksLikeJpeg(file)) return ImageKind::kJpeg;
+  if (LooksLikePcx(file)) return ImageKind::kPcx;
+  if (LooksLikePng(file)) return ImageKind::kPng;
+  if (LooksLikeTarga(file)) return ImageKind::kTarga;
+  if (LooksLikeGif(file)) return ImageKind::kGif;
   return std::nullopt;
 }
 

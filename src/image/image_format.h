@@ -12,7 +12,7 @@ namespace morvex {
 // its name says: the first whose signature fits, in the order BMP, JPEG, PCX,
 // PNG, TGA, GIF. TGA has no signature of its own: a file counts as one when it
 // ends in the TGA 2.0 footer, or when its header's fields are within what the
-// format allows. None for anything else.
+// format allows (LooksLikeTarga). None for anything else.
 std::optional<ImageKind> IdentifyImage(std::span<const std::uint8_t> file);
 
 }  // namespace morvex

@@ -3,18 +3,12 @@
 #include <cstdint>
 #include <span>
 
+#include "formats/image_size.h"
+
 namespace morvex {
 
 // The formats the run decodes, as far as their headers tell a size.
 enum class ImageKind { kTarga, kBitmap, kGif, kPcx, kPng, kJpeg };
-
-// A width and height as a file claims them, before anything is decoded.
-struct ImageSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  std::uint64_t Pixels() const { return std::uint64_t{width} * height; }
-};
 
 // The size the file of `kind` claims in its own header bytes: for a GIF the
 // largest of its logical screen and every image in it, for a JPEG its frame

@@ -10,7 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "image/image_header_size.h"
+#include "formats/jpeg_file.h"
 #include "image/pixel_array.h"
 
 namespace morvex {
@@ -18,21 +18,81 @@ namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
+// More scans than any encoder writes: a progressive file has about ten. Each
+// scan is a pass over the whole coefficient buffer, so a small file of empty
+// scans would otherwise hold a decode for as long as it has scans.
+constexpr int kMostScans = 256;
+
+// What the decoding is at: the markers before the first scan, the scans a file
+// of several reads in before its first row, the rows, the end of image.
+enum class Stage { kHeader, kScans, kRows, kEnd };
+
 // The library reports a fatal error through error_exit, which must not return;
 // the jump leaves only plain data behind (no destructor is skipped). A marker the
 // library does not know is no error here: it carries on after it, as the
-// program's decoding has always let it.
+// program's decoding has always let it. Data that runs out before the last
+// block is: the library would warn and fill the rest of the picture with grey.
 struct ErrorHandler {
   jpeg_error_mgr manager{};
+  jpeg_progress_mgr progress{};
   std::jmp_buf exit{};
+  Stage stage = Stage::kHeader;
+  DecodeResult refusal = DecodeResult::kBadData;
 };
+
+ErrorHandler& Handler(j_common_ptr info) { return *reinterpret_cast<ErrorHandler*>(info->err); }
 
 void OnError(j_common_ptr info) {
   if (info->err->msg_code == JERR_UNKNOWN_MARKER) return;
-  std::longjmp(reinterpret_cast<ErrorHandler*>(info->err)->exit, 1);
+  ErrorHandler& handler = Handler(info);
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    handler.refusal = DecodeResult::kNoMemory;
+  } else if (handler.stage == Stage::kHeader) {
+    handler.refusal = DecodeResult::kBadHeader;
+  }
+  std::longjmp(handler.exit, 1);
 }
 
-void OnMessage(j_common_ptr) {}
+// Warnings come at level -1. A Huffman-coded scan whose data ends before its
+// last block meets a marker (the real one after it, or the end of image the
+// source puts at the end of the file) and says so. The end of the file alone
+// is missing data while the scans of a file of several are read in, before
+// the first row, and in an arithmetic-coded scan, which meets a marker without
+// a word; a single Huffman-coded scan reads ahead of its last block into the
+// end of the file. A file whose end of image is all that is missing has given
+// its whole picture.
+void OnMessage(j_common_ptr info, int level) {
+  if (level != -1) return;
+  const int code = info->err->msg_code;
+  ErrorHandler& handler = Handler(info);
+  const bool arithmetic = reinterpret_cast<j_decompress_ptr>(info)->arith_code != 0;
+  const bool missing =
+      code == JWRN_HIT_MARKER ||
+      (code == JWRN_JPEG_EOF && (handler.stage <= Stage::kScans || (handler.stage == Stage::kRows && arithmetic)));
+  if (!missing) return;
+  handler.refusal = DecodeResult::kCutShort;
+  std::longjmp(handler.exit, 1);
+}
+
+void OnProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  // The refusal stays the one for damaged data.
+  if (decompress->input_scan_number > kMostScans) std::longjmp(Handler(info).exit, 1);
+}
+
+// Huffman coding spends at least a bit on every block of a component (its DC
+// difference), so the bytes after the first scan header must hold a bit for
+// each block of the component with the fewest. Arithmetic coding can spend far
+// less on a flat picture, and has no such floor.
+bool CanHoldEveryBlock(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return true;
+  std::uint64_t fewest = UINT64_MAX;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    fewest = std::min<std::uint64_t>(fewest, std::uint64_t{component.width_in_blocks} * component.height_in_blocks);
+  }
+  return std::uint64_t{info.src->bytes_in_buffer} * 8 >= fewest;
+}
 
 // How the library's output rows become words, in place in the record's array:
 // 4 bytes a pixel for colour, grey and CMYK, 2 for a two-channel file.
@@ -103,18 +163,25 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
   ErrorHandler errors;
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = OnError;
-  errors.manager.output_message = OnMessage;
+  errors.manager.emit_message = OnMessage;
+  errors.progress.progress_monitor = OnProgress;
   if (setjmp(errors.exit) != 0) {
-    const bool noMemory = errors.manager.msg_code == JERR_OUT_OF_MEMORY;
     jpeg_destroy_decompress(&info);
     ReleaseImage(image);
-    return noMemory ? DecodeResult::kNoMemory : DecodeResult::kUnreadable;
+    return errors.refusal;
   }
   jpeg_create_decompress(&info);
+  info.progress = &errors.progress;
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   Output output = Output::kBgra;
-  DecodeResult result = ChooseOutput(info, output) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  errors.stage = Stage::kScans;
+  DecodeResult result = DecodeResult::kDecoded;
+  if (!ChooseOutput(info, output)) {
+    result = DecodeResult::kUnsupported;
+  } else if (!CanHoldEveryBlock(info)) {
+    result = DecodeResult::kCutShort;
+  }
   if (result == DecodeResult::kDecoded) result = SizePixelArray(image, info.image_width, info.image_height);
   if (result != DecodeResult::kDecoded) {
     jpeg_destroy_decompress(&info);
@@ -124,6 +191,7 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
   info.dct_method = JDCT_IFAST;
   info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&info);
+  errors.stage = Stage::kRows;
   const std::size_t width = info.output_width;
   const std::size_t height = info.output_height;
   constexpr std::size_t kRowsAtOnce = 16;
@@ -137,6 +205,7 @@ DecodeResult RunDecoder(std::span<const std::uint8_t> bytes, PixelImage& image) 
     const JDIMENSION read = jpeg_read_scanlines(&info, rows.data(), static_cast<JDIMENSION>(count));
     for (std::size_t i = 0; i < read; ++i) ConvertRow(output, reinterpret_cast<std::uint32_t*>(rows[i]), width);
   }
+  errors.stage = Stage::kEnd;
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return DecodeResult::kDecoded;
@@ -149,8 +218,10 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, PixelImage& image) 
   // The size comes from the frame header, found by our own walk of the markers,
   // before the library sets anything aside.
   ImageSize size;
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || !ReadImageHeaderSize(ImageKind::kJpeg, bytes, size)) {
-    return DecodeResult::kUnreadable;
+  switch (ReadJpegFrameSize(bytes, size)) {
+    case JpegFrameResult::kFound: break;
+    case JpegFrameResult::kCutShort: return DecodeResult::kCutShort;
+    case JpegFrameResult::kBroken: return DecodeResult::kBadHeader;
   }
   if (size.Pixels() > kMaxPixels) return DecodeResult::kTooLarge;
   try {

@@ -13,10 +13,4 @@ namespace morvex {
 // unset, for the decoder to write every one.
 [[nodiscard]] DecodeResult SizePixelArray(PixelImage& image, std::uint32_t width, std::uint32_t height);
 
-// `length` bytes of `file` from `offset`, as a read from a file gives them: what
-// lies past the end reads as zeros. `scratch` holds the copy when one is needed
-// and must have room for `length` bytes.
-std::span<const std::uint8_t> BytesOrZeros(std::span<const std::uint8_t> file, std::size_t offset, std::size_t length,
-                                           std::span<std::uint8_t> scratch);
-
 }  // namespace morvex

@@ -27,14 +27,14 @@ namespace {
 ImageResult ReadImageFile(FileSystem& files, std::string_view path, std::vector<std::uint8_t>& bytes,
                           MemoryClaim* claim) {
   const auto entry = files.Find(path);
-  if (!entry || !IsPresentFile(*entry)) return ImageResult::kUnreadable;
+  if (!entry || !IsPresentFile(*entry)) return ImageResult::kNoFile;
   std::unique_ptr<File> file;
-  if (files.OpenRead(path, file) != OpenStatus::kOpened) return ImageResult::kUnreadable;
+  if (files.OpenRead(path, file) != OpenStatus::kOpened) return ImageResult::kNoFile;
   const std::int64_t length = file->Length();
-  if (length < 0 || length > kMaxImageFileBytes) return ImageResult::kUnreadable;
+  if (length < 0 || length > kMaxImageFileBytes) return ImageResult::kNoFile;
   if (claim != nullptr) claim->RaiseTo(static_cast<std::uint64_t>(length));
   try {
-    return ReadWholeFile(*file, bytes) ? ImageResult::kLoaded : ImageResult::kUnreadable;
+    return ReadWholeFile(*file, bytes) ? ImageResult::kLoaded : ImageResult::kNoFile;
   } catch (const std::bad_alloc&) {
     return ImageResult::kNoMemory;
   }
@@ -54,10 +54,38 @@ DecodeResult Decode(ImageKind kind, std::span<const std::uint8_t> bytes, PixelIm
     case ImageKind::kPng: return DecodePng(bytes, image);
     case ImageKind::kJpeg: return DecodeJpeg(bytes, image);
   }
-  return DecodeResult::kUnreadable;
+  return DecodeResult::kBadHeader;
+}
+
+ImageResult FromDecode(DecodeResult result) {
+  switch (result) {
+    case DecodeResult::kDecoded: return ImageResult::kLoaded;
+    case DecodeResult::kCutShort: return ImageResult::kCutShort;
+    case DecodeResult::kBadHeader: return ImageResult::kBadHeader;
+    case DecodeResult::kBadData: return ImageResult::kBadData;
+    case DecodeResult::kTooLarge: return ImageResult::kTooLarge;
+    case DecodeResult::kUnsupported: return ImageResult::kUnsupported;
+    case DecodeResult::kNoMemory: return ImageResult::kNoMemory;
+  }
+  return ImageResult::kBadData;
 }
 
 }  // namespace
+
+std::string_view RefusalText(ImageResult result) {
+  switch (result) {
+    case ImageResult::kLoaded: return "";
+    case ImageResult::kNoFile: return "no file that can be read";
+    case ImageResult::kUnknownFormat: return "not an image of a known format";
+    case ImageResult::kCutShort: return "cut short";
+    case ImageResult::kBadHeader: return "bad header";
+    case ImageResult::kBadData: return "damaged pixel data";
+    case ImageResult::kTooLarge: return "too large";
+    case ImageResult::kUnsupported: return "variant not supported";
+    case ImageResult::kNoMemory: return "out of memory";
+  }
+  return "";
+}
 
 void ReleaseImage(PixelImage& image) {
   image.width = 0;
@@ -68,7 +96,7 @@ void ReleaseImage(PixelImage& image) {
 ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view path, MemoryClaim* claim) {
   ReleaseImage(image);
   // A path with a NUL in it would name another file to the system.
-  if (path.find('\0') != std::string_view::npos) return ImageResult::kUnreadable;
+  if (path.find('\0') != std::string_view::npos) return ImageResult::kNoFile;
   std::vector<std::uint8_t> bytes;
   if (const ImageResult read = ReadImageFile(files, path, bytes, claim); read != ImageResult::kLoaded) return read;
   const std::optional<ImageKind> kind = IdentifyImage(bytes);
@@ -80,13 +108,10 @@ ImageResult LoadImage(FileSystem& files, PixelImage& image, std::string_view pat
         ReadImageHeaderSize(*kind, bytes, size) ? std::min(size.Pixels(), kMaxPixels) : kMaxPixels;
     claim->RaiseTo(bytes.size() + pixels * DecodingBytesPerPixel(*kind));
   }
-  // Too large or damaged: the run reports each alike.
-  const DecodeResult decoded = kind ? Decode(*kind, bytes, image) : DecodeResult::kUnreadable;
-  if (decoded != DecodeResult::kDecoded) {
-    ReleaseImage(image);
-    return decoded == DecodeResult::kNoMemory ? ImageResult::kNoMemory : ImageResult::kUnreadable;
-  }
-  return ImageResult::kLoaded;
+  if (!kind) return ImageResult::kUnknownFormat;
+  const ImageResult result = FromDecode(Decode(*kind, bytes, image));
+  if (result != ImageResult::kLoaded) ReleaseImage(image);
+  return result;
 }
 
 }  // namespace morvex

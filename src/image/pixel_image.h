@@ -39,9 +39,24 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 // would load, and is refused before it is read into memory.
 constexpr std::int64_t kMaxImageFileBytes = static_cast<std::int64_t>(kMaxPixels * 8 + (1 << 20));
 
-// How loading an image ended: kNoMemory when the system refused the memory
-// that reading or decoding it needed, which another moment may give.
-enum class [[nodiscard]] ImageResult { kLoaded, kUnreadable, kNoMemory };
+// How loading an image ended: loaded, or which check refused it. The run
+// reports every refusal alike but kNoMemory (the system refused the memory that
+// reading or decoding needed, which another moment may give); the reasons are
+// for the tests and the preview.
+enum class [[nodiscard]] ImageResult {
+  kLoaded,
+  kNoFile,         // no file at the path, or it cannot be opened or read whole, or it is larger than any image
+  kUnknownFormat,  // the bytes are in none of the formats read
+  kCutShort,       // the rest are a decoder's (DecodeResult)
+  kBadHeader,
+  kBadData,
+  kTooLarge,
+  kUnsupported,
+  kNoMemory,
+};
+
+// A refusal in a few words, as "cut short"; empty for kLoaded.
+[[nodiscard]] std::string_view RefusalText(ImageResult result);
 
 // Reads the file once, through `files`, tells its format from the content
 // (IdentifyImage) and decodes it with that format's decoder, which refuses a

@@ -10,30 +10,19 @@
 namespace morvex {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
-
-constexpr std::uint32_t Tag(const char (&name)[5]) {
-  return static_cast<std::uint32_t>(name[0]) << 24 | static_cast<std::uint32_t>(name[1]) << 16 |
-         static_cast<std::uint32_t>(name[2]) << 8 | static_cast<std::uint32_t>(name[3]);
-}
-
-constexpr std::uint32_t kHeaderTag = Tag("IHDR");
-constexpr std::uint32_t kPaletteTag = Tag("PLTE");
-constexpr std::uint32_t kDataTag = Tag("IDAT");
-constexpr std::uint32_t kEndTag = Tag("IEND");
-constexpr std::uint32_t kTransparencyTag = Tag("tRNS");
-constexpr std::uint32_t kGammaTag = Tag("gAMA");
-constexpr std::uint32_t kStandardRgbTag = Tag("sRGB");
-constexpr std::uint32_t kProfileTag = Tag("iCCP");
+constexpr std::uint32_t kPaletteTag = PngTag("PLTE");
+constexpr std::uint32_t kDataTag = PngTag("IDAT");
+constexpr std::uint32_t kEndTag = PngTag("IEND");
+constexpr std::uint32_t kTransparencyTag = PngTag("tRNS");
+constexpr std::uint32_t kGammaTag = PngTag("gAMA");
+constexpr std::uint32_t kStandardRgbTag = PngTag("sRGB");
+constexpr std::uint32_t kProfileTag = PngTag("iCCP");
 // Bit 5 of a type's first letter: lower case marks a chunk a decoder may skip.
 constexpr std::uint32_t kAncillaryBit = 0x20000000;
 
-constexpr std::size_t kHeaderLength = 13;
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
-// The PNG library's default limits: the longest chunk other than IDAT it
-// accepts, and the longest side.
+// The PNG library's default limit: the longest chunk other than IDAT it accepts.
 constexpr std::uint32_t kMaxChunkBytes = 8000000;
-constexpr std::uint32_t kMaxSide = 1000000;
 // gAMA values the library accepts, and the one an sRGB chunk stands for.
 constexpr std::int32_t kMinGamma = 16;
 constexpr std::int32_t kMaxGamma = 625000000;
@@ -46,13 +35,6 @@ struct Chunk {
   std::span<const std::uint8_t> data;
   bool intact = false;  // its CRC matches
 };
-
-bool ReadU32Big(ByteReader& reader, std::uint32_t& value) {
-  std::uint8_t b[4] = {};
-  if (!reader.ReadBytes(b)) return false;
-  value = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-  return true;
-}
 
 std::uint32_t U32Big(std::span<const std::uint8_t> bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -86,42 +68,21 @@ std::uint64_t MaxDataLength(const PngHeader& header) {
 bool ReadChunk(ByteReader& reader, std::span<const std::uint8_t> bytes, const PngHeader* header, Chunk& chunk) {
   std::uint32_t length = 0, crc = 0;
   const std::size_t typeAt = reader.Position() + 4;
-  if (!ReadU32Big(reader, length) || !ReadU32Big(reader, chunk.type)) return false;
+  if (!reader.ReadU32Big(length) || !reader.ReadU32Big(chunk.type)) return false;
   if (length > kMaxChunkLength || !HasValidName(chunk.type)) return false;
   const std::uint64_t limit = chunk.type == kDataTag && header != nullptr ? MaxDataLength(*header) : kMaxChunkBytes;
   if (length > limit) return false;
   const std::size_t offset = reader.Position();
   if (!(offset <= bytes.size() && length <= bytes.size() - offset)) return false;
   chunk.data = bytes.subspan(offset, length);
-  if (!reader.Seek(offset + length) || !ReadU32Big(reader, crc)) return false;
+  if (!reader.Seek(offset + length) || !reader.ReadU32Big(crc)) return false;
   const std::uint32_t computed = libdeflate_crc32(0, bytes.data() + typeAt, length + std::size_t{4});
   chunk.intact = computed == crc;
   return true;
 }
 
-bool ValidDepth(PngColor color, std::uint8_t depth) {
-  switch (color) {
-    case PngColor::kGrey: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case PngColor::kIndexed: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case PngColor::kRgb:
-    case PngColor::kGreyAlpha:
-    case PngColor::kRgba: return depth == 8 || depth == 16;
-  }
-  return false;
-}
-
 bool ReadHeader(const Chunk& chunk, PngHeader& header) {
-  if (!chunk.intact || chunk.type != kHeaderTag || chunk.data.size() != kHeaderLength) return false;
-  const std::span<const std::uint8_t> d = chunk.data;
-  header.width = U32Big(d.subspan(0, 4));
-  header.height = U32Big(d.subspan(4, 4));
-  header.depth = d[8];
-  const std::uint8_t color = d[9];
-  if (color != 0 && color != 2 && color != 3 && color != 4 && color != 6) return false;
-  header.color = static_cast<PngColor>(color);
-  header.interlaced = d[12] == 1;
-  return header.width != 0 && header.width <= kMaxSide && header.height != 0 && header.height <= kMaxSide &&
-         ValidDepth(header.color, header.depth) && d[10] == 0 && d[11] == 0 && d[12] <= 1;
+  return chunk.intact && chunk.type == kPngHeaderTag && ParsePngHeader(chunk.data, header);
 }
 
 // The colour space chunks as far as they decide the gamma correction: a gAMA
@@ -237,7 +198,7 @@ bool ReadBodyChunk(const Chunk& chunk, WalkState& state, PngChunks& chunks, bool
     return true;
   }
   if (state.dataSeen) state.dataEnded = true;
-  if (chunk.type == kHeaderTag) return false;
+  if (chunk.type == kPngHeaderTag) return false;
   if (chunk.type == kEndTag) {
     done = true;
     return state.dataSeen && chunk.intact;
@@ -253,33 +214,30 @@ bool ReadBodyChunk(const Chunk& chunk, WalkState& state, PngChunks& chunks, bool
   return true;
 }
 
-}  // namespace
-
-unsigned PngHeader::Channels() const {
-  switch (color) {
-    case PngColor::kGrey:
-    case PngColor::kIndexed: return 1;
-    case PngColor::kGreyAlpha: return 2;
-    case PngColor::kRgb: return 3;
-    case PngColor::kRgba: return 4;
-  }
-  return 1;
+// Whether the chunk at `at` (its length, type and CRC around its data) reaches
+// past the file's end.
+bool RunsPastTheEnd(std::span<const std::uint8_t> bytes, std::size_t at) {
+  constexpr std::size_t kFraming = 12;
+  if (bytes.size() - at < kFraming) return true;
+  return std::uint64_t{U32Big(bytes.subspan(at, 4))} + kFraming > bytes.size() - at;
 }
 
+}  // namespace
+
 PngChunksResult ReadPngChunks(std::span<const std::uint8_t> bytes, PngChunks& chunks) {
-  if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
-    return PngChunksResult::kDamaged;
-  }
   ByteReader reader(bytes);
-  if (!reader.Seek(kSignature.size())) return PngChunksResult::kDamaged;
+  if (!LooksLikePng(bytes) || !reader.Seek(kPngSignature.size())) return PngChunksResult::kBadHeader;
   Chunk chunk;
-  if (!ReadChunk(reader, bytes, nullptr, chunk) || !ReadHeader(chunk, chunks.header)) return PngChunksResult::kDamaged;
+  if (!ReadChunk(reader, bytes, nullptr, chunk) || !ReadHeader(chunk, chunks.header))
+    return PngChunksResult::kBadHeader;
   if (std::uint64_t{chunks.header.width} * chunks.header.height > kMaxPixels) return PngChunksResult::kTooLarge;
   WalkState state;
   for (bool done = false; !done;) {
-    if (!ReadChunk(reader, bytes, &chunks.header, chunk) || !ReadBodyChunk(chunk, state, chunks, done)) {
-      return PngChunksResult::kDamaged;
+    const std::size_t at = reader.Position();
+    if (!ReadChunk(reader, bytes, &chunks.header, chunk)) {
+      return RunsPastTheEnd(bytes, at) ? PngChunksResult::kCutShort : PngChunksResult::kDamaged;
     }
+    if (!ReadBodyChunk(chunk, state, chunks, done)) return PngChunksResult::kDamaged;
   }
   chunks.gamma = state.colorSpace.Result();
   return PngChunksResult::kRead;

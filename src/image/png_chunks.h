@@ -5,21 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "formats/png_file.h"
+
 namespace morvex {
-
-// PNG colour types.
-enum class PngColor : std::uint8_t { kGrey = 0, kRgb = 2, kIndexed = 3, kGreyAlpha = 4, kRgba = 6 };
-
-struct PngHeader {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint8_t depth = 0;
-  PngColor color = PngColor::kGrey;
-  bool interlaced = false;
-
-  unsigned Channels() const;
-  unsigned BitsPerPixel() const { return depth * Channels(); }
-};
 
 // What the pixels need from a file's chunks, read and checked as the PNG
 // library with its default settings reads them: a damaged critical chunk, an
@@ -38,9 +26,11 @@ struct PngChunks {
   std::vector<std::span<const std::uint8_t>> data;
 };
 
-enum class PngChunksResult { kRead, kDamaged, kTooLarge };
+enum class PngChunksResult { kRead, kBadHeader, kCutShort, kDamaged, kTooLarge };
 
-// Walks the whole file. kTooLarge as soon as the header claims more than the
+// Walks the whole file. kBadHeader for a file that does not begin with the
+// signature and a valid IHDR, kCutShort for one that ends inside a chunk
+// before IEND; kTooLarge as soon as the header claims more than the
 // pixel limit, before anything else is looked at.
 [[nodiscard]] PngChunksResult ReadPngChunks(std::span<const std::uint8_t> bytes, PngChunks& chunks);
 

@@ -121,45 +121,40 @@ void BuildGammaTables(std::int32_t exponent, bool wide, Converter& c) {
   }
 }
 
-// Palette pictures: the palette, gamma-corrected, with the tRNS alphas. The
-// image library holds 2-bit pictures and those of fewer than 8 bits with a
-// tRNS chunk widened to 8 bits; indices past the palette find its default
-// entries, grey at 8 bits, black below, uncorrected.
+// Palette pictures: the palette, gamma-corrected, with the tRNS alphas.
+// Indices past the palette are opaque black.
 void BuildPaletteLookup(const PngChunks& chunks, Converter& c) {
-  const unsigned depth = chunks.header.depth;
-  const unsigned count = 1u << depth;
-  const bool wideHeld = depth == 8 || depth == 2 || chunks.transparencyLength != 0;
+  const unsigned count = 1u << chunks.header.depth;
   for (unsigned i = 0; i < count; ++i) {
     const std::uint32_t alpha = i < chunks.transparencyLength ? chunks.transparency[i] : 255;
     if (i < chunks.paletteEntries) {
       const std::uint8_t* rgb = &chunks.palette[3 * i];
       c.lookup[i] = Word(alpha, c.gamma8[rgb[0]], c.gamma8[rgb[1]], c.gamma8[rgb[2]]);
     } else {
-      c.lookup[i] = Grey(alpha, wideHeld ? i : 0);
+      c.lookup[i] = Grey(255, 0);
     }
   }
 }
 
-// Grey of up to 8 bits. With a tRNS key the samples are first scaled to 8 bits
-// and the key compared with the scaled value (unscaled, as the library keeps
-// it); without, 1- and 4-bit samples stay as they are, 4-bit ones corrected on
-// their own scale. A key past 8 bits matches nothing.
+// Grey of up to 8 bits: each sample scaled to 8 bits, then corrected (4-bit
+// ones on their own scale, 1-bit ones not at all, as they always have been). A
+// tRNS key is a sample at the picture's depth: one past it matches nothing.
 void BuildGreyLookup(const PngChunks& chunks, Converter& c) {
   const unsigned depth = chunks.header.depth;
   const unsigned count = 1u << depth;
   const unsigned scale = 255 / (count - 1);
   const bool keyed = chunks.transparencyLength == 2;
-  const unsigned key = keyed ? (unsigned{chunks.transparency[0]} << 8 | chunks.transparency[1]) : 0;
+  const unsigned key = keyed ? (unsigned{chunks.transparency[0]} << 8 | chunks.transparency[1]) : count;
   for (unsigned v = 0; v < count; ++v) {
+    const std::uint32_t alpha = v == key ? 0 : 255;
     if (keyed) {
-      const unsigned grey = c.gamma8[v * scale];
-      c.lookup[v] = Grey(grey == key ? 0 : 255, grey);
+      c.lookup[v] = Grey(alpha, c.gamma8[v * scale]);
     } else if (depth == 1) {
-      c.lookup[v] = Grey(255, v * scale);
+      c.lookup[v] = Grey(alpha, v * scale);
     } else if (depth == 4) {
-      c.lookup[v] = Grey(255, (c.gamma8[v * scale] >> 4) * scale);
+      c.lookup[v] = Grey(alpha, (c.gamma8[v * scale] >> 4) * scale);
     } else {
-      c.lookup[v] = Grey(255, c.gamma8[v * scale]);
+      c.lookup[v] = Grey(alpha, c.gamma8[v * scale]);
     }
   }
 }
@@ -481,12 +476,14 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   PngChunks chunks;
   switch (ReadPngChunks(bytes, chunks)) {
     case PngChunksResult::kRead: break;
-    case PngChunksResult::kDamaged: return DecodeResult::kUnreadable;
+    case PngChunksResult::kBadHeader: return DecodeResult::kBadHeader;
+    case PngChunksResult::kCutShort: return DecodeResult::kCutShort;
+    case PngChunksResult::kDamaged: return DecodeResult::kBadData;
     case PngChunksResult::kTooLarge: return DecodeResult::kTooLarge;
   }
   // A stream too short to hold the picture is refused before its array is made.
   if (InflatedSize(chunks.header) / kMostInflation > CompressedSize(chunks) + kInflationSlack) {
-    return DecodeResult::kUnreadable;
+    return DecodeResult::kCutShort;
   }
   const Converter converter = MakeConverter(chunks);
   image.pixels.resize(std::size_t{chunks.header.width} * chunks.header.height);
@@ -494,17 +491,17 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   image.height = static_cast<std::int32_t>(chunks.header.height);
   switch (DecodeWhole(chunks, converter, image)) {
     case WholeResult::kDecoded: return DecodeResult::kDecoded;
-    case WholeResult::kDamaged: return DecodeResult::kUnreadable;
+    case WholeResult::kDamaged: return DecodeResult::kBadData;
     case WholeResult::kRetryByRows: break;
   }
-  return DecodeByRows(chunks, converter, image) ? DecodeResult::kDecoded : DecodeResult::kUnreadable;
+  return DecodeByRows(chunks, converter, image) ? DecodeResult::kDecoded : DecodeResult::kBadData;
 }
 
 }  // namespace
 
 DecodeResult DecodePng(std::span<const std::uint8_t> bytes, PixelImage& image) {
   ReleaseImage(image);
-  DecodeResult result = DecodeResult::kUnreadable;
+  DecodeResult result = DecodeResult::kBadData;
   try {
     result = Decode(bytes, image);
   } catch (const std::bad_alloc&) {

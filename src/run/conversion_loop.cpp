@@ -41,7 +41,8 @@ enum class Verdict { kUnreadable, kNoMemory, kTooSmall, kNotPowerOfTwo, kBadSide
 
 struct PreparedEntry {
   Verdict verdict = Verdict::kUnreadable;
-  std::int32_t pictureWidth = 0;  // once the image is read
+  ImageResult load = ImageResult::kLoaded;  // when unreadable, which check refused the image
+  std::int32_t pictureWidth = 0;            // once the image is read
   std::int32_t pictureHeight = 0;
   WalTexture texture;   // when ready
   std::string sidecar;  // with a bad sidecar: its path, then what is wrong
@@ -82,8 +83,9 @@ PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Pale
                            const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;
   PixelImage image;
-  if (const ImageResult loaded = LoadImage(files, image, entry, &claim); loaded != ImageResult::kLoaded) {
-    if (loaded == ImageResult::kNoMemory) prepared.verdict = Verdict::kNoMemory;
+  prepared.load = LoadImage(files, image, entry, &claim);
+  if (prepared.load != ImageResult::kLoaded) {
+    if (prepared.load == ImageResult::kNoMemory) prepared.verdict = Verdict::kNoMemory;
     return prepared;
   }
   // The picture and its texture, once the file's bytes are gone.
@@ -180,6 +182,7 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   if (prepared.verdict != Verdict::kReady) {
     outcome.reason = RefusalOf(prepared.verdict);
     outcome.outOfMemory = prepared.verdict == Verdict::kNoMemory;
+    outcome.detail = RefusalText(prepared.load);
     Report(console, entry, outcome.reason);
     return outcome;
   }

@@ -42,6 +42,7 @@ struct EntryOutcome {
   std::string nextFrame;          // when known: the file's next frame, empty for none
   std::int32_t pictureWidth = 0;  // the image's size, when it could be read
   std::int32_t pictureHeight = 0;
+  std::string detail;  // for an image that could not be read, which check refused it, as "cut short"
 };
 
 // Converts every entry of the list in order, each refusal reported on its own

@@ -78,7 +78,9 @@ void WritePreview(Console& console, FileSystem& files, const std::string& path, 
     // The reason without the ": " that joins it to the path in the run's line.
     std::string_view reason = outcomes[i].reason;
     if (reason.starts_with(": ")) reason.remove_prefix(2);
-    entries.push_back({sources[i], outcomes[i].texturePath, std::string(reason),
+    std::string shown(reason);
+    if (!outcomes[i].detail.empty()) shown += " (" + outcomes[i].detail + ")";
+    entries.push_back({sources[i], outcomes[i].texturePath, std::move(shown),
                        static_cast<std::uint32_t>(outcomes[i].pictureWidth),
                        static_cast<std::uint32_t>(outcomes[i].pictureHeight)});
   }

@@ -19,20 +19,94 @@ TEST_F(BitmapDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::BitmapVariants()) ExpectSameAsLibrary(file, DecodeBitmap);
 }
 
-TEST_F(BitmapDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
-  ExpectSameOnCorpus("image", FIF_BMP, DecodeBitmap);
-  ExpectSameOnCorpus("bitmap_decoder", FIF_BMP, DecodeBitmap);
+TEST_F(BitmapDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
+  testing::ExpectSameAsTwins(testing::BitmapTwins(), DecodeBitmap);
 }
 
-TEST_F(BitmapDecoderTest, SizeIsJudgedFromTheHeaderAlone) {
-  // 8193 x -8192 (top-down) claimed by a 58-byte file.
-  std::vector<std::uint8_t> file = testing::BitmapVariants().front().bytes;
-  file.resize(58);
-  file[18] = 0x01, file[19] = 0x20, file[20] = 0, file[21] = 0;
-  file[22] = 0x00, file[23] = 0xE0, file[24] = 0xFF, file[25] = 0xFF;
-  PixelImage image;
-  EXPECT_EQ(DecodeBitmap(file, image), DecodeResult::kTooLarge);
-  EXPECT_TRUE(image.pixels.empty());
+TEST_F(BitmapDecoderTest, RefusesWhatTheLibraryFillsIn) {
+  for (const testing::VariantFile& file : testing::BitmapDamaged()) {
+    SCOPED_TRACE(file.name);
+    PixelImage image;
+    EXPECT_NE(DecodeBitmap(file.bytes, image), DecodeResult::kDecoded);
+  }
+}
+
+TEST_F(BitmapDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
+  std::vector<std::vector<std::uint8_t>> misread;
+  for (const testing::VariantTwin& twin : testing::BitmapTwins()) misread.push_back(twin.variant);
+  for (const testing::VariantFile& file : testing::BitmapDamaged()) misread.push_back(file.bytes);
+  ExpectSameOnCorpus("bitmap_decoder", FIF_BMP, DecodeBitmap, misread);
+  // Two 2 x 2 pictures of 24 bits in 0 and 4 bytes of pixels, which the
+  // library fills with black.
+  std::vector<std::vector<std::uint8_t>> cut;
+  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
+    if (file.name == "image/7dfc271a92f05d8732357c7d602dcb7373776c2f" ||
+        file.name == "image/9f53104fe035e3d95f5f55ddced92c915b1dd891") {
+      PixelImage image;
+      EXPECT_EQ(DecodeBitmap(file.bytes, image), DecodeResult::kCutShort);
+      cut.push_back(file.bytes);
+    }
+  }
+  EXPECT_EQ(cut.size(), 2u);
+  ExpectSameOnCorpus("image", FIF_BMP, DecodeBitmap, cut);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes Le16(unsigned value) { return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}; }
+Bytes Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+
+// The file header and a 40-byte info header, then `rest`.
+Bytes Bitmap(std::int32_t width, std::int32_t height, unsigned bits, std::uint32_t compression, std::uint32_t offset,
+             const Bytes& rest) {
+  return Bytes{'B', 'M'} + Le32(0) + Le32(0) + Le32(offset) + Le32(40) + Le32(static_cast<std::uint32_t>(width)) +
+         Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(compression) + Bytes(20, 0) + rest;
+}
+
+// Each refusal names the check that made it; a claim the file cannot hold is
+// refused before the picture's memory is taken.
+TEST_F(BitmapDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
+  const Bytes palette(1024, 9);
+  struct Case {
+    const char* name;
+    Bytes file;
+    DecodeResult result;
+  } cases[] = {
+      {"24-bit rows a byte short", Bitmap(3, 2, 24, 0, 54, Bytes(12 + 8, 1)), DecodeResult::kCutShort},
+      {"8192 x 8192 at 24 bits in 60 bytes", Bitmap(8192, 8192, 24, 0, 54, Bytes(6, 1)), DecodeResult::kCutShort},
+      {"8-bit rows past the end", Bitmap(4, 4, 8, 0, 54 + 1024, palette + Bytes(15, 1)), DecodeResult::kCutShort},
+      {"run-length data ending inside a row", Bitmap(4, 2, 8, 1, 54 + 1024, palette + Bytes{4, 1, 0, 0, 2, 1}),
+       DecodeResult::kCutShort},
+      {"run-length data ending after an escape", Bitmap(4, 2, 8, 1, 54 + 1024, palette + Bytes{4, 1, 0, 2, 1}),
+       DecodeResult::kCutShort},
+      {"a literal run past the end", Bitmap(4, 2, 4, 2, 54 + 64, Bytes(64, 0) + Bytes{0, 8, 1, 2}),
+       DecodeResult::kCutShort},
+      {"a delta past a row's end", Bitmap(4, 2, 8, 1, 54 + 1024, palette + Bytes{0, 2, 5, 0, 0, 1}),
+       DecodeResult::kBadData},
+      {"the pixels inside the headers", Bitmap(2, 2, 24, 0, 40, Bytes(16, 1)), DecodeResult::kBadHeader},
+      {"a header of 20 bytes", Bytes{'B', 'M'} + Le32(0) + Le32(0) + Le32(34) + Le32(20) + Bytes(32, 1),
+       DecodeResult::kBadHeader},
+      {"a header cut short", Bytes{'B', 'M'} + Le32(0) + Le32(0) + Le32(54) + Le32(40) + Bytes(20, 1),
+       DecodeResult::kCutShort},
+      {"a negative width", Bitmap(-2, 2, 24, 0, 54, Bytes(16, 1)), DecodeResult::kBadHeader},
+      {"bit fields of split masks", Bitmap(2, 2, 16, 3, 66, Le32(0xF00F) + Le32(0x0F00) + Le32(0xF0) + Bytes(8, 1)),
+       DecodeResult::kBadHeader},
+      {"2-bit pixels", Bitmap(2, 2, 2, 0, 54 + 16, Bytes(16 + 8, 1)), DecodeResult::kUnsupported},
+      {"JPEG pixels", Bitmap(2, 2, 0, 4, 54, Bytes(16, 1)), DecodeResult::kUnsupported},
+      {"an array of bitmaps", Bytes{'B', 'A'} + Bytes(60, 0), DecodeResult::kUnsupported},
+      {"8193 x -8192", Bitmap(8193, -8192, 24, 0, 54, Bytes(4, 1)), DecodeResult::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelImage image;
+    EXPECT_EQ(DecodeBitmap(c.file, image), c.result);
+    EXPECT_TRUE(image.pixels.empty());
+  }
 }
 
 }  // namespace

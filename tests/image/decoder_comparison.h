@@ -1,8 +1,8 @@
 #pragma once
 
-// The decoder tests' oracle: the same bytes through LoadImage, which decodes them
-// with the image library, and through a decoder, must give the same decision and
-// the same words.
+// The image library as an oracle, where it still is one (support/independent_readers.h
+// says where): the same bytes through the program's old loading path and through a
+// decoder must give the same decision and the same words.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +66,23 @@ inline void ExpectSamePixels(const PixelImage& expected, const PixelImage& actua
   }
 }
 
+// The words of another reader, compared bit for bit, or (for a reader that
+// leaves transparent pixels black) by their alpha alone where the reader's is 0.
+inline void ExpectSameWords(const PixelImage& oracle, const PixelImage& decoded, const char* reader,
+                            bool alphaWhereClear = false) {
+  ASSERT_EQ(oracle.width, decoded.width) << reader;
+  ASSERT_EQ(oracle.height, decoded.height) << reader;
+  const auto width = static_cast<std::size_t>(oracle.width);
+  for (std::size_t i = 0; i < oracle.pixels.size(); ++i) {
+    const std::uint32_t want = oracle.pixels[i], got = decoded.pixels[i];
+    if (alphaWhereClear && want >> 24 == 0 ? got >> 24 != 0 : want != got) {
+      ADD_FAILURE() << "pixel (" << i % width << ", stored row " << i / width << "): " << reader << " 0x" << std::hex
+                    << want << ", decoder 0x" << got;
+      return;
+    }
+  }
+}
+
 // The decoder agrees with the library: both refuse, or both give these words.
 inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
   SCOPED_TRACE(file.name);
@@ -79,6 +96,18 @@ inline void ExpectSameAsLibrary(const VariantFile& file, Decoder decode) {
     return;
   }
   ExpectSamePixels(expected, actual);
+}
+
+// Where the library misreads a variant, the decoder reads it as the library
+// reads its twin: the same picture in a plainer variant.
+inline void ExpectSameAsTwins(const std::vector<VariantTwin>& twins, Decoder decode) {
+  for (const VariantTwin& twin : twins) {
+    SCOPED_TRACE(twin.name);
+    PixelImage expected, actual;
+    ASSERT_EQ(LoadThroughLibrary(twin.twin, expected), ImageResult::kLoaded);
+    ASSERT_EQ(decode(twin.variant, actual), DecodeResult::kDecoded);
+    ExpectSamePixels(expected, actual);
+  }
 }
 
 // For a corpus of mixed files: those the library takes for `format`, but for

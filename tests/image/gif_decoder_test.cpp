@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "support/gif_files.h"
 #include "support/memory_file_system.h"
 #include "support/image_library.h"
+#include "support/independent_readers.h"
 
 namespace morvex {
 namespace {
@@ -29,18 +31,42 @@ using testing::GifRecipe;
 using testing::MakeGif;
 using testing::PutSubBlocks;
 
-// The library's verdict is the one the case expects, and the decoder agrees with it.
-void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoaded) {
-  PixelImage expected;
-  ASSERT_EQ(LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded, expectLoaded)
-      << "the library's verdict is not the one the case expects";
-  testing::ExpectSameAsLibrary({"", bytes}, DecodeGif);
+// The decoder's verdict is the case's, and its words those of the readers
+// that read the file: giflib's where every index has a colour, stb_image's
+// where the frame is also the whole screen, and the image library's where some
+// index is past the colour table, as neither of the others gives those pixels
+// a colour. Only giflib tells which pixels those are, so on Windows, which has
+// no giflib, the verdict alone is compared.
+void ExpectRead(const Bytes& bytes, bool expectRead, bool giflibReads = true) {
+  PixelImage decoded;
+  ASSERT_EQ(DecodeGif(bytes, decoded) == DecodeResult::kDecoded, expectRead)
+      << "the decoder's verdict is not the one the case expects";
+  if (!expectRead) {
+    EXPECT_TRUE(decoded.pixels.empty());
+    return;
+  }
+  if (!testing::HaveLibraryReaders()) return;
+  std::size_t past = 0;
+  const std::optional<PixelImage> giflib = testing::ReadWithGiflib(bytes, &past);
+  ASSERT_EQ(giflib.has_value(), giflibReads) << "giflib " << (giflib ? "reads" : "refuses") << " it";
+  if (past != 0) {
+    PixelImage library;
+    ASSERT_EQ(LoadThroughLibrary(bytes, library), ImageResult::kLoaded);
+    testing::ExpectSameWords(library, decoded, "the image library");
+    return;
+  }
+  if (giflib) testing::ExpectSameWords(*giflib, decoded, "giflib");
+  const std::optional<PixelImage> stb = testing::ReadWithStb(bytes);
+  if (stb && stb->width == decoded.width && stb->height == decoded.height) {
+    testing::ExpectSameWords(*stb, decoded, "stb_image", true);
+  }
 }
 
-TEST(GifDecoderTest, GivesTheLibrarysPixelsForEveryVariant) {
+TEST(GifDecoderTest, GivesTheReadersPixelsForEveryVariant) {
   struct Case {
     const char* name;
     GifRecipe recipe;
+    bool read = true;
   };
   std::vector<Case> cases;
   for (std::size_t entries : {2u, 4u, 8u, 16u, 32u, 128u, 256u}) {
@@ -97,17 +123,18 @@ TEST(GifDecoderTest, GivesTheLibrarysPixelsForEveryVariant) {
   cases.push_back({"two images", frames});
   GifRecipe truncated = large;
   truncated.pixelsShort = 20000;
-  cases.push_back({"LZW data ending early", truncated});
+  cases.push_back({"LZW data ending early", truncated, false});
   GifRecipe over = frames;
   over.pixelsShort = -50;
   cases.push_back({"LZW data going on", over});
-  for (int codeSize : {1, 2, 3, 7, 11}) {
+  // Past 8 bits a code size names indices no colour table has.
+  for (int codeSize : {1, 2, 3, 7, 8, 9, 11}) {
     GifRecipe odd;
     odd.globalEntries = 4;
     odd.minimumCodeSize = codeSize;
     odd.width = 40;
     odd.height = 30;
-    cases.push_back({"code size", odd});
+    cases.push_back({"code size", odd, codeSize <= 8});
   }
   GifRecipe transparentPast;
   transparentPast.globalEntries = 4;
@@ -119,20 +146,21 @@ TEST(GifDecoderTest, GivesTheLibrarysPixelsForEveryVariant) {
     SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.recipe.globalEntries) + "/" +
                  std::to_string(c.recipe.localEntries) + ", " + std::to_string(c.recipe.height) + " rows, code size " +
                  std::to_string(c.recipe.minimumCodeSize) + ")");
-    ExpectSameAsLibrary(MakeGif(c.recipe), true);
+    ExpectRead(MakeGif(c.recipe), c.read);
   }
 }
 
-// Damaged files: the library walks every block to the trailer before it
-// decodes a pixel.
-TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
+// Damaged files: every block is walked to the trailer before a pixel is
+// decoded, and the codes must fill the frame.
+TEST(GifDecoderTest, RefusesDamagedFiles) {
   GifRecipe recipe;
   recipe.globalEntries = 16;
   const Bytes good = MakeGif(recipe);
   struct Case {
     std::string name;
     Bytes file;
-    bool loaded;
+    bool read;
+    bool giflibReads = read;
   };
   std::vector<Case> cases;
   cases.push_back({"whole", good, true});
@@ -143,6 +171,7 @@ TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
     cases.push_back({"unknown block", f, false});
   }
   cases.push_back({"cut in the image data", Bytes(good.begin(), good.end() - 6), false});
+  // giflib reads any version; stb_image and the image library only these two.
   for (const char* version : {"GIFx9a", "GIF88a", "GIF89b"}) {
     Bytes f = good;
     std::copy(version, version + 6, f.begin());
@@ -159,10 +188,10 @@ TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
     zero.screenWidth = 5;
     cases.push_back({"zero width", MakeGif(zero), false});
   }
-  for (int codeSize : {0, 12, 13, 23}) {
+  for (int codeSize : {0, 9, 12, 13, 23}) {
     Bytes f = good;
     f[13 + 48 + 10] = static_cast<std::uint8_t>(codeSize);  // the code size byte after the descriptor
-    cases.push_back({"code size " + std::to_string(codeSize), f, true});
+    cases.push_back({"code size " + std::to_string(codeSize), f, false});
   }
   {
     Bytes f = good;
@@ -173,40 +202,60 @@ TEST(GifDecoderTest, RefusesWhatTheLibraryRefuses) {
     // A graphic control whose block is empty: its fields are read from the bytes after it.
     Bytes f = good;
     f.insert(f.begin() + 13 + 48, {0x21, 0xF9, 0, 0x21, 0xF9, 0});
-    cases.push_back({"empty graphic controls", f, true});
+    cases.push_back({"empty graphic controls", f, true, false});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSameAsLibrary(c.file, c.loaded);
+    ExpectRead(c.file, c.read, c.giflibReads);
   }
 }
 
-// Codes crafted one by one: the library's table keeps strings across a clear,
-// and a code past the next one ends the image.
-TEST(GifDecoderTest, ReadsOddCodeStreamsAsTheLibraryDoes) {
+// Codes crafted one by one, for a frame of 6 x 3 or of as many pixels as the
+// codes spell: a string made from itself is read, and a code that has no
+// string yet or an end before the frame is full refuses the file.
+TEST(GifDecoderTest, ReadsCodeStreamsAsGiflibDoes) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> codes;  // code, bits
+    unsigned pixels;
   } cases[] = {
-      {"no clear first", {{1, 3}, {2, 3}, {3, 3}, {1, 3}, {5, 3}}},
-      {"stale entry after a clear", {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {6, 3}, {4, 3}, {7, 3}, {1, 3}}},
-      {"self-made entry", {{4, 3}, {6, 3}, {2, 3}, {6, 3}, {3, 4}, {4, 4}, {6, 4}, {6, 4}}},
-      {"code past the next", {{4, 3}, {1, 3}, {7, 3}, {2, 3}}},
-      {"end code early", {{4, 3}, {1, 3}, {5, 3}, {2, 3}}},
-      {"only a clear", {{4, 3}}},
+      {"self-made entry", {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {7, 4}, {5, 4}}, 7},
+      {"no clear first", {{1, 3}, {2, 3}, {3, 3}, {1, 3}, {5, 3}}, 18},
+      {"entry of the table before a clear",
+       {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {6, 3}, {4, 3}, {7, 3}, {1, 3}},
+       18},
+      {"entry of its own right after a clear", {{4, 3}, {6, 3}, {2, 3}, {6, 3}, {3, 4}, {4, 4}, {6, 4}, {6, 4}}, 18},
+      {"code past the next", {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, 18},
+      {"end code early", {{4, 3}, {1, 3}, {5, 3}, {2, 3}}, 18},
+      {"only a clear", {{4, 3}}, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CodeWriter writer;
     for (const auto& [code, bits] : c.codes) writer.Put(code, bits);
-    Bytes f = {'G', 'I', 'F', '8', '7', 'a', 6, 0, 3, 0, 0x81, 0, 0};
+    const auto width = static_cast<std::uint8_t>(c.pixels == 18 ? 6 : c.pixels);
+    const std::uint8_t height = c.pixels == 18 ? 3 : 1;
+    Bytes f = {'G', 'I', 'F', '8', '7', 'a', width, 0, height, 0, 0x81, 0, 0};
     const Bytes table = ColorTable(4, 9);
     f.insert(f.end(), table.begin(), table.end());
-    f.insert(f.end(), {0x2C, 0, 0, 0, 0, 6, 0, 3, 0, 0, 2});
+    f.insert(f.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0, 2});
     PutSubBlocks(f, writer.Finish(), 2);
     f.push_back(0x3B);
-    ExpectSameAsLibrary(f, true);
+    ExpectRead(f, c.pixels != 18);
   }
+}
+
+// Every code spells at most one index more than the one before it, so six
+// sub-blocks of 3-bit codes give at most 8.3 million pixels, not the 67 million
+// claimed: the file is refused before the picture is set aside. 32 x 32 of the
+// same codes are read.
+TEST(GifDecoderTest, AClaimTheCodesCannotFillIsRefused) {
+  const Bytes file = testing::ClaimingGif(8192);
+  EXPECT_LT(file.size(), 1600u);
+  PixelImage image;
+  EXPECT_EQ(DecodeGif(file, image), DecodeResult::kCutShort);
+  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_EQ(DecodeGif(testing::ClaimingGif(32), image), DecodeResult::kDecoded);
 }
 
 TEST(GifDecoderTest, RefusesAScreenOverThePixelLimit) {
@@ -219,23 +268,18 @@ TEST(GifDecoderTest, RefusesAScreenOverThePixelLimit) {
   EXPECT_TRUE(image.pixels.empty());
 }
 
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(GifDecoderTest, AgreesWithTheLibraryOnTheFuzzCorpora) {
+// giflib's verdict on every GIF of the corpora, but for the versions it does
+// not check and the empty graphic control it refuses (both as above).
+TEST(GifDecoderTest, AgreesWithGiflibOnTheFuzzCorpora) {
   for (const char* folder : {"image", "gif_decoder"}) {
-    const std::filesystem::path root = std::filesystem::path(MORVEX_SOURCE_DIR) / "fuzz" / "corpus" / folder;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-      SCOPED_TRACE(entry.path().string());
-      const Bytes bytes = ReadFile(entry.path());
-      if (bytes.size() >= 3 && std::equal(bytes.begin(), bytes.begin() + 3, "GIF")) {
-        PixelImage expected;
-        ExpectSameAsLibrary(bytes, LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded);
-      } else {
+    for (const testing::VariantFile& file : testing::CorpusFiles(folder)) {
+      SCOPED_TRACE(file.name);
+      const Bytes& bytes = file.bytes;
+      if (bytes.size() < 3 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF")) {
         PixelImage image;
-        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kUnreadable);
+        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kBadHeader);
+      } else if (testing::HaveLibraryReaders() && !file.name.ends_with("version-89i.gif")) {
+        ExpectRead(bytes, testing::ReadWithGiflib(bytes).has_value());
       }
     }
   }

@@ -3,12 +3,15 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/decoder_variants.h"
 #include "support/image_byte_stream.h"
 #include "support/image_library.h"
 
@@ -68,6 +71,7 @@ TEST(IdentifyImage, TakesEachFileForWhatTheLibrarysListedFormatsTakeIt) {
     const char* name;
     Bytes file;
     std::optional<ImageKind> kind;
+    bool libraryAgrees = true;
   } cases[] = {
       {"empty", {}, std::nullopt},
       {"BMP", {'B', 'M'}, ImageKind::kBitmap},
@@ -76,7 +80,7 @@ TEST(IdentifyImage, TakesEachFileForWhatTheLibrarysListedFormatsTakeIt) {
       {"one byte of a JPEG", {0xFF}, std::nullopt},
       {"PCX", {0x0A, 5, 1, 8}, ImageKind::kPcx},
       {"PCX of version 6", {0x0A, 6, 1, 8}, std::nullopt},
-      {"PCX of 4 bits a plane", {0x0A, 5, 1, 4}, std::nullopt},
+      {"PCX of 4 bits a plane", {0x0A, 5, 1, 4}, ImageKind::kPcx, false},
       {"PCX cut short", {0x0A, 5, 1}, std::nullopt},
       {"PNG", {137, 80, 78, 71, 13, 10, 26, 10}, ImageKind::kPng},
       {"PNG cut short", {137, 80, 78, 71, 13, 10, 26}, std::nullopt},
@@ -85,12 +89,13 @@ TEST(IdentifyImage, TakesEachFileForWhatTheLibrarysListedFormatsTakeIt) {
       {"GIF88a", {'G', 'I', 'F', '8', '8', 'a'}, std::nullopt},
       {"TGA", Targa(0, 2, 0, 0, 0, 4, 4, 24), ImageKind::kTarga},
       {"TGA colour-mapped", Targa(1, 1, 0, 256, 24, 4, 4, 8), ImageKind::kTarga},
-      {"TGA map starting past its end", Targa(1, 1, 256, 256, 24, 4, 4, 8), std::nullopt},
+      {"TGA map starting past its length", Targa(1, 1, 256, 256, 24, 4, 4, 8), ImageKind::kTarga, false},
+      {"TGA map of no entries", Targa(1, 1, 0, 0, 24, 4, 4, 8), std::nullopt},
       {"TGA map of 33-bit entries", Targa(1, 1, 0, 256, 33, 4, 4, 8), std::nullopt},
       {"TGA colour map type 2", Targa(2, 2, 0, 0, 0, 4, 4, 24), std::nullopt},
       {"TGA of width 0", Targa(0, 2, 0, 0, 0, 0, 4, 24), std::nullopt},
       {"TGA of type 4", Targa(0, 4, 0, 0, 0, 4, 4, 24), std::nullopt},
-      {"TGA of 15 bits", Targa(0, 2, 0, 0, 0, 4, 4, 15), std::nullopt},
+      {"TGA of 15 bits", Targa(0, 2, 0, 0, 0, 4, 4, 15), ImageKind::kTarga, false},
       {"TGA header cut short", Bytes(17, 0), std::nullopt},
       {"any bytes with the TGA 2.0 footer", WithFooter({9, 9, 9}), ImageKind::kTarga},
       {"the footer alone", WithFooter({}), std::nullopt},
@@ -100,18 +105,30 @@ TEST(IdentifyImage, TakesEachFileForWhatTheLibrarysListedFormatsTakeIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IdentifyImage(c.file), c.kind);
-    EXPECT_EQ(LibraryKind(c.file), c.kind);
+    EXPECT_EQ(LibraryKind(c.file) == c.kind, c.libraryAgrees);
   }
 }
 
+// But for the variants that the library refuses though the format defines
+// them, which are told by their header as any other.
 TEST(IdentifyImage, AgreesWithTheLibraryOnEveryFileOfTheImageCorpora) {
   const ImageLibrary library;
+  std::vector<std::pair<Bytes, ImageKind>> refusedByTheLibrary;
+  for (const testing::VariantTwin& twin : testing::TargaTwins())
+    refusedByTheLibrary.emplace_back(twin.variant, ImageKind::kTarga);
+  for (const testing::VariantTwin& twin : testing::PcxTwins())
+    refusedByTheLibrary.emplace_back(twin.variant, ImageKind::kPcx);
   std::size_t files = 0;
   for (const auto& folder : std::filesystem::directory_iterator(MORVEX_FUZZ_CORPUS_DIR)) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       std::ifstream in(entry.path(), std::ios::binary);
       const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       SCOPED_TRACE(entry.path().string());
+      const auto refused = std::ranges::find(refusedByTheLibrary, file, &std::pair<Bytes, ImageKind>::first);
+      if (refused != refusedByTheLibrary.end()) {
+        EXPECT_EQ(IdentifyImage(file), refused->second);
+        continue;
+      }
       EXPECT_EQ(IdentifyImage(file), LibraryKind(file));
       ++files;
     }

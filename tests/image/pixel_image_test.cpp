@@ -208,8 +208,8 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   std::ofstream(dir.File("ppm.png")) << "P3\n2 2\n255\n255 0 0 0 255 0 0 0 255 255 255 255\n";
   std::ofstream(dir.File("pbm.tga")) << "P4" << std::string(96, '9') << "gP12" << '\0';
   // A TGA whose image ID runs past its end: the library's reader returns a freed bitmap.
-  std::ofstream(dir.File("short.tga")) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
-                                       << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
+  std::ofstream(dir.File("short.tga"), std::ios::binary) << std::string("\x0c\x00\x0a\x00\x00\x00\x00\x00\x00", 9)
+                                                         << std::string("\x00\x00\xf7\x01\x00\x03\x00\x18\x02", 9);
 #if !defined(_WIN32)
   // A FIFO would block the run forever if it were opened.
   ASSERT_EQ(::mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
@@ -218,11 +218,18 @@ TEST_F(LoadImageTest, RefusesWhatIsNoReadableImageAndLeavesTheRecordEmpty) {
   // The library must not print its complaints on its own.
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  for (const char* name : {"text.png", "empty.tga", "cut.png", "ppm.png", "pbm.tga", "short.tga", "folder.png",
-                           "pipe.png", "missing.png"}) {
+  const struct {
+    const char* name;
+    ImageResult result;
+  } cases[] = {{"text.png", ImageResult::kUnknownFormat}, {"empty.tga", ImageResult::kUnknownFormat},
+               {"cut.png", ImageResult::kCutShort},       {"ppm.png", ImageResult::kUnknownFormat},
+               {"pbm.tga", ImageResult::kUnknownFormat},  {"short.tga", ImageResult::kCutShort},
+               {"folder.png", ImageResult::kNoFile},      {"pipe.png", ImageResult::kNoFile},
+               {"missing.png", ImageResult::kNoFile}};
+  for (const auto& [name, result] : cases) {
     SCOPED_TRACE(name);
     ASSERT_EQ(LoadImage(files, image, dir.File("whole.png")), ImageResult::kLoaded);
-    EXPECT_EQ(LoadImage(files, image, dir.File(name)), ImageResult::kUnreadable);
+    EXPECT_EQ(LoadImage(files, image, dir.File(name)), result);
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.height, 0);
     EXPECT_TRUE(image.pixels.empty());
@@ -323,10 +330,10 @@ class LongFileSystem final : public FileSystem {
 
 TEST_F(LoadBytesTest, RefusesAFileLongerThanAnyImageWithoutReadingIt) {
   LongFileSystem tooLong(kMaxImageFileBytes + 1);
-  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(tooLong, image, "long.png"), ImageResult::kNoFile);
   EXPECT_EQ(tooLong.bytesAsked, 0);
   LongFileSystem shortFile(64);
-  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png"), ImageResult::kNoFile);
   EXPECT_EQ(shortFile.bytesAsked, 64) << "a file of a sensible length is read";
 }
 
@@ -345,11 +352,11 @@ class RecordingClaim final : public MemoryClaim {
   const std::int64_t* bytesAsked_;
 };
 
-// A GIF of one 2 x 2 image, whose first pixel is white and the others black.
+// A GIF of one 2 x 2 white image.
 Bytes Gif(unsigned screenWidth, unsigned screenHeight) {
   return Bytes{'G', 'I', 'F', '8', '9', 'a'} + Le16(screenWidth) + Le16(screenHeight) +
          Bytes{0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C} + Le16(0) + Le16(0) + Le16(2) + Le16(2) +
-         Bytes{0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+         Bytes{0, 2, 2, 0x8C, 0x53, 0, 0x3B};
 }
 
 TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
@@ -357,8 +364,8 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
   EXPECT_EQ(image.width, 2);
   // The image library would decode the small image and never set the screen
   // aside; the claim alone is refused.
-  EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kUnreadable);
-  EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kUnreadable);
+  EXPECT_EQ(Load(Gif(16384, 16384)), ImageResult::kTooLarge);
+  EXPECT_EQ(Load(Gif(8193, 8192)), ImageResult::kTooLarge);
   EXPECT_TRUE(image.pixels.empty());
   // A claim of exactly the limit is no reason to refuse.
   EXPECT_EQ(Load(Gif(8192, 8192)), ImageResult::kLoaded);
@@ -370,7 +377,7 @@ TEST_F(LoadBytesTest, RefusesAClaimOverTheLimitBeforeDecoding) {
 TEST_F(LoadBytesTest, ClaimsTheFileThenWhatItsSizeNeedsBeforeTakingEither) {
   LongFileSystem shortFile(64);
   RecordingClaim beforeReading(&shortFile.bytesAsked);
-  EXPECT_EQ(LoadImage(shortFile, image, "long.png", &beforeReading), ImageResult::kUnreadable);
+  EXPECT_EQ(LoadImage(shortFile, image, "long.png", &beforeReading), ImageResult::kNoFile);
   EXPECT_EQ(beforeReading.raised, std::vector<std::uint64_t>{64});
   EXPECT_EQ(beforeReading.readBefore, std::vector<std::int64_t>{0});
 
@@ -442,8 +449,8 @@ TEST_F(LoadBytesTest, RefusesRunLengthCodedFilesThatEndBeforeTheirLastPixel) {
     ASSERT_EQ(Load(c.whole), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, (PixelWords{kBlue, kGreen, kRed, kRed}));
     // The library would leave the missing pixels to whatever memory held.
-    EXPECT_EQ(Load(Cut(c.whole, 1)), ImageResult::kUnreadable);
-    EXPECT_EQ(Load(Cut(c.whole, 4)), ImageResult::kUnreadable);
+    EXPECT_EQ(Load(Cut(c.whole, 1)), ImageResult::kCutShort);
+    EXPECT_EQ(Load(Cut(c.whole, 4)), ImageResult::kCutShort);
   }
 }
 
@@ -485,7 +492,7 @@ Bytes Words(std::initializer_list<std::uint32_t> words) {
   return bytes;
 }
 
-TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
+TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlphaWhereTheyHaveIt) {
   constexpr std::uint32_t kBitFields = 3;
   const Bytes corners = Words({kBottomLeft, kBottomRight, kTopLeft, kTopRight});
   const PixelWords expected{kBottomLeft, kBottomRight, kTopLeft, kTopRight};
@@ -498,7 +505,8 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
       {"V5, 32-bit bit fields", LongHeaderBitmap(124, 32, kBitFields, {}, corners), expected},
       {"V4, 32-bit bit fields", LongHeaderBitmap(108, 32, kBitFields, {}, corners), expected},
       {"V3, 32-bit bit fields", LongHeaderBitmap(56, 32, kBitFields, {}, corners), expected},
-      {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), expected},
+      // The 52-byte header has no alpha mask.
+      {"V2, 32-bit bit fields", LongHeaderBitmap(52, 32, kBitFields, {}, corners), opaque},
       {"V5, 32-bit plain", LongHeaderBitmap(124, 32, 0, {}, corners), expected},
       {"V5, 24-bit",
        LongHeaderBitmap(124, 24, 0, {}, Bytes{0xFF, 0, 0, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
@@ -511,10 +519,10 @@ TEST_F(LoadBytesTest, ReadsBitmapsWithTheLongerInfoHeadersKeepingAlpha) {
     ASSERT_EQ(Load(c.file), ImageResult::kLoaded);
     EXPECT_EQ(image.pixels, c.pixels);
   }
-  // A header that runs past where the pixels are said to begin is left to the library.
+  // A header that runs past where the pixels are said to begin.
   Bytes overlapping = LongHeaderBitmap(124, 32, kBitFields, {}, corners);
   overlapping[10] = 100;
-  EXPECT_EQ(Load(overlapping), ImageResult::kUnreadable);
+  EXPECT_EQ(Load(overlapping), ImageResult::kBadHeader);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/memory_file_system.h"
 #include "support/png_files.h"
 #include "support/image_library.h"
+#include "support/independent_readers.h"
 
 #include <zlib.h>
 
@@ -29,13 +31,49 @@ using testing::PngSampleRows;
 using testing::SplitPng;
 using testing::WritePng;
 
-// The library's verdict is the one the case expects, and the decoder agrees with it.
-void ExpectSameAsLibrary(const std::vector<std::uint8_t>& bytes, bool expectLoaded) {
-  PixelImage expected;
-  ASSERT_EQ(LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded, expectLoaded)
-      << "the library's verdict is not the one the case expects";
-  testing::ExpectSameAsLibrary({"", bytes}, DecodePng);
+// A gAMA, sRGB or iCCP chunk: the file's colours may be corrected.
+bool HasColorSpace(const std::vector<std::uint8_t>& file) {
+  return std::ranges::any_of(SplitPng(file), [](const PngChunk& chunk) {
+    return chunk.type == "gAMA" || chunk.type == "sRGB" || chunk.type == "iCCP";
+  });
 }
+
+// The decoder's verdict is the case's, and its words those of libspng (on
+// Linux) and stb_image, unless the file has a colour space chunk: neither of
+// those corrects the gamma, as the program always has against a 2.2 display,
+// and libpng's correction, through the image library, is the oracle then. A
+// refused file is refused by libpng too (libspng and stb_image take several
+// damaged ones: stb_image checks no CRC, libspng none of IDAT's, nor that IEND
+// is there).
+void ExpectRead(const std::vector<std::uint8_t>& bytes, bool expectRead, bool withStb = true) {
+  PixelImage decoded, library;
+  ASSERT_EQ(DecodePng(bytes, decoded) == DecodeResult::kDecoded, expectRead)
+      << "the decoder's verdict is not the one the case expects";
+  if (!expectRead) {
+    EXPECT_TRUE(decoded.pixels.empty());
+    EXPECT_NE(LoadThroughLibrary(bytes, library), ImageResult::kLoaded) << "libpng reads it";
+    return;
+  }
+  if (HasColorSpace(bytes)) {
+    ASSERT_EQ(LoadThroughLibrary(bytes, library), ImageResult::kLoaded) << "libpng refuses it";
+    testing::ExpectSameWords(library, decoded, "libpng through the image library");
+    return;
+  }
+  if (testing::HaveLibraryReaders()) {
+    const std::optional<PixelImage> spng = testing::ReadWithSpng(bytes);
+    ASSERT_TRUE(spng.has_value()) << "libspng refuses it";
+    testing::ExpectSameWords(*spng, decoded, "libspng");
+  }
+  if (withStb) {
+    const std::optional<PixelImage> stb = testing::ReadWithStb(bytes);
+    ASSERT_TRUE(stb.has_value()) << "stb_image refuses it";
+    testing::ExpectSameWords(*stb, decoded, "stb_image");
+  }
+}
+
+// Indices past a short palette: stb_image gives them what its table held
+// before, libspng and the decoder opaque black.
+bool PastThePalette(const std::string& name) { return name.starts_with("short palette"); }
 
 std::vector<std::uint8_t> Palette(std::size_t entries) {
   std::vector<std::uint8_t> palette;
@@ -105,13 +143,13 @@ std::vector<Variant> ColorVariants() {
   return variants;
 }
 
-TEST(PngDecoderTest, GivesTheLibrarysPixelsForEveryColorTypeAndDepth) {
+TEST(PngDecoderTest, GivesTheReadersPixelsForEveryColorTypeAndDepth) {
   std::uint32_t seed = 1;
   for (const Variant& v : ColorVariants()) {
     SCOPED_TRACE(v.name);
     const std::vector<std::uint8_t> file = WritePng(v.recipe, PngSampleRows(v.recipe, seed++));
     ASSERT_FALSE(file.empty());
-    ExpectSameAsLibrary(file, true);
+    ExpectRead(file, true, !PastThePalette(v.name));
   }
 }
 
@@ -136,6 +174,14 @@ bool LibraryDropsPaletteGamma(const PngRecipe& recipe) {
 #endif
 }
 
+// Where the library's pixels are not what the format says: a grey key of up to
+// 8 bits, which it compares with the sample scaled to 8 bits and corrected
+// rather than with the sample, and indices past the palette, grey in its 2- and
+// 8-bit pictures (libspng's black, without a gamma, is the oracle for both).
+bool LibraryMisreads(const Variant& v) {
+  return PastThePalette(v.name) || (v.name.starts_with("grey key") && v.recipe.depth <= 8);
+}
+
 // The library corrects for a file gamma far from 1/2.2 against a 2.2 display,
 // in the palette, in 8-bit samples and in 16-bit ones before their high byte.
 TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
@@ -145,10 +191,10 @@ TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
       SCOPED_TRACE(v.name + " gamma " + std::to_string(gamma));
       PngRecipe recipe = v.recipe;
       recipe.gamma = gamma;
-      if (LibraryDropsPaletteGamma(recipe)) continue;
+      if (LibraryDropsPaletteGamma(recipe) || LibraryMisreads(v)) continue;
       const std::vector<std::uint8_t> file = WritePng(recipe, PngSampleRows(recipe, seed++));
       ASSERT_FALSE(file.empty());
-      ExpectSameAsLibrary(file, true);
+      ExpectRead(file, true);
     }
   }
 }
@@ -220,7 +266,7 @@ TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
         recipe.compression = c.compression;
         const std::vector<std::uint8_t> file = WritePng(recipe, PngSampleRows(recipe, seed++));
         ASSERT_FALSE(file.empty());
-        ExpectSameAsLibrary(file, true);
+        ExpectRead(file, true);
       }
     }
   }
@@ -352,7 +398,9 @@ TEST(PngDecoderTest, TreatsDamagedChunksAsTheLibraryDoes) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSameAsLibrary(c.file, c.loaded);
+    // stb_image refuses a tRNS chunk of the wrong length and takes one whose
+    // CRC is wrong, which libpng and libspng pass over.
+    ExpectRead(c.file, c.loaded, !c.name.starts_with("tRNS"));
   }
 }
 
@@ -421,7 +469,7 @@ TEST(PngDecoderTest, TreatsDamagedImageDataAsTheLibraryDoes) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectSameAsLibrary(c.file, c.loaded);
+    ExpectRead(c.file, c.loaded);
   }
 }
 
@@ -461,7 +509,7 @@ TEST(PngDecoderTest, ReadsTheColorSpaceChunksAsTheLibraryDoes) {
       for (const PngChunk& chunk : c.before) {
         Insert(chunks, c.afterPalette || color != 3 ? "IDAT" : "PLTE", chunk);
       }
-      ExpectSameAsLibrary(JoinPng(chunks), true);
+      ExpectRead(JoinPng(chunks), true);
     }
   }
 }
@@ -493,9 +541,9 @@ TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
                       c.compression,
                       c.filter,
                       c.interlace};
-    ExpectSameAsLibrary(JoinPng(chunks), false);
+    ExpectRead(JoinPng(chunks), false);
     PixelImage image;
-    EXPECT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kUnreadable);
+    EXPECT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kBadHeader);
   }
 }
 
@@ -553,9 +601,19 @@ bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 8 && std::equal(std::begin(signature), std::end(signature), bytes.begin());
 }
 
-// Every PNG of the fuzz corpora decodes as the library decodes it; every other
-// file is refused.
-TEST(PngDecoderTest, AgreesWithTheLibraryOnTheFuzzCorpora) {
+// A grey picture of up to 8 bits with a tRNS key and a colour space chunk: the
+// library misreads its key (LibraryMisreads), and the other readers do not
+// correct its colours, so only the verdict has an oracle.
+bool KeyedGreyWithColorSpace(const std::vector<std::uint8_t>& bytes) {
+  const std::vector<PngChunk> chunks = SplitPng(bytes);
+  const bool keyed = std::ranges::any_of(chunks, [](const PngChunk& c) { return c.type == "tRNS"; });
+  return keyed && HasColorSpace(bytes) && !chunks.empty() && chunks[0].type == "IHDR" && chunks[0].data.size() == 13 &&
+         chunks[0].data[9] == 0 && chunks[0].data[8] <= 8;
+}
+
+// Every PNG of the fuzz corpora gets libpng's verdict, and the readers' words;
+// every other file is refused.
+TEST(PngDecoderTest, AgreesWithTheReadersOnTheFuzzCorpora) {
   int pngs = 0;
   for (const char* folder : {"image", "png_decoder"}) {
     const std::filesystem::path root = std::filesystem::path(MORVEX_SOURCE_DIR) / "fuzz" / "corpus" / folder;
@@ -563,12 +621,17 @@ TEST(PngDecoderTest, AgreesWithTheLibraryOnTheFuzzCorpora) {
       SCOPED_TRACE(entry.path().string());
       const std::vector<std::uint8_t> bytes = ReadFile(entry.path());
       if (HasPngSignature(bytes)) {
-        PixelImage expected;
-        ExpectSameAsLibrary(bytes, LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded);
+        PixelImage expected, image;
+        const bool read = LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded;
+        if (KeyedGreyWithColorSpace(bytes)) {
+          EXPECT_EQ(DecodePng(bytes, image) == DecodeResult::kDecoded, read);
+        } else {
+          ExpectRead(bytes, read, false);
+        }
         ++pngs;
       } else {
         PixelImage image;
-        EXPECT_EQ(DecodePng(bytes, image), DecodeResult::kUnreadable);
+        EXPECT_EQ(DecodePng(bytes, image), DecodeResult::kBadHeader);
       }
     }
   }

@@ -19,9 +19,92 @@ TEST_F(TargaDecoderTest, EveryVariantAsTheLibraryReadsIt) {
   for (const testing::VariantFile& file : testing::TargaVariants()) ExpectSameAsLibrary(file, DecodeTarga);
 }
 
+TEST_F(TargaDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
+  testing::ExpectSameAsTwins(testing::TargaTwins(), DecodeTarga);
+}
+
 TEST_F(TargaDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
-  ExpectSameOnCorpus("image", FIF_TARGA, DecodeTarga);
-  ExpectSameOnCorpus("targa_decoder", FIF_TARGA, DecodeTarga, {testing::EmptyPostageStampTarga()});
+  std::vector<std::vector<std::uint8_t>> crafted = {testing::EmptyPostageStampTarga()};
+  for (const testing::VariantTwin& twin : testing::TargaTwins()) crafted.push_back(twin.variant);
+  ExpectSameOnCorpus("targa_decoder", FIF_TARGA, DecodeTarga, crafted);
+  // The library refuses packets that its cache of a row's share of the file
+  // cannot hold; they are whole.
+  std::vector<std::vector<std::uint8_t>> overrun;
+  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
+    if (file.name == "image/tga-rle-cache-overrun.tga") overrun.push_back(file.bytes);
+  }
+  ASSERT_EQ(overrun.size(), 1u);
+  PixelImage image;
+  EXPECT_EQ(DecodeTarga(overrun.front(), image), DecodeResult::kDecoded);
+  ExpectSameOnCorpus("image", FIF_TARGA, DecodeTarga, overrun);
+}
+
+std::vector<std::uint8_t> Header(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t mapLength,
+                                 std::uint16_t width, std::uint16_t height, std::uint8_t pixelBits) {
+  return {0,
+          colorMapType,
+          type,
+          0,
+          0,
+          static_cast<std::uint8_t>(mapLength),
+          static_cast<std::uint8_t>(mapLength >> 8),
+          static_cast<std::uint8_t>(colorMapType != 0 ? 24 : 0),
+          0,
+          0,
+          0,
+          0,
+          static_cast<std::uint8_t>(width),
+          static_cast<std::uint8_t>(width >> 8),
+          static_cast<std::uint8_t>(height),
+          static_cast<std::uint8_t>(height >> 8),
+          pixelBits,
+          0};
+}
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Each refusal names the check that made it; a claim the file cannot hold is
+// refused before the picture's memory is taken.
+TEST_F(TargaDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
+  using Bytes = std::vector<std::uint8_t>;
+  Bytes flat;
+  for (const testing::VariantTwin& twin : testing::TargaTwins()) {
+    if (twin.name == "flat_rle") flat = twin.variant;
+  }
+  struct Case {
+    const char* name;
+    Bytes file;
+    DecodeResult result;
+  } cases[] = {
+      {"packets ending a packet early", std::vector(flat.begin(), flat.end() - 5), DecodeResult::kCutShort},
+      {"a repeat packet without its pixel", Header(0, 10, 0, 2, 2, 24) + Bytes{0x83, 1, 2}, DecodeResult::kCutShort},
+      {"8192 x 8192 claimed by three packets", Header(0, 11, 0, 8192, 8192, 8) + Bytes{0xFF, 1, 0xFF, 1, 0xFF, 1},
+       DecodeResult::kCutShort},
+      {"stored pixels a byte short", Header(0, 2, 0, 2, 2, 24) + Bytes(11, 7), DecodeResult::kCutShort},
+      {"a colour map cut short", Header(1, 1, 256, 2, 2, 8) + Bytes(700, 7), DecodeResult::kCutShort},
+      {"colour-mapped without a map", Header(0, 1, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kBadHeader},
+      {"true colour of 8 bits", Header(0, 2, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kBadHeader},
+      {"grey of 24 bits", Header(0, 3, 0, 2, 2, 24) + Bytes(12, 7), DecodeResult::kBadHeader},
+      {"colour-mapped values of 24 bits", Header(1, 1, 4, 2, 2, 24) + Bytes(24, 7), DecodeResult::kBadHeader},
+      {"map entries of 8 bits",
+       [&] {
+         Bytes file = Header(1, 1, 4, 2, 2, 8) + Bytes(8, 7);
+         file[7] = 8;
+         return file;
+       }(),
+       DecodeResult::kUnsupported},
+      {"Huffman-coded type 32", Header(0, 32, 0, 2, 2, 8) + Bytes(4, 7), DecodeResult::kUnsupported},
+      {"8192 x 8193", Header(0, 2, 0, 8192, 8193, 24) + Bytes(3, 7), DecodeResult::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelImage image;
+    EXPECT_EQ(DecodeTarga(c.file, image), c.result);
+    EXPECT_TRUE(image.pixels.empty());
+  }
 }
 
 // The library copies a 255 x 255 stamp out of the 0 bytes before the footer;
@@ -37,24 +120,12 @@ TEST_F(TargaDecoderTest, EmptyPostageStampGivesThePicture) {
   testing::ExpectSamePixels(expected, image);
 }
 
-TEST_F(TargaDecoderTest, SizeIsJudgedFromTheHeaderAlone) {
-  // 8192 x 8193 claimed by a file with one pixel in it.
-  std::vector<std::uint8_t> file(18 + 3, 0);
-  file[2] = 2;
-  file[12] = 0x00, file[13] = 0x20;
-  file[14] = 0x01, file[15] = 0x20;
-  file[16] = 24;
-  PixelImage image;
-  EXPECT_EQ(DecodeTarga(file, image), DecodeResult::kTooLarge);
-  EXPECT_TRUE(image.pixels.empty());
-}
-
 TEST_F(TargaDecoderTest, ShortFilesAreRefused) {
   const std::vector<std::uint8_t> file = testing::TargaVariants().front().bytes;
   for (std::size_t length = 0; length < file.size(); ++length) {
     SCOPED_TRACE(length);
     PixelImage image;
-    EXPECT_NE(DecodeTarga(std::span(file).first(length), image), DecodeResult::kDecoded);
+    EXPECT_EQ(DecodeTarga(std::span(file).first(length), image), DecodeResult::kCutShort);
     EXPECT_TRUE(image.pixels.empty());
   }
 }

@@ -231,10 +231,10 @@ TEST(RunProgram, WritesThePreviewPageAfterTheConversions) {
     EXPECT_EQ(files.Paths().size(), c.pageWritable ? 3u : 2u) << "no temporary file left";
     if (c.pageWritable) {
       const std::vector<std::uint8_t>& page = files.Get("page.html")->bytes;
-      EXPECT_NE(
-          std::string(page.begin(), page.end())
-              .find("<li><span class=\"file\">textures/small.tga</span>: <span class=\"none\">unable to read!</span>"),
-          std::string::npos);
+      EXPECT_NE(std::string(page.begin(), page.end())
+                    .find("<li><span class=\"file\">textures/small.tga</span>: <span class=\"none\">unable to read! "
+                          "(not an image of a known format)</span>"),
+                std::string::npos);
     }
   }
 }

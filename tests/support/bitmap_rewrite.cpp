@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bytes/little_endian.h"
-#include "image/bitmap_header.h"
+#include "formats/bitmap_file.h"
 
 namespace morvex {
 namespace {

@@ -59,6 +59,11 @@ Bytes TargaPixel(const TargaSpec& recipe, int x, int y) {
   if (recipe.pixelBits == 8 && recipe.colorMapType != 0 && recipe.mapLength < 256) {
     pixel[0] = static_cast<std::uint8_t>(pixel[0] % (recipe.mapLength + recipe.firstEntry + 4));
   }
+  if (recipe.pixelBits == 16 && (recipe.type == 1 || recipe.type == 9)) {
+    const unsigned stored = pixel[0] | static_cast<unsigned>(pixel[1]) << 8;
+    const unsigned value = stored % static_cast<unsigned>(recipe.mapLength + recipe.firstEntry + 4);
+    pixel = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+  }
   return pixel;
 }
 
@@ -156,28 +161,18 @@ std::vector<VariantFile> TargaVariants() {
     add({"grey" + o, 3, 8, 5, 3, origin});
     add({"grey_rle" + o, 11, 8, 3, 5, origin});
   }
-  add({"mapped32_first3", 1, 8, 6, 3, 0, 1, 3, 40, 32});
-  add({"mapped16", 1, 8, 6, 3, 0, 1, 0, 20, 16});
-  add({"mapped15", 1, 8, 6, 3, 0, 1, 0, 20, 15});
   add({"mapped32_rle", 9, 8, 9, 4, 0x20, 1, 0, 64, 32});
-  add({"grey_with_map", 3, 8, 5, 3, 0, 1, 0, 16, 24});
-  add({"true24_over_map", 2, 24, 5, 3, 0, 1, 0, 8, 24});
   add({"true16_after_map", 2, 16, 5, 3, 0, 1, 0, 9, 15});
-  add({"true24_rle_over_map", 10, 24, 5, 3, 0, 1, 0, 8, 24});
   add({"true16_rle_after_map", 10, 16, 5, 3, 0, 1, 0, 9, 15, 3});
   add({"image_id", 2, 24, 4, 4, 0x20, 0, 0, 0, 0, 17});
   add({"one_pixel", 2, 32, 1, 1});
-  add({"tall", 10, 24, 1, 9});
   add({"wide_rle", 10, 32, 300, 2});
   add({"footer_true24", 2, 24, 5, 3, 0, 0, 0, 0, 0, 0, true});
   add({"footer_true15", 2, 15, 5, 3, 0x20, 0, 0, 0, 0, 0, true});
   add({"footer_true15_rle", 10, 15, 5, 3, 0, 0, 0, 0, 0, 0, true});
-  add({"refused_mapped16_depth", 1, 16, 5, 3, 0, 1, 0, 4, 24});
   add({"refused_grey24", 3, 24, 5, 3});
   add({"refused_true8", 2, 8, 5, 3});
-  add({"refused_depth15_no_footer", 2, 15, 5, 3});
   add({"refused_map_type2", 2, 24, 5, 3, 0, 2});
-  add({"refused_first_entry", 1, 8, 5, 3, 0, 1, 8, 8, 24});
   add({"refused_type33", 33, 8, 5, 3});
   // Run-length packets past the last pixel: one that the last row's padding
   // takes (an 8-bit row of 5 pads to 8), and one that ends the picture early.
@@ -191,22 +186,120 @@ std::vector<VariantFile> TargaVariants() {
                      })});
   }
   {
-    TargaSpec recipe{"rle_past_the_end", 10, 24, 4, 3};
-    files.push_back({recipe.name, TargaFile(recipe, [](Bytes& out, const std::vector<Bytes>&) {
-                       Put8(out, 0x80 | 9);
-                       Put8(out, 10), Put8(out, 20), Put8(out, 30);
-                       Put8(out, 0x80 | 10);  // 11 pixels where 2 are left
-                       Put8(out, 90), Put8(out, 80), Put8(out, 70);
-                       for (int i = 0; i < 40; ++i) Put8(out, 0);
-                     })});
-  }
-  {
     TargaSpec recipe{"truncated", 2, 24, 5, 3};
     Bytes bytes = TargaFile(recipe);
     bytes.resize(bytes.size() - 4);
     files.push_back({recipe.name, bytes});
   }
   return files;
+}
+
+namespace {
+
+std::uint32_t TargaChannel5(unsigned value) { return (value & 0x1F) * 0xFF / 0x1F; }
+
+// A stored pixel or map entry of `bits` as the format defines its colour.
+std::uint32_t TargaColor(const std::uint8_t* p, int bits) {
+  switch ((bits + 7) / 8) {
+    case 2: {
+      const unsigned v = p[0] | static_cast<unsigned>(p[1]) << 8;
+      return 0xFF000000 | TargaChannel5(v >> 10) << 16 | TargaChannel5(v >> 5) << 8 | TargaChannel5(v);
+    }
+    case 3: return 0xFF000000 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    default: return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  }
+}
+
+// The word the format gives a pixel of the recipe's file: colour-mapped
+// values through the map from its first entry on (opaque black elsewhere),
+// grey values as grey, and colours as they are stored.
+std::uint32_t TargaWord(const TargaSpec& recipe, const Bytes& pixel) {
+  const int kind = recipe.type > 8 ? recipe.type - 8 : recipe.type;
+  if (kind == 3) {
+    const std::uint32_t alpha = recipe.pixelBits == 16 ? pixel[1] : 0xFF;
+    return alpha << 24 | pixel[0] * 0x010101u;
+  }
+  if (kind != 1) return TargaColor(pixel.data(), recipe.pixelBits);
+  const int entry = (recipe.pixelBits == 16 ? pixel[0] | pixel[1] << 8 : pixel[0]) - recipe.firstEntry;
+  if (entry < 0 || entry >= recipe.mapLength) return 0xFF000000;
+  Bytes bytes;
+  for (int c = 0; c < (recipe.entryBits + 7) / 8; ++c)
+    Put8(bytes, static_cast<unsigned>(entry * 5 + c * 77 + 13) & 0xFF);
+  return TargaColor(bytes.data(), recipe.entryBits);
+}
+
+// The recipe's picture as 32-bit true colour, stored in the same order.
+Bytes TargaTrueColorTwin(const TargaSpec& recipe) {
+  TargaSpec twin{recipe.name, 2, 32, recipe.width, recipe.height, (recipe.descriptor & 0x30) | 8};
+  return TargaFile(twin, [&recipe](Bytes& out, const std::vector<Bytes>&) {
+    for (int y = 0; y < recipe.height; ++y) {
+      for (int x = 0; x < recipe.width; ++x) Put32(out, TargaWord(recipe, TargaPixel(recipe, x, y)));
+    }
+  });
+}
+
+}  // namespace
+
+std::vector<VariantTwin> TargaTwins() {
+  std::vector<VariantTwin> twins;
+  const auto add = [&](const TargaSpec& recipe) {
+    twins.push_back({recipe.name, TargaFile(recipe), TargaTrueColorTwin(recipe)});
+  };
+  // Map entry k stands for the value firstEntry + k, values the map does not
+  // reach for opaque black, whatever the map's first entry or its depth.
+  add({"mapped32_first3", 1, 8, 6, 3, 0, 1, 3, 40, 32});
+  add({"mapped16", 1, 8, 6, 3, 0, 1, 0, 20, 16});
+  add({"mapped15", 1, 8, 6, 3, 0, 1, 0, 20, 15});
+  add({"mapped24_first_past_length", 1, 8, 5, 3, 0, 1, 8, 8, 24});
+  add({"mapped24_rle_first_past_length", 9, 8, 5, 3, 0x20, 1, 8, 8, 24});
+  add({"mapped16_values", 1, 16, 6, 3, 0, 1, 2, 300, 24});
+  add({"mapped16_values_rle", 9, 16, 6, 3, 0x20, 1, 0, 4, 24});
+  // A grey or true-colour picture's pixels follow its colour map, which they do
+  // not use.
+  add({"grey_with_map", 3, 8, 5, 3, 0, 1, 0, 16, 24});
+  add({"true24_after_map", 2, 24, 5, 3, 0, 1, 0, 8, 24});
+  add({"true24_rle_after_map", 10, 24, 5, 3, 0, 1, 0, 8, 24});
+  add({"grey16_alpha", 3, 16, 5, 3});
+  add({"grey16_alpha_rle", 11, 16, 5, 3, 0x20});
+  add({"true15_without_footer", 2, 15, 5, 3});
+  add({"true15_rle_without_footer", 10, 15, 5, 3});
+  // Packets that run on from row to row in a column, and in a flat picture of
+  // 64 x 64 in 32 packets of 128 pixels as cross-row encoders write sky and
+  // clip textures.
+  add({"tall_rle", 10, 24, 1, 9});
+  {
+    TargaSpec recipe{"flat_rle", 10, 32, 64, 64, 0x28};
+    const Bytes pixel = {0x10, 0x20, 0x30, 0xFF};
+    Bytes stored;
+    for (int i = 0; i < 64 * 64; ++i) Append(stored, pixel);
+    twins.push_back({recipe.name,
+                     TargaFile(recipe,
+                               [&pixel](Bytes& out, const std::vector<Bytes>&) {
+                                 for (int i = 0; i < 32; ++i) Put8(out, 0x80 | 127), Append(out, pixel);
+                               }),
+                     TargaFile({"", 2, 32, 64, 64, 0x28},
+                               [&stored](Bytes& out, const std::vector<Bytes>&) { Append(out, stored); })});
+  }
+  // The packets end at the last pixel: a packet reaching past it is cut, and
+  // what follows is not read.
+  {
+    TargaSpec recipe{"rle_past_the_end", 10, 24, 4, 3};
+    const auto pixels = [](Bytes& out, int first, int second) {
+      for (int i = 0; i < first; ++i) Put8(out, 10), Put8(out, 20), Put8(out, 30);
+      for (int i = 0; i < second; ++i) Put8(out, 90), Put8(out, 80), Put8(out, 70);
+    };
+    twins.push_back({recipe.name,
+                     TargaFile(recipe,
+                               [](Bytes& out, const std::vector<Bytes>&) {
+                                 Put8(out, 0x80 | 9);
+                                 Put8(out, 10), Put8(out, 20), Put8(out, 30);
+                                 Put8(out, 0x80 | 10);  // 11 pixels where 2 are left
+                                 Put8(out, 90), Put8(out, 80), Put8(out, 70);
+                                 for (int i = 0; i < 40; ++i) Put8(out, 0x85);
+                               }),
+                     TargaFile({"", 2, 24, 4, 3}, [&](Bytes& out, const std::vector<Bytes>&) { pixels(out, 10, 2); })});
+  }
+  return twins;
 }
 
 std::vector<std::uint8_t> EmptyPostageStampTarga() {
@@ -334,45 +427,28 @@ std::vector<VariantFile> BitmapVariants() {
     add("bits" + b + "_os2", {7, 5, bits, 0, 12});
   }
   add("bits4_few_colors", {9, 3, 4, 0, 40, 3});
-  add("bits8_few_colors", {9, 3, 8, 0, 40, 100});
   add("bits8_too_many_colors", {9, 3, 8, 0, 40, 1000});
   add("bits16_565", {6, 4, 16, 3, 40, 0, {0xF800, 0x07E0, 0x001F, 0}});
   add("bits16_555_fields", {6, 4, 16, 3, 40, 0, {0x7C00, 0x03E0, 0x001F, 0}});
-  add("bits16_odd_fields", {6, 4, 16, 3, 40, 0, {0x0F00, 0x00F0, 0x000F, 0}});
   add("bits16_565_top_down", {5, -4, 16, 3, 40, 0, {0xF800, 0x07E0, 0x001F, 0}});
-  add("bits32_fields", {6, 4, 32, 3, 40, 0, {0xFF, 0xFF00, 0xFF0000, 0}});
-  add("bits24_rle_ignored", {6, 4, 24, 1});
   for (std::uint32_t header : {52u, 56u, 108u, 124u}) {
     const std::string h = "_v" + std::to_string(header);
-    add("bits32_alpha" + h, {6, 4, 32, 3, header, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+    if (header != 52) add("bits32_alpha" + h, {6, 4, 32, 3, header, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
     add("bits16_565" + h, {6, -4, 16, 3, header, 0, {0xF800, 0x07E0, 0x001F, 0}});
     add("bits16_plain" + h, {6, 4, 16, 0, header});
-    add("bits8" + h, {6, 4, 8, 0, header, 17});
-    add("bits24" + h, {6, 4, 24, 0, header});
+    add("bits24" + h, {6, 4, 24, 0, header, 0});
   }
   // Run-length 8-bit: runs, a literal run of odd length with its pad byte, a
   // delta, end of line, end of bitmap.
   const Bytes rle8 = {3, 9, 0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 0, 2, 2, 1, 0, 4, 4, 5, 6, 7, 9, 8, 0, 0, 5, 200, 0, 1};
   files.push_back({"rle8", BitmapFile({8, 4, 8, 1}, rle8)});
   files.push_back({"rle8_clipped_run", BitmapFile({4, 2, 8, 1}, {9, 7, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 1})});
-  files.push_back({"rle8_no_end", BitmapFile({4, 2, 8, 1}, {4, 7, 0, 0, 4, 8, 0, 0})});
-  files.push_back({"rle8_delta_out", BitmapFile({4, 2, 8, 1}, {2, 7, 0, 2, 1, 5, 3, 3, 0, 1})});
   files.push_back({"rle8_truncated", BitmapFile({4, 2, 8, 1}, {4, 7, 0})});
-  const Bytes rle4 = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 3, 1, 4, 0xAB, 0, 4, 0xCD, 0xEF, 0, 0, 9, 0x77, 0, 1};
-  files.push_back({"rle4", BitmapFile({7, 4, 4, 2}, rle4)});
-  files.push_back({"rle4_wrapping_run", BitmapFile({4, 3, 4, 2}, {10, 0x9A, 0, 0, 3, 0x11, 0, 1})});
-  files.push_back({"rle4_no_end", BitmapFile({4, 2, 4, 2}, {4, 0x21, 0, 0, 4, 0x43, 0, 0})});
   files.push_back({"rle4_truncated", BitmapFile({4, 2, 4, 2}, {4, 0x21, 0})});
   {
-    Bytes short24 = BitmapFile({7, 5, 24});
-    short24.resize(short24.size() - 30);
-    files.push_back({"bits24_short", short24});
     Bytes short8 = BitmapFile({7, 5, 8});
     short8.resize(short8.size() - 3);
     files.push_back({"bits8_short_refused", short8});
-    Bytes shortOs2 = BitmapFile({7, 5, 8, 0, 12});
-    shortOs2.resize(shortOs2.size() - 9);
-    files.push_back({"bits8_os2_short", shortOs2});
   }
   add("refused_planes", {5, 3, 24, 0, 40});
   files.back().bytes[26] = 2;
@@ -381,9 +457,179 @@ std::vector<VariantFile> BitmapVariants() {
   add("refused_rle8_at_4", {5, 3, 4, 1, 40});
   add("refused_rle_top_down", {5, -3, 8, 1, 40});
   add("refused_jpeg", {5, 3, 24, 4, 40});
-  add("refused_os2_v2", {5, 3, 24, 0, 64});
   add("refused_zero_width", {0, 3, 24});
   return files;
+}
+
+namespace {
+
+// The colour the format gives palette value `index` of a recipe's file: the
+// entry BitmapFile writes, where the palette has one.
+std::uint32_t BitmapIndexWord(const BitmapSpec& recipe, unsigned index) {
+  std::uint32_t entries = recipe.headerSize == 12 ? 1u << recipe.bits : BitmapPaletteEntries(recipe);
+  entries = std::min(entries, 1u << recipe.bits);
+  if (index >= entries) return 0xFF000000;
+  return 0xFF000000 | (index * 11 & 0xFF) << 16 | (255 - index) << 8 | ((index * 3 + 7) & 0xFF);
+}
+
+// A channel of bit-field pixels at 8 bits: value * 255 / largest, rounded
+// down, or the top 8 bits of a wider one.
+std::uint32_t BitmapChannel(std::uint32_t value, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  unsigned shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  unsigned bits = 0;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+  const std::uint32_t v = (value & mask) >> shift;
+  return bits >= 8 ? v >> (bits - 8) : v * 255 / ((1u << bits) - 1);
+}
+
+// The word the format gives pixel (x, file row y) of BitmapRows' pattern.
+std::uint32_t BitmapWord(const BitmapSpec& recipe, int x, int y) {
+  const unsigned v = Pattern(x, y, 0);
+  switch (recipe.bits) {
+    case 1: return BitmapIndexWord(recipe, (v >> 3) & 1);
+    case 4: return BitmapIndexWord(recipe, v & 0xF);
+    case 8: return BitmapIndexWord(recipe, v);
+    default: break;
+  }
+  std::uint32_t value = 0;
+  for (int c = 0; c < recipe.bits / 8; ++c) value |= Pattern(x, y, c) << (8 * c);
+  std::array<std::uint32_t, 4> masks = recipe.masks;
+  if (recipe.compression == 0) {
+    masks = recipe.bits == 16
+                ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x1F, 0}
+                : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, recipe.bits == 32 ? 0xFF000000 : 0};
+  } else if (recipe.headerSize < 56) {
+    masks[3] = 0;
+  }
+  const std::uint32_t alpha = masks[3] == 0 ? 0xFF : BitmapChannel(value, masks[3]);
+  return alpha << 24 | BitmapChannel(value, masks[0]) << 16 | BitmapChannel(value, masks[1]) << 8 |
+         BitmapChannel(value, masks[2]);
+}
+
+// A 32-bit twin of the same sides and row order from the words of its rows as
+// the file stores them.
+Bytes BitmapWordsTwin(int width, int height, const std::vector<std::uint32_t>& words) {
+  Bytes pixels;
+  for (std::uint32_t word : words) Put32(pixels, word);
+  return BitmapFile({width, height, 32}, pixels);
+}
+
+Bytes BitmapTwin(const BitmapSpec& recipe) {
+  std::vector<std::uint32_t> words;
+  for (int y = 0; y < (recipe.height < 0 ? -recipe.height : recipe.height); ++y) {
+    for (int x = 0; x < recipe.width; ++x) words.push_back(BitmapWord(recipe, x, y));
+  }
+  return BitmapWordsTwin(recipe.width, recipe.height, words);
+}
+
+// Run-length 8-bit rows as ImageMagick writes them: runs of equal values, an
+// end-of-line code after every row, the last one too, then the end of the bitmap.
+Bytes RunLength8Rows(const std::vector<std::vector<std::uint8_t>>& rows) {
+  Bytes out;
+  for (const std::vector<std::uint8_t>& row : rows) {
+    for (std::size_t x = 0; x < row.size();) {
+      std::size_t run = 1;
+      while (x + run < row.size() && run < 255 && row[x + run] == row[x]) ++run;
+      Put8(out, static_cast<unsigned>(run));
+      Put8(out, row[x]);
+      x += run;
+    }
+    Put8(out, 0), Put8(out, 0);
+  }
+  Put8(out, 0), Put8(out, 1);
+  return out;
+}
+
+}  // namespace
+
+std::vector<VariantFile> BitmapDamaged() {
+  std::vector<VariantFile> files;
+  Bytes short24 = BitmapFile({7, 5, 24});
+  short24.resize(short24.size() - 30);
+  files.push_back({"bits24_short", short24});
+  Bytes cut24 = BitmapFile({64, 64, 24});
+  cut24.resize(cut24.size() * 6 / 10);
+  files.push_back({"bits24_cut_to_60_percent", cut24});
+  Bytes shortOs2 = BitmapFile({7, 5, 8, 0, 12});
+  shortOs2.resize(shortOs2.size() - 9);
+  files.push_back({"bits8_os2_short", shortOs2});
+  files.push_back({"rle8_at_24_bits", BitmapFile({6, 4, 24, 1})});
+  return files;
+}
+
+std::vector<VariantTwin> BitmapTwins() {
+  std::vector<VariantTwin> twins;
+  const auto add = [&](std::string name, const BitmapSpec& recipe) {
+    twins.push_back({std::move(name), BitmapFile(recipe), BitmapTwin(recipe)});
+  };
+  // A palette value past the palette's entries is opaque black.
+  add("bits8_few_colors", {9, 3, 8, 0, 40, 100});
+  for (std::uint32_t header : {52u, 56u, 108u, 124u}) add("bits8_v" + std::to_string(header), {6, 4, 8, 0, header, 17});
+  // Bit fields of any masks, alpha only from an alpha mask, which the 52-byte
+  // header has no room for.
+  add("bits16_444_fields", {6, 4, 16, 3, 40, 0, {0x0F00, 0x00F0, 0x000F, 0}});
+  add("bits32_rgb_fields", {6, 4, 32, 3, 40, 0, {0xFF, 0xFF00, 0xFF0000, 0}});
+  add("bits32_ten_bit_fields", {6, 4, 32, 3, 40, 0, {0x3FF00000, 0x000FFC00, 0x3FF, 0}});
+  add("bits32_fields_v52", {6, 4, 32, 3, 52, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+  add("bits24_os2_v2", {5, 3, 24, 0, 64});
+  add("bits8_os2_v2", {5, 3, 8, 0, 64});
+  {
+    // A fourth byte of 0 in every pixel is no alpha.
+    const BitmapSpec recipe{6, 4, 32};
+    Bytes pixels = BitmapRows(recipe);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
+    std::vector<std::uint32_t> words;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 6; ++x) words.push_back(BitmapWord(recipe, x, y) | 0xFF000000);
+    }
+    twins.push_back({"bits32_zero_alpha", BitmapFile(recipe, pixels), BitmapWordsTwin(6, 4, words)});
+  }
+  // Run-length pixels, and the indices the format defines for them, bottom row first.
+  struct Coded {
+    std::string name;
+    BitmapSpec recipe;
+    Bytes data;
+    std::vector<unsigned> indices;
+  };
+  std::vector<Coded> coded = {
+      {"rle8_end_of_line_then_end", {4, 2, 8, 1}, {4, 7, 0, 0, 4, 8, 0, 0, 0, 1}, {7, 7, 7, 7, 8, 8, 8, 8}},
+      {"rle8_end_of_line_last", {4, 2, 8, 1}, {4, 7, 0, 0, 4, 8, 0, 0}, {7, 7, 7, 7, 8, 8, 8, 8}},
+      {"rle8_last_pixel_last", {4, 2, 8, 1}, {4, 7, 0, 0, 4, 8}, {7, 7, 7, 7, 8, 8, 8, 8}},
+      {"rle8_end_before_the_last_row", {4, 3, 8, 1}, {4, 5, 0, 1}, {5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"rle8_delta_past_the_top", {4, 2, 8, 1}, {2, 7, 0, 2, 1, 5, 3, 3, 0, 1}, {7, 7, 0, 0, 0, 0, 0, 0}},
+      {"rle8_delta",
+       {5, 3, 8, 1},
+       {1, 4, 0, 2, 2, 1, 2, 6, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1},
+       {4, 0, 0, 0, 0, 0, 0, 0, 6, 6, 1, 2, 3, 0, 0}},
+      {"rle4_literal_past_the_row",
+       {7, 4, 4, 2},
+       {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 3, 1, 4, 0xAB, 0, 4, 0xCD, 0xEF, 0, 0, 9, 0x77, 0, 1},
+       {1, 2, 1, 2, 1, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 10, 11, 7, 7, 7, 7, 7, 7, 7}},
+      {"rle4_run_past_the_row", {4, 3, 4, 2}, {10, 0x9A, 0, 0, 3, 0x11, 0, 1}, {9, 10, 9, 10, 1, 1, 1, 0, 0, 0, 0, 0}},
+      {"rle4_end_of_line_last", {4, 2, 4, 2}, {4, 0x21, 0, 0, 4, 0x43, 0, 0}, {2, 1, 2, 1, 4, 3, 4, 3}},
+  };
+  {
+    // A picture of runs, every row ended by an end-of-line code.
+    Coded picture{"rle8_rows_ended", {16, 8, 8, 1}, {}, {}};
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < 8; ++y) {
+      rows.emplace_back();
+      for (int x = 0; x < 16; ++x) {
+        rows.back().push_back(static_cast<std::uint8_t>(Pattern(x / 3, y, 0)));
+        picture.indices.push_back(rows.back().back());
+      }
+    }
+    picture.data = RunLength8Rows(rows);
+    coded.push_back(picture);
+  }
+  for (const Coded& c : coded) {
+    std::vector<std::uint32_t> words;
+    for (unsigned index : c.indices) words.push_back(BitmapIndexWord(c.recipe, index));
+    twins.push_back({c.name, BitmapFile(c.recipe, c.data), BitmapWordsTwin(c.recipe.width, c.recipe.height, words)});
+  }
+  return twins;
 }
 
 namespace {
@@ -406,16 +652,25 @@ int PcxLineBytes(const PcxSpec& recipe) {
   return least + least % 2;
 }
 
+// The value of pixel (x, y) in plane `plane`: 1-bit planes take bit 3 of the
+// pattern, 4-bit pixels its low nibble.
+unsigned PcxValue(const PcxSpec& recipe, int x, int y, int plane) {
+  const unsigned v = Pattern(x, y, plane);
+  return recipe.bits == 8 ? v : recipe.bits == 4 ? v & 0xF : (v >> 3) & 1;
+}
+
 Bytes PcxLine(const PcxSpec& recipe, int y) {
   const int perPlane = PcxLineBytes(recipe);
   Bytes line(static_cast<std::size_t>(perPlane * recipe.planes), 0);
   for (int plane = 0; plane < recipe.planes; ++plane) {
     for (int x = 0; x < recipe.width; ++x) {
-      const unsigned v = Pattern(x, y, plane);
+      const unsigned v = PcxValue(recipe, x, y, plane);
       const auto at = static_cast<std::size_t>(plane * perPlane);
       if (recipe.bits == 8) {
         line[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
-      } else if ((v & 8) != 0) {
+      } else if (recipe.bits == 4) {
+        line[at + static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(v << (x % 2 == 0 ? 4 : 0));
+      } else if (v != 0) {
         line[at + static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
       }
     }
@@ -457,14 +712,11 @@ Bytes PcxHeaderBytes(const PcxSpec& recipe) {
   return out;
 }
 
-Bytes PcxFile(const PcxSpec& recipe) {
+Bytes PcxFile(const PcxSpec& recipe, const std::function<Bytes(int)>& lineOf) {
   Bytes out = PcxHeaderBytes(recipe);
   for (int y = 0; y < recipe.height; ++y) {
-    const Bytes line = PcxLine(recipe, y);
+    const Bytes line = lineOf(y);
     Append(out, recipe.runLength ? PcxRunLength(line) : line);
-    // The library's reader steps over a gap after each unencoded line of 1 or 4
-    // planes; files are written with the gap so that every line is read.
-    if (!recipe.runLength && recipe.planes != 3) out.insert(out.end(), line.size() - 1, 0x55);
   }
   if (recipe.bits == 8 && recipe.planes == 1) {
     if (recipe.palette) {
@@ -477,46 +729,113 @@ Bytes PcxFile(const PcxSpec& recipe) {
   return out;
 }
 
+Bytes PcxFile(const PcxSpec& recipe) {
+  return PcxFile(recipe, [&recipe](int y) { return PcxLine(recipe, y); });
+}
+
+// The colour the format gives pixel (x, y) of a recipe's file: black and white
+// for one plane of 1 bit, the header's colours for other pixels of fewer than 8
+// bits, those PcxFile writes at the end for 8 bits.
+std::uint32_t PcxWord(const PcxSpec& recipe, int x, int y) {
+  const auto rgb = [](unsigned r, unsigned g, unsigned b) {
+    return 0xFF000000 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+  };
+  if (recipe.bits == 8 && recipe.planes == 3) return rgb(Pattern(x, y, 0), Pattern(x, y, 1), Pattern(x, y, 2));
+  if (recipe.bits == 8) {
+    const unsigned i = Pattern(x, y, 0);
+    return rgb(i, 255 - i, i * 7);
+  }
+  unsigned index = 0;
+  for (int plane = 0; plane < recipe.planes; ++plane) index |= PcxValue(recipe, x, y, plane) << plane;
+  if (recipe.bits == 1 && recipe.planes == 1) return index != 0 ? 0xFFFFFFFF : 0xFF000000;
+  return rgb(index * 15 + 3, index * 15 + 8, index * 15 + 13);
+}
+
+// The picture of a recipe as a 32-bit BMP, top row first as PCX stores it:
+// the library refuses PCX windows of one column or row.
+Bytes PcxTwin(const PcxSpec& recipe, const std::function<std::uint32_t(int, int)>& word) {
+  std::vector<std::uint32_t> words;
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) words.push_back(word(x, y));
+  }
+  return BitmapWordsTwin(recipe.width, -recipe.height, words);
+}
+
 }  // namespace
+
+std::vector<VariantTwin> PcxTwins() {
+  std::vector<VariantTwin> twins;
+  const auto add = [&](std::string name, const PcxSpec& recipe) {
+    twins.push_back(
+        {std::move(name), PcxFile(recipe), PcxTwin(recipe, [&recipe](int x, int y) { return PcxWord(recipe, x, y); })});
+  };
+  // Lines stored one after another, every pixel of an odd-width row of four
+  // planes, windows of one column or row, 2 and 3 planes of 1 bit, 4 bits.
+  for (bool runLength : {true, false}) {
+    const std::string r = runLength ? "" : "_stored";
+    add("bits4_planes_odd" + r, {11, 4, 1, 4, 0, runLength});
+    add("bits2_planes" + r, {8, 3, 1, 2, 0, runLength});
+    add("bits3_planes" + r, {10, 3, 1, 3, 0, runLength});
+    add("bits4_packed" + r, {9, 4, 4, 1, 0, runLength});
+  }
+  add("bits1_stored", {13, 5, 1, 1, 0, false});
+  add("bits4_planes_stored", {12, 5, 1, 4, 0, false});
+  add("bits8_stored", {9, 6, 8, 1, 0, false});
+  add("bits8_odd_line_stored", {7, 5, 8, 1, 11, false});
+  add("one_column", {1, 5, 8, 3});
+  add("one_row", {5, 1, 8, 3});
+  {
+    // A run that an encoder let reach past a line's end goes on into the next.
+    const PcxSpec recipe{20, 3, 8, 1, 20};
+    Bytes out = PcxHeaderBytes(recipe);
+    Put8(out, 0xC0 | 50), Put8(out, 9);
+    Put8(out, 0xC0 | 10), Put8(out, 200);
+    Put8(out, 0x0C);
+    for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, 255 - i), Put8(out, i * 7);
+    twins.push_back({"run_across_lines", out, PcxTwin(recipe, [](int x, int y) {
+                       const unsigned i = y * 20 + x < 50 ? 9 : 200;
+                       return 0xFF000000 | i << 16 | (255 - i) << 8 | ((i * 7) & 0xFF);
+                     })});
+  }
+  return twins;
+}
+
+std::vector<VariantFile> PcxDamaged() {
+  std::vector<VariantFile> files;
+  // 8 bits without the palette at the end, as if the file had lost it.
+  files.push_back({"bits8_no_palette", PcxFile({9, 6, 8, 1, 0, true, false})});
+  files.push_back({"bits8_stored_no_palette", PcxFile({9, 6, 8, 1, 0, false, false})});
+  {
+    Bytes out = PcxFile({64, 64, 8, 1});
+    out.resize(out.size() - 769);
+    files.push_back({"bits8_without_its_last_769_bytes", out});
+  }
+  {
+    // Runs of zero bytes, which leave the lines empty.
+    const PcxSpec recipe{20, 3, 8, 1, 20};
+    Bytes out = PcxHeaderBytes(recipe);
+    for (int y = 0; y < 3; ++y) Put8(out, 0xC0), Put8(out, static_cast<unsigned>(y * 60 + 7));
+    Put8(out, 0x0C);
+    for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, i), Put8(out, 255 - i);
+    files.push_back({"runs_of_nothing", out});
+  }
+  return files;
+}
 
 std::vector<VariantFile> PcxVariants() {
   std::vector<VariantFile> files;
   const auto add = [&](std::string name, const PcxSpec& recipe) {
     files.push_back({std::move(name), PcxFile(recipe)});
   };
-  for (bool runLength : {true, false}) {
-    const std::string r = runLength ? "" : "_stored";
-    add("bits1" + r, {13, 5, 1, 1, 0, runLength});
-    add("bits4_planes" + r, {12, 5, 1, 4, 0, runLength});
-    add("bits4_planes_odd" + r, {11, 4, 1, 4, 0, runLength});
-    add("bits8" + r, {9, 6, 8, 1, 0, runLength});
-    add("bits8_grey" + r, {9, 6, 8, 1, 0, runLength, false});
-    add("bits24" + r, {9, 5, 8, 3, 0, runLength});
-    add("bits24_odd_line" + r, {7, 5, 8, 3, 9, runLength});
-    add("bits8_odd_line" + r, {7, 5, 8, 1, 11, runLength});
-  }
+  add("bits1", {13, 5, 1, 1});
+  add("bits4_planes", {12, 5, 1, 4});
+  add("bits8", {9, 6, 8, 1});
+  add("bits24", {9, 5, 8, 3});
+  add("bits24_odd_line", {7, 5, 8, 3, 9});
+  add("bits8_odd_line", {7, 5, 8, 1, 11});
+  add("bits24_stored", {9, 5, 8, 3, 0, false});
+  add("bits24_odd_line_stored", {7, 5, 8, 3, 9, false});
   add("wide", {300, 2, 8, 3});
-  {
-    // A run of 256 (count 0) that reaches past the line's end is cut there.
-    PcxSpec recipe{20, 3, 8, 1, 20};
-    Bytes out = PcxHeaderBytes(recipe);
-    for (int y = 0; y < 3; ++y) Put8(out, 0xC0), Put8(out, static_cast<unsigned>(y * 60 + 7));
-    Put8(out, 0x0C);
-    for (unsigned i = 0; i < 256; ++i) Put8(out, i), Put8(out, i), Put8(out, 255 - i);
-    files.push_back({"run256_cut", out});
-  }
-  {
-    // Stored lines without their gaps: the reader runs past the end into zeros.
-    PcxSpec recipe{8, 6, 8, 1, 8, false};
-    Bytes out = PcxHeaderBytes(recipe);
-    for (int y = 0; y < 6; ++y) Append(out, PcxLine(recipe, y));
-    Put8(out, 0x0C);
-    for (unsigned i = 0; i < 256; ++i) Put8(out, i * 3), Put8(out, i), Put8(out, 255 - i);
-    files.push_back({"stored_without_gaps", out});
-  }
-  add("refused_one_column", {1, 5, 8, 3});
-  add("refused_one_row", {5, 1, 8, 3});
-  add("refused_planes2", {8, 3, 1, 2});
   add("refused_bits8_planes4", {8, 3, 8, 4});
   {
     Bytes out = PcxFile({9, 6, 8, 3});
@@ -547,6 +866,7 @@ struct JpegSpec {
   int restartRows = 0;
   bool arithmetic = false;
   int quality = 85;
+  bool black = false;  // every sample 0 rather than the pattern
 };
 
 Bytes EncodeJpeg(const JpegSpec& recipe) {
@@ -576,7 +896,7 @@ Bytes EncodeJpeg(const JpegSpec& recipe) {
     for (int x = 0; x < recipe.width; ++x) {
       for (int c = 0; c < recipe.components; ++c) {
         row[static_cast<std::size_t>(x * recipe.components + c)] =
-            static_cast<std::uint8_t>((x * 255 / recipe.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
+            recipe.black ? 0 : static_cast<std::uint8_t>((x * 255 / recipe.width + c * 90 + y * 5 * (c + 1)) & 0xFF);
       }
     }
     JSAMPROW pointer = row.data();
@@ -652,6 +972,56 @@ std::vector<VariantFile> JpegVariants() {
     files.push_back({"corrupt_scan", bytes});
   }
   return files;
+}
+
+namespace {
+
+// Where each marker segment of a JPEG starts, with a scan's entropy-coded data
+// counted into its SOS segment (up to the next marker other than a restart).
+std::vector<std::size_t> JpegSegmentStarts(const Bytes& bytes) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+    starts.push_back(at);
+    const std::uint8_t code = bytes[at + 1];
+    if (code == 0xD9) break;
+    at += 2 + (std::size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+    if (code != 0xDA) continue;
+    while (at + 1 < bytes.size() &&
+           !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7))) {
+      ++at;
+    }
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ScanFloodJpeg(int side, int copies) {
+  Bytes bytes = EncodeJpeg({side, side, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, true, 0, false, 75, true});
+  const std::vector<std::size_t> starts = JpegSegmentStarts(bytes);
+  // The smallest scan, with the Huffman table segment just before it.
+  std::size_t from = 0, to = 0;
+  for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
+    if (bytes[starts[i] + 1] != 0xDA) continue;
+    const std::size_t begin = bytes[starts[i - 1] + 1] == 0xC4 ? starts[i - 1] : starts[i];
+    if (to == 0 || starts[i + 1] - begin < to - from) from = begin, to = starts[i + 1];
+  }
+  const Bytes scan(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+  Bytes flood(bytes.begin(), bytes.end() - 2);
+  for (int i = 0; i < copies; ++i) flood.insert(flood.end(), scan.begin(), scan.end());
+  flood.insert(flood.end(), {0xFF, 0xD9});
+  return flood;
+}
+
+std::vector<std::uint8_t> ClaimingJpeg(std::uint16_t width, std::uint16_t height) {
+  Bytes bytes = PatternJpeg(16, 16);
+  for (std::size_t at : JpegSegmentStarts(bytes)) {
+    if (bytes[at + 1] != 0xC0) continue;
+    bytes[at + 5] = static_cast<std::uint8_t>(height >> 8), bytes[at + 6] = static_cast<std::uint8_t>(height);
+    bytes[at + 7] = static_cast<std::uint8_t>(width >> 8), bytes[at + 8] = static_cast<std::uint8_t>(width);
+  }
+  return bytes;
 }
 
 // libjpeg writes no more than four channels: the frame header of a two-channel
@@ -902,7 +1272,6 @@ void AddPcxFiles(std::vector<VariantFile>& files) {
   add("pcx1", {32, 32, 1, 1});
   add("pcx4_planes", {64, 64, 1, 4});
   add("pcx8", {128, 128, 8, 1});
-  add("pcx8_grey", {64, 32, 8, 1, 0, true, false});
   add("pcx24", {256, 64, 8, 3});
   add("pcx8_stored", {32, 32, 8, 1, 0, false});
   add("pcx24_stored", {16, 16, 8, 3, 0, false});
@@ -940,6 +1309,7 @@ void AddRefusedFiles(std::vector<VariantFile>& files) {
     bytes[1] = 6;
     files.push_back({"refused_version6.pcx", bytes});
   }
+  files.push_back({"refused_no_palette.pcx", PcxFile({64, 32, 8, 1, 0, true, false})});
 }
 
 }  // namespace

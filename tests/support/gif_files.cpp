@@ -151,4 +151,56 @@ Bytes MakeGif(const GifRecipe& s) {
   return out;
 }
 
+Bytes ClaimingGif(unsigned side, std::size_t blocks) {
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0});
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0, 2});
+  PutSubBlocks(out, Bytes(255 * blocks, 0));
+  out.push_back(0x3B);
+  return out;
+}
+
+Bytes FlatGif(unsigned side) {
+  constexpr int kClear = 4, kEnd = 5, kFirst = 6, kLimit = 4096;
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0});
+  PutU16(out, side);
+  PutU16(out, side);
+  out.insert(out.end(), {0, 2});
+  // The k-th code spells k indices, the string before it and one more, until
+  // the table is full; then its longest string again and again, and a shorter
+  // one for what is left. The code size follows the decoder's.
+  CodeWriter writer;
+  int size = 3, next = kFirst;
+  writer.Put(kClear, size);
+  std::uint64_t left = std::uint64_t{side} * side;
+  auto put = [&](int code, bool defines) {
+    writer.Put(code, size);
+    if (defines && next < kLimit) ++next;
+    if (next > (1 << size) - 1 && size < 12) ++size;
+  };
+  put(0, false);
+  --left;
+  std::uint64_t length = 2;
+  while (left != 0) {
+    const bool full = next == kLimit;
+    // A code for the entry about to be made spells one more than the last.
+    const std::uint64_t longest = static_cast<std::uint64_t>(next - kFirst) + (full ? 1 : 2);
+    length = std::min({length, left, longest});
+    put(length == 1 ? 0 : kFirst + static_cast<int>(length) - 2, true);
+    left -= length;
+    ++length;
+  }
+  writer.Put(kEnd, size);
+  PutSubBlocks(out, writer.Finish());
+  out.push_back(0x3B);
+  return out;
+}
+
 }  // namespace morvex::testing

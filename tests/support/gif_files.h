@@ -43,4 +43,12 @@ struct GifRecipe {
 
 std::vector<std::uint8_t> MakeGif(const GifRecipe& recipe);
 
+// A GIF whose screen and frame claim `side` x `side`, of two colours, its codes
+// `blocks` sub-blocks of 255 zero bytes (code 0 over and over, with 3 bits).
+std::vector<std::uint8_t> ClaimingGif(unsigned side, std::size_t blocks = 6);
+
+// A GIF of `side` x `side` in one colour, coded with the longest strings LZW
+// has: the fewest bytes that fill the frame.
+std::vector<std::uint8_t> FlatGif(unsigned side);
+
 }  // namespace morvex::testing

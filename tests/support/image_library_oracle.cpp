@@ -13,9 +13,8 @@
 
 #include "support/bitmap_rewrite.h"
 #include "image/image_header_size.h"
-#include "image/pcx_header.h"
-#include "image/targa_header.h"
 #include "support/image_byte_stream.h"
+#include "support/image_library_guards.h"
 
 namespace morvex::testing {
 namespace {
@@ -173,7 +172,8 @@ ImageResult LoadWithImageLibrary(std::span<const std::uint8_t> file, PixelImage&
     std::vector<std::uint8_t> bytes(file.begin(), file.end());
     loaded = DecodeBytes(bytes);
   }
-  if (loaded == nullptr) return ImageResult::kUnreadable;
+  // The library tells no reason for a refusal.
+  if (loaded == nullptr) return ImageResult::kBadData;
 
   bool filled = false;
   if (HoldsWordBytes(loaded.get())) {
@@ -184,7 +184,7 @@ ImageResult LoadWithImageLibrary(std::span<const std::uint8_t> file, PixelImage&
   }
   if (!filled) {
     ReleaseImage(image);
-    return ImageResult::kUnreadable;
+    return ImageResult::kBadData;
   }
   return ImageResult::kLoaded;
 }
