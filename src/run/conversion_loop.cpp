@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cmdline/run_options.h"
-#include "files/name_suffix.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -238,8 +237,6 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 }
 
 }  // namespace
-
-std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
 
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads,

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/source_list.h"
@@ -21,11 +20,6 @@ struct RunOptions;
 // 15 to 30 images of 256 x 256 for most palettes (up to 200 for a grey ramp,
 // the slowest to build), and a table lookup is three times faster than a search.
 constexpr std::size_t kTablePaysFrom = 32;
-
-// The texture written for a source image: beside it, its last extension replaced
-// by "wal" ("a/wall.final.png" gives "a/wall.final.wal"); a file name without a
-// dot keeps its whole name ("textures/png" gives "textures/png.wal").
-std::string WalPathFor(std::string_view imagePath);
 
 // What became of one entry of the list.
 struct EntryOutcome {

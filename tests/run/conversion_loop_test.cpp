@@ -17,6 +17,7 @@
 #include "image/pixel_image.h"
 #include "color/palette.h"
 #include "wal/mip_levels.h"
+#include "wal/texture_names.h"
 #include "wal/wal_reader.h"
 #include "wal/wal_writer.h"
 
@@ -147,8 +148,6 @@ TEST_F(ConvertImagesTest, WritesTheTextureBesideItsImageWithTheLastExtensionRepl
     EXPECT_EQ(Lines(), std::vector<std::string>{Writing(dir.File(c.wal))});
     EXPECT_TRUE(Exists(dir.File(c.wal)));
   }
-  EXPECT_EQ(WalPathFor("./wall.final.png"), "./wall.final.wal");
-  EXPECT_EQ(WalPathFor("textures/png"), "textures/png.wal");
 }
 
 TEST_F(ConvertImagesTest, ReportsUnreadableEntriesAndGoesOn) {
