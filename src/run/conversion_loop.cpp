@@ -190,13 +190,15 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   ExistingTexture existing = ReadExistingTexture(files, prepared.texture.path, target);
   const bool keptValues = KeepReplacedHeader(prepared.texture, existing);
   // -Update compares the finished texture, kept values and all, with the file.
-  const bool updating =
-      (options.switches & SwitchUpdate) != 0 && (options.switches & (SwitchReplace | SwitchSkip)) == 0;
+  OverwriteChoices choices = OverwriteChoicesOf(options.switches);
+  const bool updating = choices.update && !choices.replace && !choices.skip;
   const bool unchanged =
       updating && existing.state == ExistingTexture::State::kWhole && HoldsExactly(existing, prepared.texture.bytes);
   existing.file.reset();
-  if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
-                        KnownContent{existing.state == ExistingTexture::State::kDamaged, SwitchUpdate, unchanged})) {
+  const bool write = ConfirmOverwrite(console, files, prepared.texture.path, target, choices,
+                                      KnownContent{existing.state == ExistingTexture::State::kDamaged, unchanged});
+  KeepOverwriteAnswers(choices, options.switches);
+  if (!write) {
     outcome.upToDate = unchanged;
     if (unchanged) {
       Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
