@@ -242,7 +242,7 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads,
-                                        std::uint64_t imageMemory) {
+                                        std::uint64_t imageMemory, ThreadStarter& starter) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold, options.downScale,
@@ -257,7 +257,7 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
     prepared.claim = std::move(claim);
     return prepared;
   };
-  OrderedWork(threads, SystemThreads(), &budget)
+  OrderedWork(threads, starter, &budget)
       .Run(
           sources.size(),
           [&](std::size_t i) {

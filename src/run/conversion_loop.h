@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/source_list.h"
+#include "platform/thread_starter.h"
 #include "run/memory_budget.h"
 
 namespace morvex {
@@ -48,6 +49,7 @@ struct EntryOutcome {
 // (MemoryBudget). One outcome for each entry, in list order.
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads = 1,
-                                        std::uint64_t imageMemory = kMostImageMemory);
+                                        std::uint64_t imageMemory = kMostImageMemory,
+                                        ThreadStarter& starter = SystemThreads());
 
 }  // namespace morvex

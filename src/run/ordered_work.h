@@ -92,9 +92,9 @@ void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
     std::unique_lock lock(mutex);
     for (;;) {
       while (next < count && !room()) {
-        ++sleeping;
+        starter_.ThreadsWaiting(++sleeping);
         roomFreed.wait(lock);
-        --sleeping;
+        starter_.ThreadsWaiting(--sleeping);
         wakeSent = false;
       }
       if (next >= count) return;
