@@ -68,15 +68,10 @@ struct Preparation {
   bool stageReplacements;
 };
 
-// The work that depends only on the entry's image and its path, done on a
-// worker. Its reads of the file system cannot see the effect of an earlier
-// entry: a run writes nothing but textures and their temporary files, never an
-// image of the list, and it writes the texture of an entry only after reading
-// that entry's image, whose name (the texture's with another extension) was
-// there before. So the next-frame lookup, which asks whether any file of a
-// frame's name exists, finds the same names whenever it runs, and the sidecar
-// (never a texture's name) reads the same. What an earlier entry can change,
-// whether the texture file exists and what it holds, is for the finishing.
+// The work that depends only on the entry's image and path, safe on a worker.
+// - Its reads see no earlier entry's effect: a run writes only textures and
+//   temporary files, never an image, a sidecar or a frame's name looked up here.
+// - Whether the texture exists, and what it holds, is left to FinishEntry.
 PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Palette& palette,
                            const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;

@@ -39,14 +39,13 @@ struct EntryOutcome {
   std::int32_t pictureHeight = 0;
 };
 
-// Converts every entry of the list in order, each refusal reported on its own
-// line and the run going on. A palette without a table gets a table or a
-// search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace
-// or SwitchSkip in `options.switches`; those answers hold for the later entries. With SwitchUpdate, an existing texture
-// is written again only when its bytes differ from those the entry gives now. With 2 `threads` or
-// more, that many workers load and convert the images ahead (OrderedWork), and the lines, questions and files are the
-// same as with 1; the images they hold, from a file's bytes to its finished texture, share `imageMemory` bytes
-// (MemoryBudget). One outcome for each entry, in list order.
+// Converts every entry in list order; one outcome for each.
+// - A refused entry gets its own line, and the run goes on.
+// - A palette without a table gets a table or a search grid for the run (kTablePaysFrom), silently.
+// - The answers Always and Skip all stay in `options.switches` for the later entries.
+// - With SwitchUpdate, a texture is written again only when its bytes would change.
+// - With 2 `threads` or more, workers from `starter` prepare entries ahead (OrderedWork)
+//   within `imageMemory` bytes (MemoryBudget); lines, questions and files are those of 1.
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads = 1,
                                         std::uint64_t imageMemory = kMostImageMemory,
