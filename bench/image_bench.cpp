@@ -32,7 +32,7 @@ enum class Picture { kTexture, kGradient };
 void ConvertImage(Console& console, FileSystem& files, const PixelImage& image, const std::string& path,
                   const Palette& palette) {
   WalTexture texture;
-  if (PrepareWal(files, image, path, palette, 0, texture) == WalResult::kWritten) {
+  if (PrepareWal(files, image, path, palette, 0, texture) == WalResult::kReady) {
     static_cast<void>(StoreWal(console, files, texture));
   }
 }

@@ -43,11 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   morvex::ProgramState state;
   morvex::RegisterOptions(state);
   morvex::testing::TestConsole console;
-  const bool goesOn = morvex::ParseCommandLine(state, console, arguments, false);
+  const morvex::ParseResult parsed = morvex::ParseCommandLine(state, console, arguments, false);
 
   const morvex::RunOptions& options = state.runOptions;
-  if (state.runStatus != 0 && state.runStatus != 1) std::abort();
-  if (state.runStatus == 1 && goesOn) std::abort();
+  // A rejected value is reported on a line of its own.
+  if (parsed == morvex::ParseResult::kValueRejected && console.text.find(" must be ") == std::string::npos)
+    std::abort();
   if (options.alphaThreshold < 0 || options.alphaThreshold > 256) std::abort();
   // A palette is an .act file unless it is the game's own picture or archive.
   if (!IsEmptyOrEndsWith(options.palettePath, ".act") && !IsEmptyOrEndsWith(options.palettePath, ".pcx") &&

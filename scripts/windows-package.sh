@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that BUILD/morvex.exe needs no DLL beyond what every Windows has, and
-# zips it, without its debug sections, for Windows users with the README, the
-# licence and the notices of the libraries linked into it, all in one folder
+# zips it, without its debug sections, for Windows users with the README and
+# doc/windows.md, the licence and the notices of the libraries linked into it, all in one folder
 # morvex-<version>-win64/: BUILD/morvex-<version>-win64.zip (or in OUT), the
 # same bytes from every build of one commit.
 #
@@ -35,6 +35,9 @@ rm -rf "$out/package" && mkdir -p "$stage/licenses"
 # them, for the debugger), and its header the time above, not the link's.
 SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip --strip-all -o "$stage/morvex.exe" "$exe"
 cp "$root/README.md" "$stage/"
+# The README links to the Windows page as doc/windows.md.
+mkdir -p "$stage/doc"
+cp "$root/doc/windows.md" "$stage/doc/"
 for notice in "$root"/LICENSE* "$root"/THIRD-PARTY-NOTICES* "$root"/doc/THIRD-PARTY-NOTICES*; do
   if [ -f "$notice" ]; then cp "$notice" "$stage/"; fi
 done

@@ -65,8 +65,8 @@ bool IsDivisor(double number) {
 
 }  // namespace
 
-bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
-                      bool allowNoArguments) {
+ParseResult ParseCommandLine(ProgramState& state, Console& console, const std::vector<std::string>& arguments,
+                             bool allowNoArguments) {
   if (!Argument(arguments, 1).empty()) console.WriteLine(":: Parsing command line parameters");
 
   bool headerPrinted = false;
@@ -76,7 +76,7 @@ bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<s
     const std::optional<size_t> found = FindOption(state.optionTable, argument);
     if (!found) {
       PrintQuoted(console, argument[0] == '-' ? "   Argument unknown: " : "   Lonely parameter: ", argument);
-      return false;
+      return ParseResult::kStops;
     }
     OptionSpec& entry = state.optionTable.entries[*found];
 
@@ -87,12 +87,12 @@ bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<s
         if (value.empty()) {
           console.Write("   Missing parameters: ");
           PrintOptionSyntax(console, entry);
-          return false;
+          return ParseResult::kStops;
         }
         values.push_back(value);
       }
       std::vector<std::string> validated;
-      if (!CheckOptionValues(state, console, entry, values, validated)) return false;
+      if (!CheckOptionValues(console, entry, values, validated)) return ParseResult::kValueRejected;
       // The handler receives the whole state, so `entry` is not used after the call.
       entry.handler(state, console, validated);
       ++index;
@@ -121,13 +121,13 @@ bool ParseCommandLine(ProgramState& state, Console& console, const std::vector<s
 
   if (index == 1 && !allowNoArguments) {
     PrintUsage(state, console);
-    return false;
+    return ParseResult::kStops;
   }
-  return true;
+  return ParseResult::kGoesOn;
 }
 
-bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& entry,
-                       const std::vector<std::string>& values, std::vector<std::string>& validated) {
+bool CheckOptionValues(Console& console, const OptionSpec& entry, const std::vector<std::string>& values,
+                       std::vector<std::string>& validated) {
   bool outcome = true;
   const std::vector<ValueKind> kinds = SplitValueKinds(entry);
   validated.assign(values.size(), std::string());
@@ -147,7 +147,6 @@ bool CheckOptionValues(ProgramState& state, Console& console, const OptionSpec& 
     console.Write("> must be ");
     console.WriteLine(kind == kDivisorKind ? "a power of two from 1 to 64" : "a value between 0 and 256 (included)");
     outcome = false;
-    state.runStatus = 1;
   }
   return outcome;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "cmdline/option_table.h"
@@ -18,7 +17,6 @@ struct ProgramState {
 
   OptionTable optionTable;
   RunOptions runOptions;
-  std::int32_t runStatus = 0;
   std::string imageExtensionFilter;
   std::string usageFooter;
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/overwrite_guard.h"
+
 namespace morvex {
 
 // Bits of RunOptions::switches.
@@ -13,6 +15,16 @@ constexpr std::uint32_t SwitchSet16 = 16;
 constexpr std::uint32_t FromBsp = 32;
 constexpr std::uint32_t SwitchSkip = 64;
 constexpr std::uint32_t SwitchUpdate = 128;
+
+// The overwrite guard's choices that the switches give; the answers Always and
+// Skip all come back through KeepOverwriteAnswers.
+inline OverwriteChoices OverwriteChoicesOf(std::uint32_t switches) {
+  return {(switches & SwitchReplace) != 0, (switches & SwitchSkip) != 0, (switches & SwitchUpdate) != 0};
+}
+inline void KeepOverwriteAnswers(const OverwriteChoices& choices, std::uint32_t& switches) {
+  if (choices.replace) switches |= SwitchReplace;
+  if (choices.skip) switches |= SwitchSkip;
+}
 
 // The parsed command line. An empty path means the option was not given.
 struct RunOptions {

@@ -21,31 +21,30 @@ bool IsEmptyFile(FileSystem& files, std::string_view fileName) {
 
 }  // namespace
 
-bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, std::uint32_t& switchWord,
-                      std::uint32_t replaceBit, std::uint32_t skipBit, const KnownContent& known) {
-  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), switchWord, replaceBit, skipBit, known);
+bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName, OverwriteChoices& choices,
+                      const KnownContent& known) {
+  return ConfirmOverwrite(console, files, fileName, files.Find(fileName), choices, known);
 }
 
 bool ConfirmOverwrite(Console& console, FileSystem& files, std::string_view fileName,
-                      const std::optional<DirectoryEntry>& entry, std::uint32_t& switchWord, std::uint32_t replaceBit,
-                      std::uint32_t skipBit, const KnownContent& known) {
+                      const std::optional<DirectoryEntry>& entry, OverwriteChoices& choices,
+                      const KnownContent& known) {
   // A hidden file is asked about like any other: the rename that puts the new
   // file in place would replace it all the same.
   if (!entry || !IsPresentFile(*entry)) return true;
-  const bool skipping = skipBit != 0 && (switchWord & skipBit) != 0;
   // Replacing everything writes an empty file over as well: it need not be opened.
-  if (!skipping && replaceBit != 0 && (switchWord & replaceBit) != 0) return true;
+  if (!choices.skip && choices.replace) return true;
   if (known.damaged ? *known.damaged : IsEmptyFile(files, fileName)) return true;
 
-  if (skipping) return false;
-  if (known.updateBit != 0 && (switchWord & known.updateBit) != 0) return !known.unchanged;
+  if (choices.skip) return false;
+  if (choices.update) return !known.unchanged;
 
   std::string question = "\"";
   question.append(PrintableName(fileName)).append("\" already exists, replace");
   switch (AskChoice(console, question, "Yes/No/Always/Skip all")) {
     case kYes: return true;
-    case kAlways: switchWord |= replaceBit; return true;
-    case kSkipAll: switchWord |= skipBit; return false;
+    case kAlways: choices.replace = true; return true;
+    case kSkipAll: choices.skip = true; return false;
     default: return false;
   }
 }

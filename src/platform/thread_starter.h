@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -21,6 +22,10 @@ class ThreadStarter {
   // thread leaves the stop, continue and end signals to the main thread. False
   // when the system grants no thread.
   [[nodiscard]] virtual bool Start(std::vector<std::jthread>& threads, std::function<void()> work);
+
+  // Told, under the lock of the work the threads share, how many of them wait
+  // for work each time that number changes, so that a test sees them at rest.
+  virtual void ThreadsWaiting(std::size_t /*count*/) {}
 };
 
 // The system's threads.

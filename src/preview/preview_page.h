@@ -30,18 +30,14 @@ std::string ContentsNames(std::uint32_t contents);
 // no UTF-8 character, control characters included, shown as U+FFFD.
 std::string HtmlText(std::string_view text);
 
-// The whole page, one self-contained HTML file, for a set of any size: the
-// number of entries with a texture; an index of the folders of their images,
-// each a link to its section; the entries without a texture (or whose texture
-// this run did not write) with their reasons; then each folder's textures in
-// list order as a grid of cards. A card shows what the file holds: level 0 (or
-// the largest level drawn) at most 128 pixels a side, the texture name, its size
-// and the picture's when they differ, flags and contents by name; opened, the
-// paths, the value, the next frame as a link that opens its card, and the four
-// levels in the palette's colours, at their size and enlarged with crisp
-// pixels, index 255 on a checkerboard. A level past kLargestDrawnSide a side is
-// named with its size, not drawn. The cards are made on up to `threads`
-// threads; the page is the same with any number.
+// The whole page, one self-contained HTML file, the same with any `threads`:
+// - the count of entries with a texture, and an index of their folders;
+// - the entries without a texture this run wrote, with their reasons;
+// - each folder's textures in list order, as cards: level 0 (or the largest
+//   drawn) at most 128 pixels a side, name, sizes, flags and contents; opened,
+//   the paths, value, next frame (a link to its card) and the four levels at
+//   size and enlarged, index 255 on a checkerboard. A level past
+//   kLargestDrawnSide is named with its size, not drawn.
 std::string BuildPreviewPage(FileSystem& files, std::span<const PreviewEntry> entries, const Palette& palette,
                              unsigned threads = 1);
 

@@ -8,16 +8,14 @@ class Console;
 class FileSystem;
 struct RunOptions;
 
-// Appends the picture of each distinct texture name of the map at
-// options.bspPath below folderPath, in the order the map first names them, and
-// sets FromBsp. A texture's picture is its .tga, or when there is none the first
-// of .png, .jpg, .jpeg, .bmp, .pcx and .gif that exists; where none has exactly
-// its name, the one whose folders and name differ in letter case alone, as the
-// game finds it. The path is spelled as the folders spell it, and a picture is
-// listed once, however many spellings name it. A texture with no picture is
-// reported on one line and not listed. A map that fails to load is reported and
-// leaves the list and FromBsp as they were. Names that would reach outside the
-// folder are reported and passed over.
+// Lists the picture of each distinct texture the map at options.bspPath names,
+// below folderPath, in the map's order, and sets FromBsp.
+// - A picture is the texture's .tga, else the first of .png, .jpg, .jpeg, .bmp,
+//   .pcx and .gif; failing an exact name, one differing in letter case alone, as
+//   the game finds it, spelled as the folders spell it and listed once.
+// - A texture with no picture, and a name reaching outside the folder, are
+//   reported on a line each and left out.
+// - A map that fails to load is reported; the list and FromBsp stay as they were.
 void AddBspTextures(Console& console, FileSystem& files, RunOptions& options, SourceList& sourceList);
 
 }  // namespace morvex

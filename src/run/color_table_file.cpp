@@ -59,7 +59,11 @@ TableResult PrepareColorLookup(Console& console, FileSystem& files, Palette& pal
     return TableResult::kIoError;
   }
   palette.table = std::move(built);
-  if (!ConfirmOverwrite(console, files, lookupPath, switchWord, SwitchReplace, SwitchSkip)) return TableResult::kReady;
+  // -Update is about textures: an existing table is asked about as ever.
+  OverwriteChoices choices = OverwriteChoicesOf(switchWord & ~SwitchUpdate);
+  const bool write = ConfirmOverwrite(console, files, lookupPath, choices);
+  KeepOverwriteAnswers(choices, switchWord);
+  if (!write) return TableResult::kReady;
   console.WriteLine("Writing conversion table...");
   // Through a temporary file, so that a write that fails part-way never leaves a
   // file of table size behind for the next run to load; the table in memory

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cmdline/run_options.h"
-#include "files/name_suffix.h"
 #include "files/overwrite_guard.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -70,15 +69,10 @@ struct Preparation {
   bool stageReplacements;
 };
 
-// The work that depends only on the entry's image and its path, done on a
-// worker. Its reads of the file system cannot see the effect of an earlier
-// entry: a run writes nothing but textures and their temporary files, never an
-// image of the list, and it writes the texture of an entry only after reading
-// that entry's image, whose name (the texture's with another extension) was
-// there before. So the next-frame lookup, which asks whether any file of a
-// frame's name exists, finds the same names whenever it runs, and the sidecar
-// (never a texture's name) reads the same. What an earlier entry can change,
-// whether the texture file exists and what it holds, is for the finishing.
+// The work that depends only on the entry's image and path, safe on a worker.
+// - Its reads see no earlier entry's effect: a run writes only textures and
+//   temporary files, never an image, a sidecar or a frame's name looked up here.
+// - Whether the texture exists, and what it holds, is left to FinishEntry.
 PreparedEntry PrepareImage(FileSystem& files, std::string_view entry, const Palette& palette,
                            const Preparation& preparation, MemoryBudget::Claim& claim) {
   PreparedEntry prepared;
@@ -194,13 +188,15 @@ EntryOutcome FinishEntry(Console& console, FileSystem& files, std::string_view e
   ExistingTexture existing = ReadExistingTexture(files, prepared.texture.path, target);
   const bool keptValues = KeepReplacedHeader(prepared.texture, existing);
   // -Update compares the finished texture, kept values and all, with the file.
-  const bool updating =
-      (options.switches & SwitchUpdate) != 0 && (options.switches & (SwitchReplace | SwitchSkip)) == 0;
+  OverwriteChoices choices = OverwriteChoicesOf(options.switches);
+  const bool updating = choices.update && !choices.replace && !choices.skip;
   const bool unchanged =
       updating && existing.state == ExistingTexture::State::kWhole && HoldsExactly(existing, prepared.texture.bytes);
   existing.file.reset();
-  if (!ConfirmOverwrite(console, files, prepared.texture.path, target, options.switches, SwitchReplace, SwitchSkip,
-                        KnownContent{existing.state == ExistingTexture::State::kDamaged, SwitchUpdate, unchanged})) {
+  const bool write = ConfirmOverwrite(console, files, prepared.texture.path, target, choices,
+                                      KnownContent{existing.state == ExistingTexture::State::kDamaged, unchanged});
+  KeepOverwriteAnswers(choices, options.switches);
+  if (!write) {
     outcome.upToDate = unchanged;
     if (unchanged) {
       Describe(outcome, EntryOutcome::Texture::kMade, prepared.texture.name, prepared.texture.nextFrameName);
@@ -242,11 +238,9 @@ const Palette& ColorsForRun(const Palette& palette, std::size_t entries, unsigne
 
 }  // namespace
 
-std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
-
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads,
-                                        std::uint64_t imageMemory) {
+                                        std::uint64_t imageMemory, ThreadStarter& starter) {
   Palette own;
   const Palette& colors = ColorsForRun(palette, sources.size(), threads, own);
   const Preparation preparation{(options.switches & SwitchNoCheck) == 0, options.alphaThreshold, options.downScale,
@@ -261,7 +255,7 @@ std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, con
     prepared.claim = std::move(claim);
     return prepared;
   };
-  OrderedWork(threads, SystemThreads(), &budget)
+  OrderedWork(threads, starter, &budget)
       .Run(
           sources.size(),
           [&](std::size_t i) {

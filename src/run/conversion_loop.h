@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/source_list.h"
+#include "platform/thread_starter.h"
 #include "run/memory_budget.h"
 
 namespace morvex {
@@ -21,11 +21,6 @@ struct RunOptions;
 // 15 to 30 images of 256 x 256 for most palettes (up to 200 for a grey ramp,
 // the slowest to build), and a table lookup is three times faster than a search.
 constexpr std::size_t kTablePaysFrom = 32;
-
-// The texture written for a source image: beside it, its last extension replaced
-// by "wal" ("a/wall.final.png" gives "a/wall.final.wal"); a file name without a
-// dot keeps its whole name ("textures/png" gives "textures/png.wal").
-std::string WalPathFor(std::string_view imagePath);
 
 // What became of one entry of the list.
 struct EntryOutcome {
@@ -45,16 +40,16 @@ struct EntryOutcome {
   std::string detail;  // for an image that could not be read, which check refused it, as "cut short"
 };
 
-// Converts every entry of the list in order, each refusal reported on its own
-// line and the run going on. A palette without a table gets a table or a
-// search grid for the run first (kTablePaysFrom); nothing is printed for it. The overwrite guard may set SwitchReplace
-// or SwitchSkip in `options.switches`; those answers hold for the later entries. With SwitchUpdate, an existing texture
-// is written again only when its bytes differ from those the entry gives now. With 2 `threads` or
-// more, that many workers load and convert the images ahead (OrderedWork), and the lines, questions and files are the
-// same as with 1; the images they hold, from a file's bytes to its finished texture, share `imageMemory` bytes
-// (MemoryBudget). One outcome for each entry, in list order.
+// Converts every entry in list order; one outcome for each.
+// - A refused entry gets its own line, and the run goes on.
+// - A palette without a table gets a table or a search grid for the run (kTablePaysFrom), silently.
+// - The answers Always and Skip all stay in `options.switches` for the later entries.
+// - With SwitchUpdate, a texture is written again only when its bytes would change.
+// - With 2 `threads` or more, workers from `starter` prepare entries ahead (OrderedWork)
+//   within `imageMemory` bytes (MemoryBudget); lines, questions and files are those of 1.
 std::vector<EntryOutcome> ConvertImages(Console& console, FileSystem& files, const SourceList& sources,
                                         const Palette& palette, RunOptions& options, unsigned threads = 1,
-                                        std::uint64_t imageMemory = kMostImageMemory);
+                                        std::uint64_t imageMemory = kMostImageMemory,
+                                        ThreadStarter& starter = SystemThreads());
 
 }  // namespace morvex

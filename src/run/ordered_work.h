@@ -26,16 +26,15 @@ class OrderedWork {
   explicit OrderedWork(unsigned threads, ThreadStarter& starter = SystemThreads(), MemoryBudget* budget = nullptr)
       : threads_(threads), starter_(starter), budget_(budget) {}
 
-  // Calls prepare(i) for every i below `count` and finish(i, result) strictly in
-  // the order of i on the calling thread. With 2 threads or more, that many
-  // workers run `prepare`, never more than LookAhead(threads) items ahead of the
-  // item being finished; with fewer, or when the system grants none, each item
-  // is prepared and finished in turn on the calling thread. `prepare` must be
-  // safe to call concurrently. Whatever `prepare` throws is thrown on the calling
-  // thread when its item's turn comes, and whatever `finish` throws stops the
-  // workers first, so that an exception ends the run exactly as it would on one
-  // thread. With a `budget`, whose claims the results may hold, it is told when
-  // an item and its result are done with, and opened before the workers stop.
+  // Calls prepare(i) for every i below `count`, and finish(i, result) in order
+  // of i on the calling thread.
+  // - With 2 threads or more, workers run `prepare` (which must be safe to call
+  //   concurrently) at most LookAhead(threads) items ahead of the one finishing;
+  //   otherwise, or with no thread granted, each item is done in turn.
+  // - What `prepare` throws is thrown in its item's turn; what `finish` throws
+  //   stops the workers first: an exception ends the run as on one thread.
+  // - A `budget` is told when each item is done with, and opened before the
+  //   workers stop.
   template <typename Prepare, typename Finish>
   void Run(std::size_t count, Prepare prepare, Finish finish) const;
 
@@ -92,9 +91,9 @@ void OrderedWork::Run(std::size_t count, Prepare prepare, Finish finish) const {
     std::unique_lock lock(mutex);
     for (;;) {
       while (next < count && !room()) {
-        ++sleeping;
+        starter_.ThreadsWaiting(++sleeping);
         roomFreed.wait(lock);
-        --sleeping;
+        starter_.ThreadsWaiting(--sleeping);
         wakeSent = false;
       }
       if (next >= count) return;

@@ -16,6 +16,7 @@
 #include "run/color_table_file.h"
 #include "run/conversion_loop.h"
 #include "run/elapsed_time.h"
+#include "run/exit_status.h"
 #include "run/memory_budget.h"
 #include "color/palette.h"
 #include "platform/file_system.h"
@@ -23,8 +24,6 @@
 
 namespace morvex {
 namespace {
-
-constexpr int kNoImageFoundStatus = 5;
 
 const char* PaletteMessage(PaletteResult result) {
   switch (result) {
@@ -39,33 +38,6 @@ const char* PaletteMessage(PaletteResult result) {
     case PaletteResult::kNotAct: break;
   }
   return "Specified palette is not an .ACT file";
-}
-
-// The exit statuses of the palette and the table, which scripts rely on: the
-// palette's 1 to 4 end the run, the table's 1 to 3 are reported at its end.
-int ExitStatus(PaletteResult result) {
-  switch (result) {
-    case PaletteResult::kLoaded: return 0;
-    case PaletteResult::kNotFound: return 1;
-    case PaletteResult::kNoHandle: return 2;
-    case PaletteResult::kIoError: return 3;
-    case PaletteResult::kNotAct:
-    case PaletteResult::kNoPcxPalette:
-    case PaletteResult::kNotPak:
-    case PaletteResult::kNoColormap:
-    case PaletteResult::kBadPak: return 4;
-  }
-  return 4;
-}
-
-int ExitStatus(TableResult result) {
-  switch (result) {
-    case TableResult::kReady: return 0;
-    case TableResult::kNoPalette: return 1;
-    case TableResult::kNoHandle: return 2;
-    case TableResult::kIoError: return 3;
-  }
-  return 3;
 }
 
 // The page of the run's entries. A page that cannot be written is one line;
@@ -99,14 +71,14 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   options.switches = 0;
   options.alphaThreshold = 0;
   options.downScale = 1;
-  state.runStatus = 0;
   state.imageExtensionFilter = std::string(kImageExtensionFilter);
   state.usageFooter = "For more information, please see the readme file.";
   RegisterOptions(state);
   PrintBanner(console);
 
-  // A rejected option value has set the status already.
-  if (!ParseCommandLine(state, console, arguments, false)) return state.runStatus;
+  if (const ParseResult parsed = ParseCommandLine(state, console, arguments, false); parsed != ParseResult::kGoesOn) {
+    return ExitStatus(parsed);
+  }
 
   if (options.folderPath.empty()) options.folderPath = "./";
 
@@ -114,8 +86,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   const PaletteResult paletteResult = LoadPalette(platform.files, palette, options.palettePath);
   if (paletteResult != PaletteResult::kLoaded) {
     console.WriteLine(PaletteMessage(paletteResult));
-    state.runStatus = ExitStatus(paletteResult);
-    return state.runStatus;
+    return ExitStatus(paletteResult);
   }
 
   const double start = platform.clock.Seconds();
@@ -137,8 +108,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   if (sourceList.empty()) {
     platform.files.FlushChangedFolders();
     console.WriteLine("No image found");
-    state.runStatus = kNoImageFoundStatus;
-    return state.runStatus;
+    return kNoImageFoundStatus;
   }
 
   const std::vector<EntryOutcome> outcomes =
@@ -160,8 +130,7 @@ int RunProgram(Platform& platform, ProgramState& state, const std::vector<std::s
   // An image left out for want of memory ends the run as a run that ran out of it.
   const bool shortOfMemory =
       std::any_of(outcomes.begin(), outcomes.end(), [](const EntryOutcome& outcome) { return outcome.outOfMemory; });
-  state.runStatus = shortOfMemory ? kOutOfMemoryStatus : ExitStatus(tableResult);
-  return state.runStatus;
+  return shortOfMemory ? kOutOfMemoryStatus : ExitStatus(tableResult);
 }
 
 int ReportOutOfMemory(Console& console) {

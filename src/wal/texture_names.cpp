@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/name_suffix.h"
 #include "platform/file_system.h"
 
 namespace morvex {
@@ -93,6 +94,8 @@ bool FileExists(FileSystem& files, std::string_view folder, std::string_view nam
 }
 
 }  // namespace
+
+std::string WalPathFor(std::string_view imagePath) { return ReplaceExtension(imagePath, "wal"); }
 
 std::string RelativeTextureName(FileSystem& files, std::string_view walPath) {
   std::string relative = BelowTexturesFolder(files, walPath);

@@ -14,6 +14,11 @@ constexpr std::size_t kTextureNameSize = 32;
 // all read a name up to a zero byte, which the field must keep room for.
 constexpr std::size_t kLongestTextureName = kTextureNameSize - 1;
 
+// The texture written for a source image: beside it, its last extension replaced
+// by "wal" ("a/wall.final.png" gives "a/wall.final.wal"); a file name without a
+// dot keeps its whole name ("textures/png" gives "textures/png.wal").
+std::string WalPathFor(std::string_view imagePath);
+
 // The texture's name as the game knows it, without padding: the WAL path below
 // its textures folder with the extension cut off ("/x/textures/walls/brick.wal"
 // gives walls/brick). The textures folder is the last "/textures/" of the path,

@@ -125,7 +125,7 @@ WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string pat
   texture.nextFrameName = Unpadded(nextFrameName);
   texture.path = std::move(path);
   texture.given = given;
-  return WalResult::kWritten;
+  return WalResult::kReady;
 }
 
 bool StageWal(FileSystem& files, const WalTexture& texture, StagedFile& staged, std::string& leftBehind) {

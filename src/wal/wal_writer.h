@@ -33,7 +33,8 @@ constexpr unsigned kMipLevels = kMipLevelCount;
 
 // PrepareWal and StoreWal results.
 enum class [[nodiscard]] WalResult {
-  kWritten,      // StoreWal: the file is in place; PrepareWal: ready to store
+  kReady,        // PrepareWal: the texture is ready to store
+  kWritten,      // StoreWal: the file is in place
   kNotWritten,   // no free handle, no path, or the file could not be written
   kNameTooLong,  // the texture name does not fit its header field
 };
@@ -75,7 +76,7 @@ void SetSurfaceHeader(std::vector<std::uint8_t>& bytes, const SurfaceHeader& sur
 // the finished bytes, whose surface words are those `given`, 0 for the others,
 // and whose size is the picture's divided by `scale`.
 // Prints and writes nothing, so that it may run on any thread.
-// WalResult::kWritten, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
+// WalResult::kReady, WalResult::kNameTooLong, or WalResult::kNotWritten for an empty path.
 WalResult PrepareWal(FileSystem& files, const PixelImage& image, std::string path, const Palette& palette,
                      std::int32_t alphaThreshold, WalTexture& texture, const SurfaceValues& given = {},
                      Downscale scale = {});

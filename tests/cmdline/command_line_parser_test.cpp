@@ -29,7 +29,7 @@ std::string Text(std::initializer_list<std::string_view> pieces) {
 }
 
 struct Parsed {
-  bool goesOn = false;
+  ParseResult result = ParseResult::kStops;
   ProgramState state;
   TestConsole console;
 };
@@ -40,7 +40,7 @@ void Parse(Parsed& parsed, const std::vector<std::string>& arguments, bool allow
   RegisterOptions(parsed.state);
   std::vector<std::string> withProgram{"morvex"};
   withProgram.insert(withProgram.end(), arguments.begin(), arguments.end());
-  parsed.goesOn = ParseCommandLine(parsed.state, parsed.console, withProgram, allowNoArguments);
+  parsed.result = ParseCommandLine(parsed.state, parsed.console, withProgram, allowNoArguments);
 }
 
 TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
@@ -48,7 +48,7 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     std::vector<std::string> arguments;
     std::string output;
     bool stops;
-    std::int32_t runStatus;
+    bool rejected;      // stopped for a value out of range
     RunOptions stored;  // switches, alpha threshold, map, folder, palette, table, preview page, divisor
   };
   const Row rows[] = {
@@ -146,8 +146,8 @@ TEST(ParseCommandLine, HandlesEachCommandLineOfTheTable) {
     Parse(parsed, row.arguments);
     const RunOptions& options = parsed.state.runOptions;
     EXPECT_EQ(parsed.console.text, row.output);
-    EXPECT_EQ(!parsed.goesOn, row.stops);
-    EXPECT_EQ(parsed.state.runStatus, row.runStatus);
+    EXPECT_EQ(parsed.result != ParseResult::kGoesOn, row.stops);
+    EXPECT_EQ(parsed.result == ParseResult::kValueRejected, row.rejected);
     EXPECT_EQ(options.switches, row.stored.switches);
     EXPECT_EQ(options.alphaThreshold, row.stored.alphaThreshold);
     EXPECT_EQ(options.bspPath, row.stored.bspPath);
@@ -188,14 +188,14 @@ TEST(ParseCommandLine, PrintsItsOwnLinesInTheCurrentColour) {
 TEST(ParseCommandLine, LetsAnEmptyCommandLineThroughWhenAllowed) {
   Parsed empty;
   Parse(empty, {}, true);
-  EXPECT_TRUE(empty.goesOn);
+  EXPECT_EQ(empty.result, ParseResult::kGoesOn);
   EXPECT_EQ(empty.console.text, "");
   EXPECT_EQ(empty.console.waits, 0);
 
   // -Help first still shows the sheet: it withdraws the permission.
   Parsed help;
   Parse(help, {"-H"}, true);
-  EXPECT_FALSE(help.goesOn);
+  EXPECT_EQ(help.result, ParseResult::kStops);
   EXPECT_EQ(help.console.text, Text({kHeader, kUsageSheet}));
 }
 
@@ -226,9 +226,7 @@ TEST(CheckOptionValues, ReportsEveryFailingValueAndKeepsThePassingOnes) {
       "VAL:Low DIR:Path VAL:High", "");
   TestConsole console;
   std::vector<std::string> validated;
-  EXPECT_FALSE(
-      CheckOptionValues(state, console, state.optionTable.entries[0], {"-0.5", "any thing", "257"}, validated));
-  EXPECT_EQ(state.runStatus, 1);
+  EXPECT_FALSE(CheckOptionValues(console, state.optionTable.entries[0], {"-0.5", "any thing", "257"}, validated));
   EXPECT_EQ(console.text,
             "-Range: <Low> must be a value between 0 and 256 (included)\n"
             "-Range: <High> must be a value between 0 and 256 (included)\n");
@@ -237,9 +235,8 @@ TEST(CheckOptionValues, ReportsEveryFailingValueAndKeepsThePassingOnes) {
   TestConsole quiet;
   ProgramState passing;
   passing.optionTable = state.optionTable;
-  EXPECT_EQ(CheckOptionValues(passing, quiet, passing.optionTable.entries[0], {" 0", "x", "256"}, validated), 1);
+  EXPECT_TRUE(CheckOptionValues(quiet, passing.optionTable.entries[0], {" 0", "x", "256"}, validated));
   EXPECT_EQ(validated, (std::vector<std::string>{" 0", "x", "256"}));
-  EXPECT_EQ(passing.runStatus, 0);
   EXPECT_EQ(quiet.text, "");
 }
 

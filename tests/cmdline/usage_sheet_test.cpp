@@ -68,36 +68,34 @@ TEST(PrintUsage, PrintsTheSheetOfTheStandardOptions) {
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0].Visible(kCallerColor), "Syntax:MORVEX.EXE[Commands]");
 
-  constexpr size_t kDescriptionColumn = 27;  // column 28 counted from 1
-  struct Expected {
-    const char* abbreviation;
-    const char* lowerCase;
-    const char* labels;
-  } expected[] = {
-      {"-H", "elp", ""},
-      {"-R", "eplace", ""},
-      {"-SK", "ip", ""},
-      {"-SF", "ubolders", ""},
-      {"-NC", "oheck", ""},
-      {"-S16", "et", ""},
-      {"-SA", "etlpha", "<Threshold>"},
-      {"-LU", "ookp", "<File>"},
-      {"-PAL", "ette", "<File>"},
-      {"-F", "older", "<Path>"},
-      {"-S", "ource", "<File>"},
-      {"-U", "pdate", ""},
-      {"-PV", "reiew", "<File>"},
-      {"-DS", "owncale", "<Divisor>"},
-  };
-  for (size_t i = 0; i < std::size(expected); ++i) {
+  // Each entry's line: its capitals white, the rest of its name grey, its value
+  // labels dark grey, its description white from column 28 (counted from 1).
+  constexpr size_t kDescriptionColumn = 27;
+  const std::vector<OptionSpec>& entries = state.optionTable.entries;
+  ASSERT_EQ(entries.size(), 14u);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const OptionSpec& entry = entries[i];
     const PaintedLine& line = lines[i + 1];
     SCOPED_TRACE(line.text);
-    EXPECT_EQ(line.Visible(15, 0, kDescriptionColumn), expected[i].abbreviation);
-    EXPECT_EQ(line.Visible(7), expected[i].lowerCase);
-    EXPECT_EQ(line.Visible(8), expected[i].labels);
-    // The whole description is white.
+    std::string lowerCase;
+    for (size_t n = 0, a = 0; n < entry.name.size(); ++n) {
+      if (a < entry.abbreviation.size() && entry.name[n] == entry.abbreviation[a]) {
+        ++a;
+      } else {
+        lowerCase += entry.name[n];
+      }
+    }
+    std::string labels;
+    for (size_t at = entry.valueKinds.find(':'); at != std::string::npos; at = entry.valueKinds.find(':', at + 1)) {
+      const size_t end = entry.valueKinds.find(' ', at);
+      labels.append("<").append(entry.valueKinds.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+      labels.append(">");
+    }
+    EXPECT_EQ(line.Visible(15, 0, kDescriptionColumn), entry.abbreviation);
+    EXPECT_EQ(line.Visible(7), lowerCase);
+    EXPECT_EQ(line.Visible(8), labels);
     std::string description;
-    for (char c : line.text.substr(kDescriptionColumn)) {
+    for (char c : entry.description) {
       if (c != ' ') description += c;
     }
     EXPECT_EQ(line.Visible(15, kDescriptionColumn), description);

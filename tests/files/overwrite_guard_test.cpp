@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "cmdline/run_options.h"
 #include "support/memory_file_system.h"
@@ -24,10 +25,19 @@ struct Outcome {
   bool asked;
 };
 
+// The guard as a run calls it: its choices from the switches, its answers kept in them.
+bool ConfirmWith(TestConsole& console, MemoryFileSystem& files, std::string_view path, std::uint32_t& switches,
+                 const KnownContent& known = {}) {
+  OverwriteChoices choices = OverwriteChoicesOf(switches);
+  const bool result = ConfirmOverwrite(console, files, path, choices, known);
+  KeepOverwriteAnswers(choices, switches);
+  return result;
+}
+
 Outcome Confirm(MemoryFileSystem& files, std::uint32_t switches, const std::string& keys) {
   TestConsole console;
   console.PressKeys(keys);
-  const bool result = ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip);
+  const bool result = ConfirmWith(console, files, kPath, switches);
   return {result, files.Exists(kPath), switches, !console.text.empty()};
 }
 
@@ -101,7 +111,7 @@ TEST(ConfirmOverwrite, AsksAboutAHiddenFileLikeAnyOther) {
     TestConsole console;
     console.PressKeys(c.keys);
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(ConfirmOverwrite(console, files, hidden, switches, SwitchReplace, SwitchSkip), c.result);
+    EXPECT_EQ(ConfirmWith(console, files, hidden, switches), c.result);
     EXPECT_EQ(!console.text.empty(), c.asked);
     EXPECT_TRUE(files.Exists(hidden));
   }
@@ -125,7 +135,7 @@ TEST(ConfirmOverwrite, PassesOverEntriesThatAreNotPlainFiles) {
     c.setUp(files, c.path);
     TestConsole console;
     std::uint32_t switches = SwitchSkip;
-    EXPECT_TRUE(ConfirmOverwrite(console, files, c.path, switches, SwitchReplace, SwitchSkip));
+    EXPECT_TRUE(ConfirmWith(console, files, c.path, switches));
     EXPECT_TRUE(files.Exists(c.path));
     EXPECT_EQ(files.deletes, 0);
     EXPECT_EQ(console.text, "");
@@ -178,9 +188,7 @@ TEST(ConfirmOverwrite, TakesTheCallersWordOnWhetherTheFileIsDamaged) {
     TestConsole console;
     console.PressKeys("n");
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
-                               KnownContent{c.damaged, SwitchUpdate, true}),
-              c.written);
+    EXPECT_EQ(ConfirmWith(console, files, kPath, switches, KnownContent{c.damaged, true}), c.written);
     EXPECT_EQ(!console.text.empty(), c.asked);
   }
 }
@@ -214,9 +222,7 @@ TEST(ConfirmOverwrite, UnderUpdateKeepsAnUnchangedFileAndWritesAChangedOneWithou
     TestConsole console;
     console.PressKeys("n");  // a question would be answered No
     std::uint32_t switches = c.switches;
-    EXPECT_EQ(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip,
-                               KnownContent{{}, SwitchUpdate, c.unchanged}),
-              c.written);
+    EXPECT_EQ(ConfirmWith(console, files, kPath, switches, KnownContent{{}, c.unchanged}), c.written);
     EXPECT_EQ(console.text, "") << "nothing asked, nothing said";
     EXPECT_EQ(switches, c.switches);
   }
@@ -228,8 +234,7 @@ TEST(ConfirmOverwrite, AsksAsEverWithoutTheUpdateSwitch) {
   TestConsole console;
   console.PressKeys("n");
   std::uint32_t switches = 0;
-  EXPECT_FALSE(
-      ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip, KnownContent{{}, SwitchUpdate}));
+  EXPECT_FALSE(ConfirmWith(console, files, kPath, switches, KnownContent{}));
   EXPECT_EQ(console.text, std::string(kQuestion) + "\n");
 }
 
@@ -241,7 +246,7 @@ TEST(ConfirmOverwrite, AsksWithThePathInQuotes) {
     TestConsole console(terminal);
     console.PressKeys("n");
     std::uint32_t switches = 0;
-    EXPECT_FALSE(ConfirmOverwrite(console, files, kPath, switches, SwitchReplace, SwitchSkip));
+    EXPECT_FALSE(ConfirmWith(console, files, kPath, switches));
     EXPECT_EQ(console.text, std::string(kQuestion) + (terminal ? "" : "\n"));
     EXPECT_EQ(console.erased.size(), terminal ? 1u : 0u);
   }
@@ -260,9 +265,9 @@ TEST(ConfirmOverwrite, RemembersAlwaysAndSkipAllButAsksAgainAfterYesOrNo) {
     console.PressKeys(c.keys);
     std::uint32_t switches = 0;
     for (const char* path : {"a.wal", "b.wal", "c.wal"}) files.AddFile(path, "old");
-    ConfirmOverwrite(console, files, "a.wal", switches, SwitchReplace, SwitchSkip);
+    ConfirmWith(console, files, "a.wal", switches);
     for (const char* later : {"b.wal", "c.wal"}) {
-      EXPECT_EQ(ConfirmOverwrite(console, files, later, switches, SwitchReplace, SwitchSkip), c.laterWritten);
+      EXPECT_EQ(ConfirmWith(console, files, later, switches), c.laterWritten);
     }
     EXPECT_EQ(console.keysRead, c.keysRead);
   }

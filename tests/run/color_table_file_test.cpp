@@ -239,7 +239,8 @@ TEST(PrepareColorLookup, AnswerForTheTableFileGovernsLaterFiles) {
     ASSERT_EQ(f.Prepare(), TableResult::kReady);
     const bool always = key[0] == 'a';
     for (const char* wal : {"e1u1/floor1_1.wal", "e1u1/floor1_2.wal"}) {
-      EXPECT_EQ(ConfirmOverwrite(f.console, f.files, wal, f.switches, SwitchReplace, SwitchSkip), always);
+      OverwriteChoices choices = OverwriteChoicesOf(f.switches);
+      EXPECT_EQ(ConfirmOverwrite(f.console, f.files, wal, choices), always);
     }
     EXPECT_EQ(f.console.keysRead, 1);
   }

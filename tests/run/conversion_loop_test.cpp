@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "image/pixel_image.h"
 #include "color/palette.h"
 #include "wal/mip_levels.h"
+#include "wal/texture_names.h"
 #include "wal/wal_reader.h"
 #include "wal/wal_writer.h"
 
@@ -31,6 +33,16 @@ using testing::TestConsole;
 
 // Everything the run reads, looks up, asks about and writes is in the memory
 // file system.
+// The system's threads, and how many of them wait for work now.
+class RestingThreads final : public ThreadStarter {
+ public:
+  void ThreadsWaiting(std::size_t count) override { waiting_ = count; }
+  bool AllWaiting(std::size_t threads) const { return waiting_ == threads; }
+
+ private:
+  std::atomic<std::size_t> waiting_{0};
+};
+
 class ConvertImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,8 +159,6 @@ TEST_F(ConvertImagesTest, WritesTheTextureBesideItsImageWithTheLastExtensionRepl
     EXPECT_EQ(Lines(), std::vector<std::string>{Writing(dir.File(c.wal))});
     EXPECT_TRUE(Exists(dir.File(c.wal)));
   }
-  EXPECT_EQ(WalPathFor("./wall.final.png"), "./wall.final.wal");
-  EXPECT_EQ(WalPathFor("textures/png"), "textures/png.wal");
 }
 
 TEST_F(ConvertImagesTest, ReportsUnreadableEntriesAndGoesOn) {
@@ -708,18 +718,18 @@ TEST_F(ConvertImagesTest, WorkersDoNotRunAheadWithoutLimitWhileAQuestionWaits) {
     for (const std::string& path : files.PathsRead()) count += path.ends_with(".png") ? 1u : 0u;
     return count;
   };
+  // The question waits until every worker waits for room, their reads done,
+  // or until an unbounded look-ahead has read every image.
+  RestingThreads starter;
   std::size_t readAtQuestion = 0;
   console.beforeKey = [&] {
-    // Give the workers time to take everything they are let take, and more if
-    // they were let; an unbounded look-ahead would read every image meanwhile.
-    for (int wait = 0; wait < 200 && imagesRead() < bound; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!starter.AllWaiting(kThreads) && imagesRead() < sources.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     readAtQuestion = imagesRead();
   };
   console.PressKeys("y");
-  Run(sources, kThreads);
+  ConvertImages(console, files, sources, palette, options, kThreads, kMostImageMemory, starter);
   EXPECT_EQ(console.keysRead, 1);
   EXPECT_LE(readAtQuestion, bound);
   for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -136,7 +136,8 @@ TEST(HostileInput, ListsAFolderWithSpacesAndBytesBeyondAscii) {
   ProgramState state;
   RegisterOptions(state);
   TestConsole console;
-  ASSERT_TRUE(ParseCommandLine(state, console, {"morvex", "-F", dir.path() + " my textures / \xC3\xA9 "}, false));
+  ASSERT_EQ(ParseCommandLine(state, console, {"morvex", "-F", dir.path() + " my textures / \xC3\xA9 "}, false),
+            ParseResult::kGoesOn);
   const std::string normalized = dir.path() + folder + "/";
   ASSERT_EQ(state.runOptions.folderPath, normalized);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/exit_status.h"
 #include "run/program.h"
 #include "support/bsp_writer.h"
 #include "support/image_files.h"

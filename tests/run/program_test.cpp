@@ -6,6 +6,7 @@
 #include "color/palette.h"
 #include "image/pixel_image.h"
 #include "platform/platform.h"
+#include "run/exit_status.h"
 #include "wal/wal_reader.h"
 #include "wal/wal_writer.h"
 #include "support/fake_clock.h"

@@ -17,6 +17,12 @@ std::string Field(std::string_view name) {
   return field;
 }
 
+TEST(WalPathFor, ReplacesTheLastExtensionOnly) {
+  EXPECT_EQ(WalPathFor("./wall.final.png"), "./wall.final.wal");
+  EXPECT_EQ(WalPathFor("textures/png"), "textures/png.wal");
+  EXPECT_EQ(WalPathFor("v1.2/png"), "v1.2/png.wal");
+}
+
 TEST(MakeTextureNames, NamesTexturesAndTheirNextFrames) {
   const std::string name31 = "abcdefghij/abcdefghij/abcdefghi";
   struct Case {

@@ -62,7 +62,7 @@ class WalWriterTest : public ::testing::Test {
                                   std::int32_t threshold = 0) {
     WalTexture texture;
     result = PrepareWal(files, image, path, palette, threshold, texture);
-    if (result == WalResult::kWritten) result = StoreWal(console, files, texture);
+    if (result == WalResult::kReady) result = StoreWal(console, files, texture);
     writtenPath = texture.path;
     const auto* node = files.Get(writtenPath);
     return node ? node->bytes : std::vector<std::uint8_t>{};
@@ -342,7 +342,7 @@ TEST_F(WalWriterTest, LeavesNoFileBehindWhenTheWriteFails) {
     console.text.clear();
     c.fault(faulty);
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(faulty, image, path, palette, 0, texture), WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(faulty, image, path, palette, 0, texture), WalResult::kReady);
     EXPECT_EQ(StoreWal(console, faulty, texture), WalResult::kNotWritten);
     EXPECT_TRUE(faulty.Paths().empty());
     EXPECT_EQ(console.text, c.printed);
@@ -356,7 +356,7 @@ TEST_F(WalWriterTest, NamesATemporaryFileThatCouldNotBeRemoved) {
   faulty.writeBudget = 150;
   faulty.deletesFail = true;
   WalTexture texture;
-  ASSERT_EQ(PrepareWal(faulty, image, "/q/textures/test/t.wal", palette, 0, texture), WalResult::kWritten);
+  ASSERT_EQ(PrepareWal(faulty, image, "/q/textures/test/t.wal", palette, 0, texture), WalResult::kReady);
   console.text.clear();
   EXPECT_EQ(StoreWal(console, faulty, texture), WalResult::kNotWritten);
   EXPECT_EQ(faulty.Paths(), std::vector<std::string>{"q/textures/test/t.wal.tmp1"});
@@ -380,7 +380,7 @@ TEST_F(WalWriterTest, WritesTheSurfaceValuesGivenAndZeroForTheOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(files, image, "/q/textures/test/t.wal", palette, 0, texture, c.given), WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(files, image, "/q/textures/test/t.wal", palette, 0, texture, c.given), WalResult::kReady);
     ExpectSurface(texture.bytes, c.written);
     // The header's other fields stay where they were.
     EXPECT_EQ(WordAt(texture.bytes, wal_layout::kMipOffsetsOffset), wal_layout::kHeaderSize);
@@ -407,7 +407,7 @@ TEST_F(WalWriterTest, NamesTheNextFrameTheSidecarGivesInPlaceOfTheOneFound) {
     SurfaceValues given;
     given.animation = c.animation;
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(files, image, "/q/textures/e1u1/+0glow.wal", palette, 0, texture, given), WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(files, image, "/q/textures/e1u1/+0glow.wal", palette, 0, texture, given), WalResult::kReady);
     EXPECT_EQ(texture.nextFrameName, c.nextFrame);
     std::string field = c.nextFrame;
     field.resize(32, '\0');
@@ -443,7 +443,7 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesSurfaceValuesWhereTheSidecarGivesNone
     MemoryFileSystem disk;
     if (c.existing) disk.AddFile(path, *c.existing);
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, c.given), WalResult::kReady);
     const std::vector<std::uint8_t> levels(texture.bytes.begin() + wal_layout::kHeaderSize, texture.bytes.end());
     const ExistingTexture existing = ReadExistingTexture(disk, texture.path, disk.Find(texture.path));
     KeepReplacedHeader(texture, existing);
@@ -481,7 +481,7 @@ TEST_F(WalWriterTest, KeepsTheReplacedFilesNextFrameWhereNeitherSidecarNorNamesG
     SurfaceValues given;
     given.animation = c.animation;
     WalTexture texture;
-    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, given), WalResult::kWritten);
+    ASSERT_EQ(PrepareWal(disk, image, path, palette, 0, texture, given), WalResult::kReady);
     const ExistingTexture existing = ReadExistingTexture(disk, texture.path, disk.Find(texture.path));
     EXPECT_TRUE(KeepReplacedHeader(texture, existing)) << "the flags at least are kept";
     EXPECT_EQ(texture.nextFrameName, c.written);
