@@ -12,7 +12,7 @@
 #include "platform/native_file_system.h"
 #include "sections.h"
 #include "color/color_table_build.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 #include "color/sample_palettes.h"
 #include "wal/wal_writer.h"
 

@@ -18,7 +18,7 @@
 #include "run/conversion_loop.h"
 #include "run/thread_count.h"
 #include "color/color_table_build.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 #include "color/sample_palettes.h"
 #include "wal/wal_writer.h"
 

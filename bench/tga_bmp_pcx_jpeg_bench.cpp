@@ -14,7 +14,7 @@
 #include "image/bitmap_decoder.h"
 #include "image/jpeg_decoder.h"
 #include "image/pcx_decoder.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 #include "support/image_library_oracle.h"
 #include "image/targa_decoder.h"
 

@@ -6,7 +6,7 @@
 
 #include "support/memory_file_system.h"
 #include "support/image_library.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace morvex;

@@ -16,7 +16,7 @@
 #include "color/color_table_build.h"
 #include "support/image_library.h"
 #include "color/palette.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 
 namespace {
 

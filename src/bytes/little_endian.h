@@ -21,6 +21,11 @@ class ByteReader {
     position_ = position;
     return true;
   }
+  [[nodiscard]] bool Skip(std::size_t count) {
+    if (Remaining() < count) return false;
+    position_ += count;
+    return true;
+  }
 
   [[nodiscard]] bool ReadU8(std::uint8_t& value) {
     if (Remaining() < 1) return false;
@@ -74,13 +79,16 @@ class ByteReader {
   std::size_t position_ = 0;
 };
 
-// Little-endian writing into a growing byte buffer.
+// Little-endian (and, for PNG, big-endian) writing into a growing byte buffer.
 class ByteWriter {
  public:
   explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
   void WriteU32(std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  void WriteU32Big(std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(value >> shift));
   }
   void WriteBytes(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
   void WriteText(std::string_view text) {

@@ -12,21 +12,17 @@ constexpr std::array<std::uint8_t, kGifSignatureLength> kVersion87 = {'G', 'I', 
 constexpr std::array<std::uint8_t, kGifSignatureLength> kVersion89 = {'G', 'I', 'F', '8', '9', 'a'};
 constexpr std::uint8_t kColorTableSize = 0x07;
 
-bool Skip(ByteReader& reader, std::size_t count) {
-  return count <= reader.Remaining() && reader.Seek(reader.Position() + count);
-}
-
 bool SkipSubBlocks(ByteReader& reader) {
   for (;;) {
     std::uint8_t length = 0;
     if (!reader.ReadU8(length)) return false;
     if (length == 0) return true;
-    if (!Skip(reader, length)) return false;
+    if (!reader.Skip(length)) return false;
   }
 }
 
 bool SkipColorTable(ByteReader& reader, std::uint8_t flags) {
-  return (flags & kGifColorTableFlag) == 0 || Skip(reader, 3 * GifColorTableEntries(flags));
+  return (flags & kGifColorTableFlag) == 0 || reader.Skip(3 * GifColorTableEntries(flags));
 }
 
 void KeepLarger(ImageSize& size, ImageSize candidate) {
@@ -46,7 +42,7 @@ bool WalkImage(ByteReader& reader, std::size_t control, GifLayout& layout) {
   image.codeSize = reader.Position();
   image.control = control;
   if (!layout.first) layout.first = image;
-  return Skip(reader, 1) && SkipSubBlocks(reader);
+  return reader.Skip(1) && SkipSubBlocks(reader);
 }
 
 }  // namespace

@@ -61,8 +61,7 @@ JpegFrameResult ReadJpegFrameSize(std::span<const std::uint8_t> file, ImageSize&
       size = {width, height};
       return JpegFrameResult::kFound;
     }
-    if (length - 2u > reader.Remaining()) return JpegFrameResult::kCutShort;
-    if (!reader.Seek(reader.Position() + length - 2u)) return JpegFrameResult::kCutShort;
+    if (!reader.Skip(length - 2u)) return JpegFrameResult::kCutShort;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "bytes/little_endian.h"
 #include "formats/gif_file.h"
 
 namespace morvex {
@@ -19,34 +20,17 @@ constexpr std::uint8_t kWidestCodeSize = 8;
 constexpr std::array<std::uint32_t, 4> kInterlaceStart = {0, 4, 2, 1};
 constexpr std::array<std::uint32_t, 4> kInterlaceStep = {8, 8, 4, 2};
 
-// A read position that, like a file's, may be moved past the end, where reads fail.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t Position() const { return position_; }
-  void MoveTo(std::size_t position) { position_ = position; }
-  void Skip(std::size_t count) { position_ = count > SIZE_MAX - position_ ? SIZE_MAX : position_ + count; }
-  [[nodiscard]] bool Read(std::uint8_t& value) {
-    if (position_ >= bytes_.size()) return false;
-    value = bytes_[position_++];
-    return true;
-  }
-  // A byte at `at`, or 0 past the end.
-  std::uint8_t At(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+// A byte at `at`, or 0 past the end.
+std::uint8_t ByteAt(std::span<const std::uint8_t> bytes, std::size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-};
-
-// The data sub-blocks' bytes from the cursor on, up to their terminator or
-// the end of the file; the cursor is left where it was.
-std::uint64_t DataLength(Cursor cursor) {
+// The data sub-blocks' bytes from the reader's position on, up to their
+// terminator or the end of the file; the reader is left where it was.
+std::uint64_t DataLength(ByteReader reader) {
   std::uint64_t total = 0;
   std::uint8_t length = 0;
-  while (cursor.Read(length) && length != 0) {
+  while (reader.ReadU8(length) && length != 0) {
     total += length;
-    cursor.Skip(length);
+    if (!reader.Skip(length)) break;
   }
   return total;
 }
@@ -274,7 +258,7 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   const std::uint16_t width = first.width, height = first.height;
   if (width == 0 || height == 0) return DecodeResult::kBadHeader;
 
-  Cursor cursor(bytes);
+  ByteReader reader(bytes);
   std::size_t tableAt = 0, entries = 0;
   if (first.table != 0) {
     tableAt = first.table;
@@ -283,19 +267,19 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
     tableAt = layout.globalTable;
     entries = layout.globalEntries;
   }
-  cursor.MoveTo(first.codeSize);
+  if (!reader.Seek(first.codeSize)) return DecodeResult::kCutShort;
   const unsigned bits = HeldBits(entries);
   const std::size_t held = std::size_t{1} << bits;
   std::size_t transparent = held;
-  if (first.control != 0 && (cursor.At(first.control + 1) & kGifTransparentFlag) != 0) {
-    transparent = cursor.At(first.control + 4);
+  if (first.control != 0 && (ByteAt(bytes, first.control + 1) & kGifTransparentFlag) != 0) {
+    transparent = ByteAt(bytes, first.control + 4);
   }
   std::array<std::uint32_t, 256> words{};
   for (std::size_t i = 0; i < held; ++i) {
     const std::uint32_t alpha = i == transparent ? 0 : 255;
     if (i < entries) {
-      const std::uint8_t rgb[3] = {cursor.At(tableAt + 3 * i), cursor.At(tableAt + 3 * i + 1),
-                                   cursor.At(tableAt + 3 * i + 2)};
+      const std::uint8_t rgb[3] = {ByteAt(bytes, tableAt + 3 * i), ByteAt(bytes, tableAt + 3 * i + 1),
+                                   ByteAt(bytes, tableAt + 3 * i + 2)};
       words[i] = Word(alpha, rgb);
     } else {
       const auto grey = static_cast<std::uint8_t>(bits == 8 ? i : 0);
@@ -305,20 +289,19 @@ DecodeResult Decode(std::span<const std::uint8_t> bytes, PixelImage& image) {
   }
 
   std::uint8_t codeSize = 0;
-  if (!cursor.Read(codeSize)) return DecodeResult::kCutShort;
+  if (!reader.ReadU8(codeSize)) return DecodeResult::kCutShort;
   if (codeSize == 0 || codeSize > kWidestCodeSize) return DecodeResult::kBadHeader;
-  if (MostPixels(DataLength(cursor), codeSize) < std::uint64_t{width} * height) return DecodeResult::kCutShort;
+  if (MostPixels(DataLength(reader), codeSize) < std::uint64_t{width} * height) return DecodeResult::kCutShort;
   image.width = width;
   image.height = height;
   image.pixels.assign(std::size_t{width} * height, words[0]);
   LzwDecoder decoder(codeSize);
   PixelSink sink(image, words, static_cast<unsigned>(held - 1), (first.flags & kGifInterlacedFlag) != 0);
   std::uint8_t length = 0;
-  while (cursor.Read(length) && length != 0) {
-    const std::size_t at = cursor.Position();
-    if (!(at <= bytes.size() && length <= bytes.size() - at)) return DecodeResult::kCutShort;
+  while (reader.ReadU8(length) && length != 0) {
+    const std::size_t at = reader.Position();
+    if (!reader.Skip(length)) return DecodeResult::kCutShort;
     decoder.Feed(bytes.subspan(at, length), sink);
-    cursor.Skip(length);
   }
   // Codes that end before the last pixel leave the picture short.
   if (sink.full()) return DecodeResult::kDecoded;

@@ -36,8 +36,11 @@ struct Chunk {
   bool intact = false;  // its CRC matches
 };
 
+// The big-endian word `bytes` start with; they hold four.
 std::uint32_t U32Big(std::span<const std::uint8_t> bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+  ByteReader reader(bytes);
+  std::uint32_t value = 0;
+  return reader.ReadU32Big(value) ? value : 0;
 }
 
 bool IsLetter(std::uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

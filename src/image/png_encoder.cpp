@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bytes/little_endian.h"
+
 namespace morvex {
 namespace {
 
@@ -27,21 +29,13 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// PNG's numbers are big-endian, unlike every other format here.
-void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  constexpr unsigned kByteBits = 8;
-  for (int shift = 24; shift >= 0; shift -= static_cast<int>(kByteBits)) {
-    out.push_back(static_cast<std::uint8_t>(value >> static_cast<unsigned>(shift)));
-  }
-}
-
 // Length, type, data and the CRC of type and data.
 void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  ByteWriter(out).WriteU32Big(static_cast<std::uint32_t>(data.size()));
   const std::size_t typeStart = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
-  AppendBigEndian(out, libdeflate_crc32(0, out.data() + typeStart, out.size() - typeStart));
+  ByteWriter(out).WriteU32Big(libdeflate_crc32(0, out.data() + typeStart, out.size() - typeStart));
 }
 
 // The file of rows of `rowBytes` bytes, each filtered with type 0, after the
@@ -76,8 +70,8 @@ std::vector<std::uint8_t> Encode(
   compressed.resize(compressedSize);
 
   std::vector<std::uint8_t> header;
-  AppendBigEndian(header, width);
-  AppendBigEndian(header, height);
+  ByteWriter(header).WriteU32Big(width);
+  ByteWriter(header).WriteU32Big(height);
   header.insert(header.end(), {kBitDepth, colorType, 0, 0, 0});  // deflate, adaptive filters, no interlace
 
   std::vector<std::uint8_t> png(kSignature.begin(), kSignature.end());

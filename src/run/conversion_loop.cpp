@@ -15,7 +15,7 @@
 #include "color/color_search_grid.h"
 #include "color/color_table_build.h"
 #include "color/palette.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 #include "wal/existing_texture.h"
 #include "wal/sidecar_size.h"
 #include "wal/surface_sidecar.h"

@@ -7,7 +7,6 @@
 namespace morvex {
 namespace {
 
-using testing::ExpectSameAsLibrary;
 using testing::ExpectSameOnCorpus;
 
 class BitmapDecoderTest : public ::testing::Test {
@@ -15,27 +14,7 @@ class BitmapDecoderTest : public ::testing::Test {
   ImageLibrary library;
 };
 
-TEST_F(BitmapDecoderTest, EveryVariantAsTheLibraryReadsIt) {
-  for (const testing::VariantFile& file : testing::BitmapVariants()) ExpectSameAsLibrary(file, DecodeBitmap);
-}
-
-TEST_F(BitmapDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  testing::ExpectSameAsTwins(testing::BitmapTwins(), DecodeBitmap);
-}
-
-TEST_F(BitmapDecoderTest, RefusesWhatTheLibraryFillsIn) {
-  for (const testing::VariantFile& file : testing::BitmapDamaged()) {
-    SCOPED_TRACE(file.name);
-    PixelImage image;
-    EXPECT_NE(DecodeBitmap(file.bytes, image), DecodeResult::kDecoded);
-  }
-}
-
-TEST_F(BitmapDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
-  std::vector<std::vector<std::uint8_t>> misread;
-  for (const testing::VariantTwin& twin : testing::BitmapTwins()) misread.push_back(twin.variant);
-  for (const testing::VariantFile& file : testing::BitmapDamaged()) misread.push_back(file.bytes);
-  ExpectSameOnCorpus("bitmap_decoder", FIF_BMP, DecodeBitmap, misread);
+TEST_F(BitmapDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
   // Two 2 x 2 pictures of 24 bits in 0 and 4 bytes of pixels, which the
   // library fills with black.
   std::vector<std::vector<std::uint8_t>> cut;

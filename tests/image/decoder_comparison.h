@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "image/decode_result.h"
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 #include "support/decoder_variants.h"
 #include "support/image_library.h"
 #include "support/image_library_oracle.h"

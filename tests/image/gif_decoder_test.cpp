@@ -245,6 +245,29 @@ TEST(GifDecoderTest, ReadsCodeStreamsAsGiflibDoes) {
   }
 }
 
+// Zeros until the codes have 12 bits, the table's 2048th entry next, then a
+// code past it: the file is refused, however many codes follow to fill the frame.
+TEST(GifDecoderTest, RefusesACodePastTheNextAtTwelveBits) {
+  CodeWriter writer;
+  writer.Put(4, 3);
+  int size = 3;
+  for (int next = 6, codes = 0; size < 12; ++codes) {
+    writer.Put(0, size);
+    if (codes > 0) ++next;
+    if (next > (1 << size) - 1) ++size;
+  }
+  writer.Put(4095, 12);
+  for (int i = 0; i < 4096; ++i) writer.Put(0, 12);
+  Bytes f = {'G', 'I', 'F', '8', '7', 'a', 64, 0, 64, 0, 0x81, 0, 0};
+  const Bytes table = ColorTable(4, 9);
+  f.insert(f.end(), table.begin(), table.end());
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, 64, 0, 64, 0, 0, 2});
+  PutSubBlocks(f, writer.Finish());
+  f.push_back(0x3B);
+  PixelImage image;
+  EXPECT_EQ(DecodeGif(f, image), DecodeResult::kBadData);
+}
+
 // Every code spells at most one index more than the one before it, so six
 // sub-blocks of 3-bit codes give at most 8.3 million pixels, not the 67 million
 // claimed: the file is refused before the picture is set aside. 32 x 32 of the

@@ -7,36 +7,13 @@
 namespace morvex {
 namespace {
 
-using testing::ExpectSameAsLibrary;
-using testing::ExpectSameOnCorpus;
-
 class PcxDecoderTest : public ::testing::Test {
  protected:
   ImageLibrary library;
 };
 
-TEST_F(PcxDecoderTest, EveryVariantAsTheLibraryReadsIt) {
-  for (const testing::VariantFile& file : testing::PcxVariants()) ExpectSameAsLibrary(file, DecodePcx);
-}
-
-TEST_F(PcxDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  testing::ExpectSameAsTwins(testing::PcxTwins(), DecodePcx);
-}
-
-TEST_F(PcxDecoderTest, RefusesWhatTheLibraryFillsIn) {
-  for (const testing::VariantFile& file : testing::PcxDamaged()) {
-    SCOPED_TRACE(file.name);
-    PixelImage image;
-    EXPECT_EQ(DecodePcx(file.bytes, image), DecodeResult::kCutShort);
-  }
-}
-
-TEST_F(PcxDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
-  std::vector<std::vector<std::uint8_t>> misread;
-  for (const testing::VariantTwin& twin : testing::PcxTwins()) misread.push_back(twin.variant);
-  for (const testing::VariantFile& file : testing::PcxDamaged()) misread.push_back(file.bytes);
-  ExpectSameOnCorpus("image", FIF_PCX, DecodePcx);
-  ExpectSameOnCorpus("pcx_decoder", FIF_PCX, DecodePcx, misread);
+TEST_F(PcxDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
+  testing::ExpectSameOnCorpus("image", FIF_PCX, DecodePcx);
 }
 
 using Bytes = std::vector<std::uint8_t>;

@@ -7,7 +7,6 @@
 namespace morvex {
 namespace {
 
-using testing::ExpectSameAsLibrary;
 using testing::ExpectSameOnCorpus;
 
 class TargaDecoderTest : public ::testing::Test {
@@ -15,18 +14,7 @@ class TargaDecoderTest : public ::testing::Test {
   ImageLibrary library;
 };
 
-TEST_F(TargaDecoderTest, EveryVariantAsTheLibraryReadsIt) {
-  for (const testing::VariantFile& file : testing::TargaVariants()) ExpectSameAsLibrary(file, DecodeTarga);
-}
-
-TEST_F(TargaDecoderTest, EveryVariantTheLibraryMisreadsAsItsTwin) {
-  testing::ExpectSameAsTwins(testing::TargaTwins(), DecodeTarga);
-}
-
-TEST_F(TargaDecoderTest, EveryCorpusFileAsTheLibraryReadsIt) {
-  std::vector<std::vector<std::uint8_t>> crafted = {testing::EmptyPostageStampTarga()};
-  for (const testing::VariantTwin& twin : testing::TargaTwins()) crafted.push_back(twin.variant);
-  ExpectSameOnCorpus("targa_decoder", FIF_TARGA, DecodeTarga, crafted);
+TEST_F(TargaDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
   // The library refuses packets that its cache of a row's share of the file
   // cannot hold; they are whole.
   std::vector<std::vector<std::uint8_t>> overrun;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 
 namespace morvex::testing {
 

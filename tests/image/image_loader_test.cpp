@@ -1,4 +1,4 @@
-#include "image/pixel_image.h"
+#include "image/image_loader.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
