@@ -39,7 +39,8 @@ double Median(int runs, Work work) {
 }
 
 // A figure and its reference, timed in turns so that both see the same load of
-// a shared machine.
+// a shared machine; which of the two goes first alternates from round to round,
+// so that neither always starts warm or cold.
 struct Pair {
   double reference = 0;
   double measured = 0;
@@ -48,14 +49,25 @@ struct Pair {
 template <typename SetUp, typename Reference, typename Work>
 Pair MedianPair(int runs, SetUp setUp, Reference reference, Work work) {
   std::vector<double> references, measured;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
+  const auto timeReference = [&] {
+    const auto start = Clock::now();
     reference();
     references.push_back(SecondsSince(start));
+  };
+  const auto timeWork = [&] {
     setUp();
-    start = Clock::now();
+    const auto start = Clock::now();
     work();
     measured.push_back(SecondsSince(start));
+  };
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0) {
+      timeReference();
+      timeWork();
+    } else {
+      timeWork();
+      timeReference();
+    }
   }
   return {MedianOf(references), MedianOf(measured)};
 }
