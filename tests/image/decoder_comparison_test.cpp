@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       testing::BitmapDamaged, std::nullopt, "bitmap_decoder", FIF_BMP, NoneCrafted},
                       ComparedDecoder{"Pcx", DecodePcx, testing::PcxVariants, testing::PcxTwins, testing::PcxDamaged,
                                       DecodeResult::kCutShort, "pcx_decoder", FIF_PCX, NoneCrafted},
-                      ComparedDecoder{"Targa", DecodeTarga, testing::TargaVariants, testing::TargaTwins, NoFiles, std::nullopt,
-                                      "targa_decoder", FIF_TARGA, TargaCrafted}),
+                      ComparedDecoder{"Targa", DecodeTarga, testing::TargaVariants, testing::TargaTwins, NoFiles,
+                                      std::nullopt, "targa_decoder", FIF_TARGA, TargaCrafted}),
     [](const ::testing::TestParamInfo<ComparedDecoder>& info) { return std::string(info.param.name); });
 
 }  // namespace
