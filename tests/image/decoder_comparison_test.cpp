@@ -60,7 +60,9 @@ TEST_P(DecoderComparisonTest, RefusesWhatTheLibraryFillsIn) {
     PixelImage image;
     const DecodeResult result = GetParam().decode(file.bytes, image);
     EXPECT_NE(result, DecodeResult::kDecoded);
-    if (GetParam().damagedAs) EXPECT_EQ(result, *GetParam().damagedAs);
+    if (GetParam().damagedAs) {
+      EXPECT_EQ(result, *GetParam().damagedAs);
+    }
     EXPECT_TRUE(image.pixels.empty());
   }
 }
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       DecodeResult::kCutShort, "pcx_decoder", FIF_PCX, NoneCrafted},
                       ComparedDecoder{"Targa", DecodeTarga, testing::TargaVariants, testing::TargaTwins, NoFiles,
                                       std::nullopt, "targa_decoder", FIF_TARGA, TargaCrafted}),
-    [](const ::testing::TestParamInfo<ComparedDecoder>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ComparedDecoder>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace morvex

@@ -36,28 +36,6 @@ std::optional<ImageKind> LibraryKind(const Bytes& file) {
   }
 }
 
-Bytes Targa(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t firstEntry, std::uint16_t mapLength,
-            std::uint8_t entryBits, std::uint16_t width, std::uint16_t height, std::uint8_t pixelBits) {
-  return {0,
-          colorMapType,
-          type,
-          static_cast<std::uint8_t>(firstEntry),
-          static_cast<std::uint8_t>(firstEntry >> 8),
-          static_cast<std::uint8_t>(mapLength),
-          static_cast<std::uint8_t>(mapLength >> 8),
-          entryBits,
-          0,
-          0,
-          0,
-          0,
-          static_cast<std::uint8_t>(width),
-          static_cast<std::uint8_t>(width >> 8),
-          static_cast<std::uint8_t>(height),
-          static_cast<std::uint8_t>(height >> 8),
-          pixelBits,
-          0};
-}
-
 Bytes WithFooter(Bytes file) {
   const std::string signature = "TRUEVISION-XFILE.";
   file.insert(file.end(), signature.begin(), signature.end());
@@ -87,15 +65,15 @@ TEST(IdentifyImage, TakesEachFileForWhatTheLibrarysListedFormatsTakeIt) {
       {"GIF87a", {'G', 'I', 'F', '8', '7', 'a'}, ImageKind::kGif},
       {"GIF89a", {'G', 'I', 'F', '8', '9', 'a'}, ImageKind::kGif},
       {"GIF88a", {'G', 'I', 'F', '8', '8', 'a'}, std::nullopt},
-      {"TGA", Targa(0, 2, 0, 0, 0, 4, 4, 24), ImageKind::kTarga},
-      {"TGA colour-mapped", Targa(1, 1, 0, 256, 24, 4, 4, 8), ImageKind::kTarga},
-      {"TGA map starting past its length", Targa(1, 1, 256, 256, 24, 4, 4, 8), ImageKind::kTarga, false},
-      {"TGA map of no entries", Targa(1, 1, 0, 0, 24, 4, 4, 8), std::nullopt},
-      {"TGA map of 33-bit entries", Targa(1, 1, 0, 256, 33, 4, 4, 8), std::nullopt},
-      {"TGA colour map type 2", Targa(2, 2, 0, 0, 0, 4, 4, 24), std::nullopt},
-      {"TGA of width 0", Targa(0, 2, 0, 0, 0, 0, 4, 24), std::nullopt},
-      {"TGA of type 4", Targa(0, 4, 0, 0, 0, 4, 4, 24), std::nullopt},
-      {"TGA of 15 bits", Targa(0, 2, 0, 0, 0, 4, 4, 15), ImageKind::kTarga, false},
+      {"TGA", testing::TargaHeader(0, 2, 0, 0, 0, 4, 4, 24), ImageKind::kTarga},
+      {"TGA colour-mapped", testing::TargaHeader(1, 1, 0, 256, 24, 4, 4, 8), ImageKind::kTarga},
+      {"TGA map starting past its length", testing::TargaHeader(1, 1, 256, 256, 24, 4, 4, 8), ImageKind::kTarga, false},
+      {"TGA map of no entries", testing::TargaHeader(1, 1, 0, 0, 24, 4, 4, 8), std::nullopt},
+      {"TGA map of 33-bit entries", testing::TargaHeader(1, 1, 0, 256, 33, 4, 4, 8), std::nullopt},
+      {"TGA colour map type 2", testing::TargaHeader(2, 2, 0, 0, 0, 4, 4, 24), std::nullopt},
+      {"TGA of width 0", testing::TargaHeader(0, 2, 0, 0, 0, 0, 4, 24), std::nullopt},
+      {"TGA of type 4", testing::TargaHeader(0, 4, 0, 0, 0, 4, 4, 24), std::nullopt},
+      {"TGA of 15 bits", testing::TargaHeader(0, 2, 0, 0, 0, 4, 4, 15), ImageKind::kTarga, false},
       {"TGA header cut short", Bytes(17, 0), std::nullopt},
       {"any bytes with the TGA 2.0 footer", WithFooter({9, 9, 9}), ImageKind::kTarga},
       {"the footer alone", WithFooter({}), std::nullopt},

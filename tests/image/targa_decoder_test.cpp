@@ -29,24 +29,7 @@ TEST_F(TargaDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
 
 std::vector<std::uint8_t> Header(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t mapLength,
                                  std::uint16_t width, std::uint16_t height, std::uint8_t pixelBits) {
-  return {0,
-          colorMapType,
-          type,
-          0,
-          0,
-          static_cast<std::uint8_t>(mapLength),
-          static_cast<std::uint8_t>(mapLength >> 8),
-          static_cast<std::uint8_t>(colorMapType != 0 ? 24 : 0),
-          0,
-          0,
-          0,
-          0,
-          static_cast<std::uint8_t>(width),
-          static_cast<std::uint8_t>(width >> 8),
-          static_cast<std::uint8_t>(height),
-          static_cast<std::uint8_t>(height >> 8),
-          pixelBits,
-          0};
+  return testing::TargaHeader(colorMapType, type, 0, mapLength, colorMapType != 0 ? 24 : 0, width, height, pixelBits);
 }
 
 std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {

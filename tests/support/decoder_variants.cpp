@@ -1328,4 +1328,27 @@ std::vector<VariantFile> MixedSet() {
   return files;
 }
 
+std::vector<std::uint8_t> TargaHeader(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t firstEntry,
+                                      std::uint16_t mapLength, std::uint8_t entryBits, std::uint16_t width,
+                                      std::uint16_t height, std::uint8_t pixelBits) {
+  return {0,
+          colorMapType,
+          type,
+          static_cast<std::uint8_t>(firstEntry),
+          static_cast<std::uint8_t>(firstEntry >> 8),
+          static_cast<std::uint8_t>(mapLength),
+          static_cast<std::uint8_t>(mapLength >> 8),
+          entryBits,
+          0,
+          0,
+          0,
+          0,
+          static_cast<std::uint8_t>(width),
+          static_cast<std::uint8_t>(width >> 8),
+          static_cast<std::uint8_t>(height),
+          static_cast<std::uint8_t>(height >> 8),
+          pixelBits,
+          0};
+}
+
 }  // namespace morvex::testing

@@ -37,6 +37,12 @@ std::vector<VariantFile> BitmapDamaged();
 std::vector<VariantTwin> PcxTwins();
 std::vector<VariantFile> PcxDamaged();
 
+// An 18-byte TGA header with no image ID, the colour map at `firstEntry` of
+// `mapLength` entries of `entryBits`, placed at the origin, descriptor 0.
+std::vector<std::uint8_t> TargaHeader(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t firstEntry,
+                                      std::uint16_t mapLength, std::uint8_t entryBits, std::uint16_t width,
+                                      std::uint16_t height, std::uint8_t pixelBits);
+
 // Files that crashed or overran the image library: a JPEG whose Exif directory
 // claims 0xFFFF entries, and a 64 x 64 TGA whose TGA 2.0 extension area points
 // its postage stamp at two size bytes just before the footer.

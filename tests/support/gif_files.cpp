@@ -151,7 +151,11 @@ Bytes MakeGif(const GifRecipe& s) {
   return out;
 }
 
-Bytes ClaimingGif(unsigned side, std::size_t blocks) {
+namespace {
+
+// A GIF89a of one `side` x `side` frame filling its screen, two colours (black,
+// white), up to its minimum code size of 2: the frame's code bytes follow.
+Bytes SquareGifHead(unsigned side) {
   Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
   PutU16(out, side);
   PutU16(out, side);
@@ -159,6 +163,13 @@ Bytes ClaimingGif(unsigned side, std::size_t blocks) {
   PutU16(out, side);
   PutU16(out, side);
   out.insert(out.end(), {0, 2});
+  return out;
+}
+
+}  // namespace
+
+Bytes ClaimingGif(unsigned side, std::size_t blocks) {
+  Bytes out = SquareGifHead(side);
   PutSubBlocks(out, Bytes(255 * blocks, 0));
   out.push_back(0x3B);
   return out;
@@ -166,13 +177,7 @@ Bytes ClaimingGif(unsigned side, std::size_t blocks) {
 
 Bytes FlatGif(unsigned side) {
   constexpr int kClear = 4, kEnd = 5, kFirst = 6, kLimit = 4096;
-  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-  PutU16(out, side);
-  PutU16(out, side);
-  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0});
-  PutU16(out, side);
-  PutU16(out, side);
-  out.insert(out.end(), {0, 2});
+  Bytes out = SquareGifHead(side);
   // The k-th code spells k indices, the string before it and one more, until
   // the table is full; then its longest string again and again, and a shorter
   // one for what is left. The code size follows the decoder's.
