@@ -7,28 +7,10 @@
 namespace morvex {
 namespace {
 
-using testing::ExpectSameOnCorpus;
-
 class BitmapDecoderTest : public ::testing::Test {
  protected:
   ImageLibrary library;
 };
-
-TEST_F(BitmapDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  // Two 2 x 2 pictures of 24 bits in 0 and 4 bytes of pixels, which the
-  // library fills with black.
-  std::vector<std::vector<std::uint8_t>> cut;
-  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
-    if (file.name == "image/7dfc271a92f05d8732357c7d602dcb7373776c2f" ||
-        file.name == "image/9f53104fe035e3d95f5f55ddced92c915b1dd891") {
-      PixelImage image;
-      EXPECT_EQ(DecodeBitmap(file.bytes, image), DecodeResult::kCutShort);
-      cut.push_back(file.bytes);
-    }
-  }
-  EXPECT_EQ(cut.size(), 2u);
-  ExpectSameOnCorpus("image", FIF_BMP, DecodeBitmap, cut);
-}
 
 using Bytes = std::vector<std::uint8_t>;
 

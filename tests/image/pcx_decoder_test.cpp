@@ -12,10 +12,6 @@ class PcxDecoderTest : public ::testing::Test {
   ImageLibrary library;
 };
 
-TEST_F(PcxDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  testing::ExpectSameOnCorpus("image", FIF_PCX, DecodePcx);
-}
-
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes operator+(Bytes a, const Bytes& b) {

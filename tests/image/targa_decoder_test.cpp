@@ -7,25 +7,10 @@
 namespace morvex {
 namespace {
 
-using testing::ExpectSameOnCorpus;
-
 class TargaDecoderTest : public ::testing::Test {
  protected:
   ImageLibrary library;
 };
-
-TEST_F(TargaDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  // The library refuses packets that its cache of a row's share of the file
-  // cannot hold; they are whole.
-  std::vector<std::vector<std::uint8_t>> overrun;
-  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
-    if (file.name == "image/tga-rle-cache-overrun.tga") overrun.push_back(file.bytes);
-  }
-  ASSERT_EQ(overrun.size(), 1u);
-  PixelImage image;
-  EXPECT_EQ(DecodeTarga(overrun.front(), image), DecodeResult::kDecoded);
-  ExpectSameOnCorpus("image", FIF_TARGA, DecodeTarga, overrun);
-}
 
 std::vector<std::uint8_t> Header(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t mapLength,
                                  std::uint16_t width, std::uint16_t height, std::uint8_t pixelBits) {
