@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "image/decoder_comparison.h"
+#include <vector>
+
+#include "image/pixel_image.h"
+#include "support/byte_pieces.h"
 
 namespace morvex {
 namespace {
 
-class BitmapDecoderTest : public ::testing::Test {
- protected:
-  ImageLibrary library;
-};
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes Le16(unsigned value) { return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}; }
-Bytes Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+using testing::Bytes;
+using testing::Le16;
+using testing::Le32;
+using testing::operator+;
 
 // The file header and a 40-byte info header, then `rest`.
 Bytes Bitmap(std::int32_t width, std::int32_t height, unsigned bits, std::uint32_t compression, std::uint32_t offset,
@@ -31,7 +24,7 @@ Bytes Bitmap(std::int32_t width, std::int32_t height, unsigned bits, std::uint32
 
 // Each refusal names the check that made it; a claim the file cannot hold is
 // refused before the picture's memory is taken.
-TEST_F(BitmapDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
+TEST(BitmapDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
   const Bytes palette(1024, 9);
   struct Case {
     const char* name;

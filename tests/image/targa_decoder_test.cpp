@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/decoder_comparison.h"
+#include "support/byte_pieces.h"
 
 namespace morvex {
 namespace {
@@ -17,10 +18,7 @@ std::vector<std::uint8_t> Header(std::uint8_t colorMapType, std::uint8_t type, s
   return testing::TargaHeader(colorMapType, type, 0, mapLength, colorMapType != 0 ? 24 : 0, width, height, pixelBits);
 }
 
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing::operator+;
 
 // Each refusal names the check that made it; a claim the file cannot hold is
 // refused before the picture's memory is taken.
