@@ -197,6 +197,18 @@ void AddDamaged(std::vector<ReaderCase>& out) {
   }
 }
 
+// A GIF87a of one frame filling its screen, four colours, its codes of minimum
+// code size 2 in sub-blocks of `blockSize` bytes.
+Bytes CodedGif(std::uint8_t width, std::uint8_t height, const Bytes& codes, std::size_t blockSize = 255) {
+  Bytes f = {'G', 'I', 'F', '8', '7', 'a', width, 0, height, 0, 0x81, 0, 0};
+  const Bytes table = ColorTable(4, 9);
+  f.insert(f.end(), table.begin(), table.end());
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0, 2});
+  PutSubBlocks(f, codes, blockSize);
+  f.push_back(0x3B);
+  return f;
+}
+
 // Codes crafted one by one, for a frame of 6 x 3 or of as many pixels as the
 // codes spell: a string made from itself is read, and a code that has no
 // string yet or an end before the frame is full refuses the file.
@@ -227,13 +239,7 @@ void AddCodeStreams(std::vector<ReaderCase>& out) {
     for (const auto& [code, bits] : c.codes) writer.Put(code, bits);
     const auto width = static_cast<std::uint8_t>(c.pixels == 18 ? 6 : c.pixels);
     const std::uint8_t height = c.pixels == 18 ? 3 : 1;
-    Bytes f = {'G', 'I', 'F', '8', '7', 'a', width, 0, height, 0, 0x81, 0, 0};
-    const Bytes table = ColorTable(4, 9);
-    f.insert(f.end(), table.begin(), table.end());
-    f.insert(f.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0, 2});
-    PutSubBlocks(f, writer.Finish(), 2);
-    f.push_back(0x3B);
-    out.push_back({c.name, f, c.pixels != 18});
+    out.push_back({c.name, CodedGif(width, height, writer.Finish(), 2), c.pixels != 18});
   }
 }
 
@@ -250,13 +256,7 @@ void AddCodePastTheNextAtTwelveBits(std::vector<ReaderCase>& out) {
   }
   writer.Put(4095, 12);
   for (int i = 0; i < 4096; ++i) writer.Put(0, 12);
-  Bytes f = {'G', 'I', 'F', '8', '7', 'a', 64, 0, 64, 0, 0x81, 0, 0};
-  const Bytes table = ColorTable(4, 9);
-  f.insert(f.end(), table.begin(), table.end());
-  f.insert(f.end(), {0x2C, 0, 0, 0, 0, 64, 0, 64, 0, 0, 2});
-  PutSubBlocks(f, writer.Finish());
-  f.push_back(0x3B);
-  out.push_back({"a code past the next at 12 bits", f, false, DecodeResult::kBadData});
+  out.push_back({"a code past the next at 12 bits", CodedGif(64, 64, writer.Finish()), false, DecodeResult::kBadData});
 }
 
 // Every code spells at most one index more than the one before it, so six
