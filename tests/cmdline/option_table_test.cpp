@@ -1,66 +1,73 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmdline/option_handlers.h"
 #include "cmdline/option_table.h"
 #include "cmdline/program_state.h"
 #include "cmdline/standard_options.h"
+#include "cmdline/usage_sheet_picture.h"
 #include "support/test_console.h"
 
 namespace morvex {
 namespace {
 
+using testing::kUsageSheet;
 using testing::TestConsole;
 
 void IgnoreValues(ProgramState&, Console&, const std::vector<std::string>&) {}
 
-TEST(RegisterOptions, FillsTheFourteenEntriesInOrder) {
+// The usage sheet is the tests' one picture of the table: each of its entry
+// lines gives an entry's name, value labels and description, in order. What
+// the sheet does not show follows from the entry's kind; which bit each switch
+// sets and what each handler keeps, command_line_parser_test.cpp tells from
+// the options given.
+TEST(RegisterOptions, FillsTheEntriesOfTheUsageSheetInOrder) {
   ProgramState state;
   RegisterOptions(state);
-  std::uint32_t* const switches = &state.runOptions.switches;
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = kUsageSheet.substr(kUsageSheet.find('\n') + 1); !rest.starts_with('\n');) {
+    lines.push_back(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(lines.back().size() + 1);
+  }
+  const std::vector<OptionSpec>& entries = state.optionTable.entries;
+  ASSERT_EQ(entries.size(), lines.size());
+  std::uint32_t switchBits = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const OptionSpec& entry = entries[i];
+    // "   -Name <Label> ...", the description from column 28.
+    const std::string_view line = lines[i];
+    SCOPED_TRACE(line);
+    std::vector<std::string_view> words;
+    for (std::string_view syntax = line.substr(3, 24); !syntax.empty();) {
+      const size_t end = std::min(syntax.find(' '), syntax.size());
+      if (end != 0) words.push_back(syntax.substr(0, end));
+      syntax.remove_prefix(std::min(end + 1, syntax.size()));
+    }
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(entry.name, words[0]);
+    EXPECT_EQ(entry.description, line.substr(27));
+    std::vector<std::string> labels;
+    for (const ValueKind& kind : SplitValueKinds(entry)) labels.push_back("<" + kind.second + ">");
+    EXPECT_EQ(labels, std::vector<std::string>(words.begin() + 1, words.end()));
 
-  struct Expected {
-    const char* name;
-    const char* abbreviation;
-    OptionKind kind;
-    std::uint32_t switchMask;
-    OptionHandler handler;
-    const char* valueKinds;
-    const char* description;
-  } expected[] = {
-      {"-Help", "-H", OptionKind::kHelp, 0, nullptr, "", "Show usage sheet"},
-      {"-Replace", "-R", OptionKind::kSwitch, 1, nullptr, "", "Always overwrite existing files"},
-      {"-SKip", "-SK", OptionKind::kSwitch, 64, nullptr, "", "Never overwrite existing files"},
-      {"-SubFolders", "-SF", OptionKind::kSwitch, 2, nullptr, "", "Also parse sub folders"},
-      {"-NoCheck", "-NC", OptionKind::kSwitch, 4, nullptr, "", "Do not check texture dimensions"},
-      {"-Set16", "-S16", OptionKind::kSwitch, 16, nullptr, "", "Use 16-bit conversion instead of 24"},
-      {"-SetAlpha", "-SA", OptionKind::kValue, 0, HandleSetAlpha, "VAL:Threshold", "Alpha transparency threshold"},
-      {"-LookUp", "-LU", OptionKind::kValue, 0, HandleLookUp, "DAT:File", "Color conversion table"},
-      {"-PALette", "-PAL", OptionKind::kValue, 0, HandlePalette, "PAL:File", ".ACT palette file (required)"},
-      {"-Folder", "-F", OptionKind::kValue, 0, HandleFolder, "DIR:Path", "Source directory"},
-      {"-Source", "-S", OptionKind::kValue, 0, HandleSource, "BSP:File", "Source .BSP"},
-      {"-Update", "-U", OptionKind::kSwitch, 128, nullptr, "", "Overwrite only out-of-date files"},
-      {"-PreView", "-PV", OptionKind::kValue, 0, HandlePreview, "HTM:File", "HTML page showing the textures"},
-      {"-DownScale", "-DS", OptionKind::kValue, 0, HandleDownScale, "DIV:Divisor",
-       "Divide texture sides by 2, 4, ... 64"},
-  };
-  ASSERT_EQ(state.optionTable.entries.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const Expected& e = expected[i];
-    const OptionSpec& entry = state.optionTable.entries[i];
-    SCOPED_TRACE(e.name);
-    EXPECT_EQ(entry.name, e.name);
-    EXPECT_EQ(entry.abbreviation, e.abbreviation);
-    EXPECT_EQ(entry.kind, e.kind);
-    EXPECT_EQ(entry.switchTarget, e.kind == OptionKind::kSwitch ? switches : nullptr);
-    EXPECT_EQ(entry.switchMask, e.switchMask);
-    EXPECT_EQ(entry.handler, e.handler);
-    EXPECT_EQ(entry.valueCount, e.kind == OptionKind::kValue ? 1 : 0);
-    EXPECT_EQ(entry.valueKinds, e.valueKinds);
-    EXPECT_EQ(entry.description, e.description);
+    const OptionKind kind = words.size() > 1        ? OptionKind::kValue
+                            : entry.name == "-Help" ? OptionKind::kHelp
+                                                    : OptionKind::kSwitch;
+    EXPECT_EQ(entry.kind, kind);
+    EXPECT_EQ(entry.handler != nullptr, kind == OptionKind::kValue);
+    EXPECT_EQ(entry.valueCount, static_cast<std::int32_t>(words.size() - 1));
+    EXPECT_EQ(entry.switchTarget, kind == OptionKind::kSwitch ? &state.runOptions.switches : nullptr);
+    // Each switch a bit of its own.
+    EXPECT_EQ(std::popcount(entry.switchMask), kind == OptionKind::kSwitch ? 1 : 0);
+    EXPECT_EQ(switchBits & entry.switchMask, 0u);
+    switchBits |= entry.switchMask;
     EXPECT_FALSE(entry.applied);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(entries[j].abbreviation, entry.abbreviation) << entries[j].name;
   }
 }
 

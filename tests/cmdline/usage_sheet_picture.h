@@ -4,7 +4,9 @@
 
 namespace morvex::testing {
 
-// The usage sheet of the fourteen standard options, descriptions at column 28.
+// The usage sheet of the fourteen standard options, descriptions at column 28:
+// the one place the tests write the option table out. Other tests take the
+// entries from the program's registered table, or their lines from this sheet.
 inline constexpr std::string_view kUsageSheet =
     "Syntax: MORVEX.EXE [Commands]\n"
     "   -Help                   Show usage sheet\n"

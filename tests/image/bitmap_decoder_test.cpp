@@ -2,43 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "image/decoder_comparison.h"
+#include <vector>
+
+#include "image/pixel_image.h"
+#include "support/byte_pieces.h"
 
 namespace morvex {
 namespace {
 
-using testing::ExpectSameOnCorpus;
-
-class BitmapDecoderTest : public ::testing::Test {
- protected:
-  ImageLibrary library;
-};
-
-TEST_F(BitmapDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  // Two 2 x 2 pictures of 24 bits in 0 and 4 bytes of pixels, which the
-  // library fills with black.
-  std::vector<std::vector<std::uint8_t>> cut;
-  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
-    if (file.name == "image/7dfc271a92f05d8732357c7d602dcb7373776c2f" ||
-        file.name == "image/9f53104fe035e3d95f5f55ddced92c915b1dd891") {
-      PixelImage image;
-      EXPECT_EQ(DecodeBitmap(file.bytes, image), DecodeResult::kCutShort);
-      cut.push_back(file.bytes);
-    }
-  }
-  EXPECT_EQ(cut.size(), 2u);
-  ExpectSameOnCorpus("image", FIF_BMP, DecodeBitmap, cut);
-}
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes Le16(unsigned value) { return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}; }
-Bytes Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+using testing::Bytes;
+using testing::Le16;
+using testing::Le32;
+using testing::operator+;
 
 // The file header and a 40-byte info header, then `rest`.
 Bytes Bitmap(std::int32_t width, std::int32_t height, unsigned bits, std::uint32_t compression, std::uint32_t offset,
@@ -49,7 +24,7 @@ Bytes Bitmap(std::int32_t width, std::int32_t height, unsigned bits, std::uint32
 
 // Each refusal names the check that made it; a claim the file cannot hold is
 // refused before the picture's memory is taken.
-TEST_F(BitmapDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
+TEST(BitmapDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
   const Bytes palette(1024, 9);
   struct Case {
     const char* name;

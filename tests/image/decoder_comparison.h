@@ -1,8 +1,9 @@
 #pragma once
 
-// The image library as an oracle, where it still is one (support/independent_readers.h
-// says where): the same bytes through the program's old loading path and through a
-// decoder must give the same decision and the same words.
+// The decoders against their oracles, as one table of ComparedDecoder rows: the
+// image library, where it still is one (support/independent_readers.h says
+// where), whose decision and words through the program's old loading path a
+// decoder must match, and the readers of other libraries.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "support/decoder_variants.h"
 #include "support/image_library.h"
 #include "support/image_library_oracle.h"
+#include "support/independent_readers.h"
 
 namespace morvex::testing {
 
@@ -110,17 +114,64 @@ inline void ExpectSameAsTwins(const std::vector<VariantTwin>& twins, Decoder dec
   }
 }
 
-// For a corpus of mixed files: those the library takes for `format`, but for
-// the crafted ones that crash it, which have tests of their own.
-inline void ExpectSameOnCorpus(const std::string& folder, FREE_IMAGE_FORMAT format, Decoder decode,
-                               const std::vector<std::vector<std::uint8_t>>& crafted = {}) {
-  const std::vector<VariantFile> files = CorpusFiles(folder);
-  ASSERT_FALSE(files.empty()) << folder;
-  for (const VariantFile& file : files) {
-    if (std::ranges::find(crafted, file.bytes) == crafted.end() && LibraryFormat(file.bytes) == format) {
-      ExpectSameAsLibrary(file, decode);
-    }
-  }
-}
+// A file for the comparison with the readers of other libraries: the decoder's
+// verdict (and, where the case is about it, its reason), and what of the
+// readers' reading is not asked, for the reason the case gives.
+enum ReaderDifference : unsigned {
+  kStbDiffers = 1,        // stb_image reads it otherwise, or not at all
+  kReferenceDiffers = 2,  // the format's own reader (giflib, TurboJPEG) refuses it
+  kVerdictOnly = 4,       // no reader's words are the decoder's to match
+};
+struct ReaderCase {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  bool read = true;
+  std::optional<DecodeResult> refusedAs = std::nullopt;
+  unsigned unlike = 0;  // ReaderDifference bits
+};
+
+// A corpus file the library reads otherwise than the format defines it, and
+// the decoder's verdict for it.
+struct CorpusVerdict {
+  const char* name;
+  DecodeResult result;
+};
+
+// A decoder and its oracles. Against the image library: the variants it reads
+// alike, those it misreads (each with a plainer twin it reads right), those it
+// fills in where the decoder refuses them (for `damagedAs`, as that; for none,
+// for any reason), and the corpus folders, less the files crafted to crash the
+// library and those it misreads. Against the other readers: the format's cases,
+// and `readers`, which holds the decoder's words (none where it refused) to the
+// readers that are the format's oracles.
+struct ComparedDecoder {
+  const char* name = "";
+  Decoder decode = nullptr;
+  std::vector<VariantFile> (*variants)() = nullptr;
+  std::vector<VariantTwin> (*twins)() = nullptr;
+  std::vector<VariantFile> (*damaged)() = nullptr;
+  std::optional<DecodeResult> damagedAs = std::nullopt;
+  std::vector<std::string> corpora = {};
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  std::vector<CorpusVerdict> misread = {};
+  std::vector<std::vector<std::uint8_t>> (*crafted)() = nullptr;
+  std::vector<ReaderCase> (*cases)() = nullptr;
+  void (*readers)(const ReaderCase&, const PixelImage&) = nullptr;
+};
+
+inline void PrintTo(const ComparedDecoder& decoder, std::ostream* out) { *out << decoder.name; }
+
+inline std::string DecoderName(const ::testing::TestParamInfo<ComparedDecoder>& param) { return param.param.name; }
+
+// The comparisons with the image library (decoder_comparison_test.cpp has the
+// tests) and with the other readers, one instantiation a format.
+class LibraryComparisonTest : public ::testing::TestWithParam<ComparedDecoder> {
+ protected:
+  ImageLibrary library;
+};
+class ReaderComparisonTest : public ::testing::TestWithParam<ComparedDecoder> {
+ protected:
+  ImageLibrary library;
+};
 
 }  // namespace morvex::testing

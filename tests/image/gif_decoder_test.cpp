@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "image/decoder_comparison.h"
 #include "support/gif_files.h"
-#include "support/memory_file_system.h"
-#include "support/image_library.h"
 #include "support/independent_readers.h"
 
 namespace morvex {
 namespace {
-
-using testing::LoadThroughLibrary;
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::CodeWriter;
@@ -30,39 +21,36 @@ using testing::ColorTable;
 using testing::GifRecipe;
 using testing::MakeGif;
 using testing::PutSubBlocks;
+using testing::ReaderCase;
+using testing::ReaderComparisonTest;
 
-// The decoder's verdict is the case's, and its words those of the readers
-// that read the file: giflib's where every index has a colour, stb_image's
-// where the frame is also the whole screen, and the image library's where some
-// index is past the colour table, as neither of the others gives those pixels
-// a colour. Only giflib tells which pixels those are, so on Windows, which has
-// no giflib, the verdict alone is compared.
-void ExpectRead(const Bytes& bytes, bool expectRead, bool giflibReads = true) {
-  PixelImage decoded;
-  ASSERT_EQ(DecodeGif(bytes, decoded) == DecodeResult::kDecoded, expectRead)
-      << "the decoder's verdict is not the one the case expects";
-  if (!expectRead) {
-    EXPECT_TRUE(decoded.pixels.empty());
-    return;
-  }
-  if (!testing::HaveLibraryReaders()) return;
+// The decoder's words are those of the readers that read the file: giflib's
+// where every index has a colour, stb_image's where the frame is also the whole
+// screen, and the image library's where some index is past the colour table,
+// as neither of the others gives those pixels a colour. Only giflib tells which
+// pixels those are, so on Windows, which has no giflib, the verdict alone is
+// compared.
+void ExpectGifReaders(const ReaderCase& c, const PixelImage& decoded) {
+  if (!c.read || (c.unlike & testing::kVerdictOnly) != 0 || !testing::HaveLibraryReaders()) return;
   std::size_t past = 0;
-  const std::optional<PixelImage> giflib = testing::ReadWithGiflib(bytes, &past);
+  const std::optional<PixelImage> giflib = testing::ReadWithGiflib(c.bytes, &past);
+  const bool giflibReads = (c.unlike & testing::kReferenceDiffers) == 0;
   ASSERT_EQ(giflib.has_value(), giflibReads) << "giflib " << (giflib ? "reads" : "refuses") << " it";
   if (past != 0) {
     PixelImage library;
-    ASSERT_EQ(LoadThroughLibrary(bytes, library), ImageResult::kLoaded);
+    ASSERT_EQ(testing::LoadThroughLibrary(c.bytes, library), ImageResult::kLoaded);
     testing::ExpectSameWords(library, decoded, "the image library");
     return;
   }
   if (giflib) testing::ExpectSameWords(*giflib, decoded, "giflib");
-  const std::optional<PixelImage> stb = testing::ReadWithStb(bytes);
+  const std::optional<PixelImage> stb = testing::ReadWithStb(c.bytes);
   if (stb && stb->width == decoded.width && stb->height == decoded.height) {
     testing::ExpectSameWords(*stb, decoded, "stb_image", true);
   }
 }
 
-TEST(GifDecoderTest, GivesTheReadersPixelsForEveryVariant) {
+// Every colour table, transparency, layout and code size of users' files.
+void AddVariants(std::vector<ReaderCase>& out) {
   struct Case {
     const char* name;
     GifRecipe recipe;
@@ -143,16 +131,16 @@ TEST(GifDecoderTest, GivesTheReadersPixelsForEveryVariant) {
   transparentPast.transparent = 200;
   cases.push_back({"transparent index past the table", transparentPast});
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.recipe.globalEntries) + "/" +
-                 std::to_string(c.recipe.localEntries) + ", " + std::to_string(c.recipe.height) + " rows, code size " +
-                 std::to_string(c.recipe.minimumCodeSize) + ")");
-    ExpectRead(MakeGif(c.recipe), c.read);
+    out.push_back({std::string(c.name) + " (" + std::to_string(c.recipe.globalEntries) + "/" +
+                       std::to_string(c.recipe.localEntries) + ", " + std::to_string(c.recipe.height) +
+                       " rows, code size " + std::to_string(c.recipe.minimumCodeSize) + ")",
+                   MakeGif(c.recipe), c.read});
   }
 }
 
 // Damaged files: every block is walked to the trailer before a pixel is
 // decoded, and the codes must fill the frame.
-TEST(GifDecoderTest, RefusesDamagedFiles) {
+void AddDamaged(std::vector<ReaderCase>& out) {
   GifRecipe recipe;
   recipe.globalEntries = 16;
   const Bytes good = MakeGif(recipe);
@@ -205,15 +193,26 @@ TEST(GifDecoderTest, RefusesDamagedFiles) {
     cases.push_back({"empty graphic controls", f, true, false});
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectRead(c.file, c.read, c.giflibReads);
+    out.push_back({c.name, c.file, c.read, std::nullopt, c.giflibReads ? 0u : testing::kReferenceDiffers});
   }
+}
+
+// A GIF87a of one frame filling its screen, four colours, its codes of minimum
+// code size 2 in sub-blocks of `blockSize` bytes.
+Bytes CodedGif(std::uint8_t width, std::uint8_t height, const Bytes& codes, std::size_t blockSize = 255) {
+  Bytes f = {'G', 'I', 'F', '8', '7', 'a', width, 0, height, 0, 0x81, 0, 0};
+  const Bytes table = ColorTable(4, 9);
+  f.insert(f.end(), table.begin(), table.end());
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0, 2});
+  PutSubBlocks(f, codes, blockSize);
+  f.push_back(0x3B);
+  return f;
 }
 
 // Codes crafted one by one, for a frame of 6 x 3 or of as many pixels as the
 // codes spell: a string made from itself is read, and a code that has no
 // string yet or an end before the frame is full refuses the file.
-TEST(GifDecoderTest, ReadsCodeStreamsAsGiflibDoes) {
+void AddCodeStreams(std::vector<ReaderCase>& out) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> codes;  // code, bits
@@ -226,28 +225,27 @@ TEST(GifDecoderTest, ReadsCodeStreamsAsGiflibDoes) {
        18},
       {"entry of its own right after a clear", {{4, 3}, {6, 3}, {2, 3}, {6, 3}, {3, 4}, {4, 4}, {6, 4}, {6, 4}}, 18},
       {"code past the next", {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, 18},
+      // One past the next, then codes enough to fill the frame: only the stop
+      // at that code refuses it.
+      {"code one past the next, the frame filled after it",
+       {{4, 3}, {1, 3}, {7, 3}, {1, 3}, {1, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4},
+        {1, 4}, {1, 4}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}, {1, 5}},
+       18},
       {"end code early", {{4, 3}, {1, 3}, {5, 3}, {2, 3}}, 18},
       {"only a clear", {{4, 3}}, 18},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     CodeWriter writer;
     for (const auto& [code, bits] : c.codes) writer.Put(code, bits);
     const auto width = static_cast<std::uint8_t>(c.pixels == 18 ? 6 : c.pixels);
     const std::uint8_t height = c.pixels == 18 ? 3 : 1;
-    Bytes f = {'G', 'I', 'F', '8', '7', 'a', width, 0, height, 0, 0x81, 0, 0};
-    const Bytes table = ColorTable(4, 9);
-    f.insert(f.end(), table.begin(), table.end());
-    f.insert(f.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0, 2});
-    PutSubBlocks(f, writer.Finish(), 2);
-    f.push_back(0x3B);
-    ExpectRead(f, c.pixels != 18);
+    out.push_back({c.name, CodedGif(width, height, writer.Finish(), 2), c.pixels != 18});
   }
 }
 
 // Zeros until the codes have 12 bits, the table's 2048th entry next, then a
 // code past it: the file is refused, however many codes follow to fill the frame.
-TEST(GifDecoderTest, RefusesACodePastTheNextAtTwelveBits) {
+void AddCodePastTheNextAtTwelveBits(std::vector<ReaderCase>& out) {
   CodeWriter writer;
   writer.Put(4, 3);
   int size = 3;
@@ -258,14 +256,7 @@ TEST(GifDecoderTest, RefusesACodePastTheNextAtTwelveBits) {
   }
   writer.Put(4095, 12);
   for (int i = 0; i < 4096; ++i) writer.Put(0, 12);
-  Bytes f = {'G', 'I', 'F', '8', '7', 'a', 64, 0, 64, 0, 0x81, 0, 0};
-  const Bytes table = ColorTable(4, 9);
-  f.insert(f.end(), table.begin(), table.end());
-  f.insert(f.end(), {0x2C, 0, 0, 0, 0, 64, 0, 64, 0, 0, 2});
-  PutSubBlocks(f, writer.Finish());
-  f.push_back(0x3B);
-  PixelImage image;
-  EXPECT_EQ(DecodeGif(f, image), DecodeResult::kBadData);
+  out.push_back({"a code past the next at 12 bits", CodedGif(64, 64, writer.Finish()), false, DecodeResult::kBadData});
 }
 
 // Every code spells at most one index more than the one before it, so six
@@ -291,22 +282,37 @@ TEST(GifDecoderTest, RefusesAScreenOverThePixelLimit) {
   EXPECT_TRUE(image.pixels.empty());
 }
 
-// giflib's verdict on every GIF of the corpora, but for the versions it does
-// not check and the empty graphic control it refuses (both as above).
-TEST(GifDecoderTest, AgreesWithGiflibOnTheFuzzCorpora) {
+// giflib's verdict on every GIF of the corpora (on Linux), but for the versions
+// it does not check and the empty graphic control it refuses (both as above);
+// every other file is refused for its header.
+void AddCorpora(std::vector<ReaderCase>& out) {
   for (const char* folder : {"image", "gif_decoder"}) {
-    for (const testing::VariantFile& file : testing::CorpusFiles(folder)) {
-      SCOPED_TRACE(file.name);
+    for (testing::VariantFile& file : testing::CorpusFiles(folder)) {
       const Bytes& bytes = file.bytes;
       if (bytes.size() < 3 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF")) {
-        PixelImage image;
-        EXPECT_EQ(DecodeGif(bytes, image), DecodeResult::kBadHeader);
+        out.push_back({file.name, bytes, false, DecodeResult::kBadHeader, testing::kVerdictOnly});
       } else if (testing::HaveLibraryReaders() && !file.name.ends_with("version-89i.gif")) {
-        ExpectRead(bytes, testing::ReadWithGiflib(bytes).has_value());
+        const bool read = testing::ReadWithGiflib(bytes).has_value();
+        out.push_back({file.name, bytes, read});
       }
     }
   }
 }
+
+std::vector<ReaderCase> GifCases() {
+  std::vector<ReaderCase> cases;
+  AddVariants(cases);
+  AddDamaged(cases);
+  AddCodeStreams(cases);
+  AddCodePastTheNextAtTwelveBits(cases);
+  AddCorpora(cases);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gif, ReaderComparisonTest,
+                         ::testing::Values(testing::ComparedDecoder{
+                             .name = "Gif", .decode = DecodeGif, .cases = GifCases, .readers = ExpectGifReaders}),
+                         testing::DecoderName);
 
 }  // namespace
 }  // namespace morvex

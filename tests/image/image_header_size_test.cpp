@@ -5,21 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "support/byte_pieces.h"
+
 namespace morvex {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Be16;
+using testing::Be32;
+using testing::Bytes;
+using testing::Le16;
+using testing::Le32;
+using testing::operator+;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 Bytes Zeros(std::size_t count) { return Bytes(count, 0); }
-Bytes Le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
-Bytes Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-Bytes Be16(unsigned v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
-Bytes Be32(std::uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
 Bytes Cut(Bytes bytes, std::size_t size) {
   bytes.resize(size);
   return bytes;

@@ -18,6 +18,7 @@
 
 #include "platform/memory_claim.h"
 #include "platform/native_file_system.h"
+#include "support/byte_pieces.h"
 #include "support/image_files.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
@@ -249,14 +250,11 @@ TEST_F(LoadImageTest, ReleaseEmptiesTheRecordAndIsHarmlessTwice) {
   EXPECT_EQ(image.pixels.capacity(), 0u) << "freed, not only emptied";
 }
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::Le16;
+using testing::Le32;
+using testing::operator+;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes Le16(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
-Bytes Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 Bytes Cut(Bytes bytes, std::size_t drop) {
   bytes.resize(bytes.size() - drop);
   return bytes;

@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "image/decoder_comparison.h"
+#include <vector>
+
+#include "image/pixel_image.h"
+#include "support/byte_pieces.h"
 
 namespace morvex {
 namespace {
 
-class PcxDecoderTest : public ::testing::Test {
- protected:
-  ImageLibrary library;
-};
-
-TEST_F(PcxDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  testing::ExpectSameOnCorpus("image", FIF_PCX, DecodePcx);
-}
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing::Bytes;
+using testing::operator+;
 
 // A header of `planes` planes of `bits`, `width` x `height`, lines of
 // `bytesPerLine` a plane.
@@ -38,7 +28,7 @@ Bytes Header(std::uint8_t bits, std::uint8_t planes, unsigned width, unsigned he
 
 // Each refusal names the check that made it; a claim the file cannot hold is
 // refused before the picture's memory is taken.
-TEST_F(PcxDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
+TEST(PcxDecoderTest, RefusesDamagedAndUnknownFilesForTheirReason) {
   const Bytes palette = Bytes{0x0C} + Bytes(768, 5);
   struct Case {
     const char* name;

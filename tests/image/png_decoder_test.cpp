@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/decoder_comparison.h"
-#include "support/memory_file_system.h"
-#include "support/png_files.h"
-#include "support/image_library.h"
 #include "support/independent_readers.h"
+#include "support/png_files.h"
 
 #include <zlib.h>
 
@@ -23,6 +19,8 @@ namespace morvex {
 namespace {
 
 using testing::LoadThroughLibrary;
+using testing::ReaderCase;
+using testing::ReaderComparisonTest;
 
 using testing::JoinPng;
 using testing::PngChunk;
@@ -38,34 +36,31 @@ bool HasColorSpace(const std::vector<std::uint8_t>& file) {
   });
 }
 
-// The decoder's verdict is the case's, and its words those of libspng (on
-// Linux) and stb_image, unless the file has a colour space chunk: neither of
-// those corrects the gamma, as the program always has against a 2.2 display,
-// and libpng's correction, through the image library, is the oracle then. A
-// refused file is refused by libpng too (libspng and stb_image take several
-// damaged ones: stb_image checks no CRC, libspng none of IDAT's, nor that IEND
-// is there).
-void ExpectRead(const std::vector<std::uint8_t>& bytes, bool expectRead, bool withStb = true) {
-  PixelImage decoded, library;
-  ASSERT_EQ(DecodePng(bytes, decoded) == DecodeResult::kDecoded, expectRead)
-      << "the decoder's verdict is not the one the case expects";
-  if (!expectRead) {
-    EXPECT_TRUE(decoded.pixels.empty());
-    EXPECT_NE(LoadThroughLibrary(bytes, library), ImageResult::kLoaded) << "libpng reads it";
+// The decoder's words are those of libspng (on Linux) and stb_image, unless
+// the file has a colour space chunk: neither of those corrects the gamma, as the
+// program always has against a 2.2 display, and libpng's correction, through
+// the image library, is the oracle then. A refused file is refused by libpng
+// too (libspng and stb_image take several damaged ones: stb_image checks no
+// CRC, libspng none of IDAT's, nor that IEND is there).
+void ExpectPngReaders(const ReaderCase& c, const PixelImage& decoded) {
+  if ((c.unlike & testing::kVerdictOnly) != 0) return;
+  PixelImage library;
+  if (!c.read) {
+    EXPECT_NE(LoadThroughLibrary(c.bytes, library), ImageResult::kLoaded) << "libpng reads it";
     return;
   }
-  if (HasColorSpace(bytes)) {
-    ASSERT_EQ(LoadThroughLibrary(bytes, library), ImageResult::kLoaded) << "libpng refuses it";
+  if (HasColorSpace(c.bytes)) {
+    ASSERT_EQ(LoadThroughLibrary(c.bytes, library), ImageResult::kLoaded) << "libpng refuses it";
     testing::ExpectSameWords(library, decoded, "libpng through the image library");
     return;
   }
   if (testing::HaveLibraryReaders()) {
-    const std::optional<PixelImage> spng = testing::ReadWithSpng(bytes);
+    const std::optional<PixelImage> spng = testing::ReadWithSpng(c.bytes);
     ASSERT_TRUE(spng.has_value()) << "libspng refuses it";
     testing::ExpectSameWords(*spng, decoded, "libspng");
   }
-  if (withStb) {
-    const std::optional<PixelImage> stb = testing::ReadWithStb(bytes);
+  if ((c.unlike & testing::kStbDiffers) == 0) {
+    const std::optional<PixelImage> stb = testing::ReadWithStb(c.bytes);
     ASSERT_TRUE(stb.has_value()) << "stb_image refuses it";
     testing::ExpectSameWords(*stb, decoded, "stb_image");
   }
@@ -143,13 +138,11 @@ std::vector<Variant> ColorVariants() {
   return variants;
 }
 
-TEST(PngDecoderTest, GivesTheReadersPixelsForEveryColorTypeAndDepth) {
+void AddColorVariants(std::vector<ReaderCase>& out) {
   std::uint32_t seed = 1;
   for (const Variant& v : ColorVariants()) {
-    SCOPED_TRACE(v.name);
-    const std::vector<std::uint8_t> file = WritePng(v.recipe, PngSampleRows(v.recipe, seed++));
-    ASSERT_FALSE(file.empty());
-    ExpectRead(file, true, !PastThePalette(v.name));
+    out.push_back({v.name, WritePng(v.recipe, PngSampleRows(v.recipe, seed++)), true, std::nullopt,
+                   PastThePalette(v.name) ? testing::kStbDiffers : 0u});
   }
 }
 
@@ -184,17 +177,14 @@ bool LibraryMisreads(const Variant& v) {
 
 // The library corrects for a file gamma far from 1/2.2 against a 2.2 display,
 // in the palette, in 8-bit samples and in 16-bit ones before their high byte.
-TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
+void AddGammas(std::vector<ReaderCase>& out) {
   std::uint32_t seed = 100;
   for (std::uint32_t gamma : {45455u, 47000u, 100000u, 55555u, 22000u, 16u, 2000000u}) {
     for (const Variant& v : ColorVariants()) {
-      SCOPED_TRACE(v.name + " gamma " + std::to_string(gamma));
       PngRecipe recipe = v.recipe;
       recipe.gamma = gamma;
       if (LibraryDropsPaletteGamma(recipe) || LibraryMisreads(v)) continue;
-      const std::vector<std::uint8_t> file = WritePng(recipe, PngSampleRows(recipe, seed++));
-      ASSERT_FALSE(file.empty());
-      ExpectRead(file, true);
+      out.push_back({v.name + " gamma " + std::to_string(gamma), WritePng(recipe, PngSampleRows(recipe, seed++))});
     }
   }
 }
@@ -203,11 +193,11 @@ TEST(PngDecoderTest, CorrectsTheGammaAsTheLibraryDoes) {
 // out, decode to the same words under every gamma: the palette is corrected as
 // RGB samples are, on both systems.
 TEST(PngDecoderTest, CorrectsThePaletteAsItCorrectsRgb) {
+  std::vector<testing::VariantTwin> twins;
   std::uint32_t seed = 500;
   for (int depth : {1, 2, 4, 8}) {
     for (bool alphas : {false, true}) {
       for (std::uint32_t gamma : {100000u, 22000u}) {
-        SCOPED_TRACE("depth " + std::to_string(depth) + (alphas ? " alphas" : "") + " gamma " + std::to_string(gamma));
         const std::size_t entries = std::size_t{1} << depth;
         PngRecipe recipe = Recipe(3, depth, Palette(entries), alphas ? Alphas(entries) : std::vector<std::uint8_t>{});
         recipe.width = 13;
@@ -229,18 +219,18 @@ TEST(PngDecoderTest, CorrectsThePaletteAsItCorrectsRgb) {
             twinRows.push_back(alphas ? recipe.transparency[index] : 255);
           }
         }
-        PixelImage expected, actual;
-        ASSERT_EQ(LoadThroughLibrary(WritePng(twin, twinRows), expected), ImageResult::kLoaded);
-        ASSERT_EQ(DecodePng(WritePng(recipe, rows), actual), DecodeResult::kDecoded);
-        EXPECT_EQ(actual.pixels, expected.pixels);
+        twins.push_back(
+            {"depth " + std::to_string(depth) + (alphas ? " alphas" : "") + " gamma " + std::to_string(gamma),
+             WritePng(recipe, rows), WritePng(twin, twinRows)});
       }
     }
   }
+  testing::ExpectSameAsTwins(twins, DecodePng);
 }
 
 // Large enough for the whole-stream path and the row-by-row one, each with one
 // IDAT chunk or many, a small window or the largest.
-TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
+void AddCompressions(std::vector<ReaderCase>& out) {
   struct Case {
     const char* name;
     int windowBits;
@@ -255,7 +245,6 @@ TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
   for (const Case& c : cases) {
     for (int color : {0, 2, 3, 6}) {
       for (bool interlaced : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + " colour " + std::to_string(color) + (interlaced ? " interlaced" : ""));
         PngRecipe recipe = Recipe(color, 8);
         recipe.width = 257;
         recipe.height = 129;
@@ -264,9 +253,8 @@ TEST(PngDecoderTest, GivesTheSamePixelsWhateverTheCompression) {
         recipe.windowBits = c.windowBits;
         recipe.chunkSize = c.chunkSize;
         recipe.compression = c.compression;
-        const std::vector<std::uint8_t> file = WritePng(recipe, PngSampleRows(recipe, seed++));
-        ASSERT_FALSE(file.empty());
-        ExpectRead(file, true);
+        out.push_back({std::string(c.name) + " colour " + std::to_string(color) + (interlaced ? " interlaced" : ""),
+                       WritePng(recipe, PngSampleRows(recipe, seed++))});
       }
     }
   }
@@ -301,7 +289,7 @@ std::vector<std::uint8_t> WithBadCrc(std::vector<PngChunk> chunks, const std::st
   return JoinPng(chunks, true);
 }
 
-TEST(PngDecoderTest, TreatsDamagedChunksAsTheLibraryDoes) {
+void AddDamagedChunks(std::vector<ReaderCase>& out) {
   struct Case {
     std::string name;
     std::vector<std::uint8_t> file;
@@ -397,15 +385,14 @@ TEST(PngDecoderTest, TreatsDamagedChunksAsTheLibraryDoes) {
     cases.push_back({name + " CRC", WithBadCrc(c, "tRNS"), true});
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     // stb_image refuses a tRNS chunk of the wrong length and takes one whose
     // CRC is wrong, which libpng and libspng pass over.
-    ExpectRead(c.file, c.loaded, !c.name.starts_with("tRNS"));
+    out.push_back({c.name, c.file, c.loaded, std::nullopt, c.name.starts_with("tRNS") ? testing::kStbDiffers : 0u});
   }
 }
 
 // The zlib stream inside: filters, lengths, checksums, headers.
-TEST(PngDecoderTest, TreatsDamagedImageDataAsTheLibraryDoes) {
+void AddDamagedImageData(std::vector<ReaderCase>& out) {
   PngRecipe recipe = Recipe(6, 8);
   recipe.width = 6;
   recipe.height = 5;
@@ -419,10 +406,10 @@ TEST(PngDecoderTest, TreatsDamagedImageDataAsTheLibraryDoes) {
   }
   auto compress = [](const std::vector<std::uint8_t>& data) {
     uLongf length = compressBound(static_cast<uLong>(data.size()));
-    std::vector<std::uint8_t> out(length);
-    compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 9);
-    out.resize(length);
-    return out;
+    std::vector<std::uint8_t> compressed(length);
+    compress2(compressed.data(), &length, data.data(), static_cast<uLong>(data.size()), 9);
+    compressed.resize(length);
+    return compressed;
   };
   const std::vector<PngChunk> base = SplitPng(WritePng(recipe, rows));
   auto withData = [&](const std::vector<std::uint8_t>& data) {
@@ -467,15 +454,12 @@ TEST(PngDecoderTest, TreatsDamagedImageDataAsTheLibraryDoes) {
     cut.resize(cut.size() / 2);
     cases.push_back({"half the stream", withData(cut), false});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectRead(c.file, c.loaded);
-  }
+  for (const Case& c : cases) out.push_back({c.name, c.file, c.loaded});
 }
 
 // The colour space chunks decide whether the gamma is applied: sRGB stands for
 // a gamma that needs none, and contradictions leave the file without any.
-TEST(PngDecoderTest, ReadsTheColorSpaceChunksAsTheLibraryDoes) {
+void AddColorSpaceChunks(std::vector<ReaderCase>& out) {
   const auto gama = [](std::uint32_t g) {
     return Chunk("gAMA", {static_cast<std::uint8_t>(g >> 24), static_cast<std::uint8_t>(g >> 16),
                           static_cast<std::uint8_t>(g >> 8), static_cast<std::uint8_t>(g)});
@@ -503,18 +487,17 @@ TEST(PngDecoderTest, ReadsTheColorSpaceChunksAsTheLibraryDoes) {
   };
   for (const Case& c : cases) {
     for (int color : {2, 3}) {
-      SCOPED_TRACE(c.name + (color == 3 ? " palette" : " rgb"));
       // 2 bits: a palette the library corrects on both systems.
       std::vector<PngChunk> chunks = SmallFile(color, 8192, color == 3 ? 2 : 8);
       for (const PngChunk& chunk : c.before) {
         Insert(chunks, c.afterPalette || color != 3 ? "IDAT" : "PLTE", chunk);
       }
-      ExpectRead(JoinPng(chunks), true);
+      out.push_back({c.name + (color == 3 ? " palette" : " rgb"), JoinPng(chunks)});
     }
   }
 }
 
-TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
+void AddHeaders(std::vector<ReaderCase>& out) {
   struct Case {
     const char* name;
     std::uint32_t width, height;
@@ -526,7 +509,6 @@ TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
       {"filter method 64", 5, 4, 8, 2, 0, 64, 0}, {"interlace 2", 5, 4, 8, 2, 0, 0, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::vector<PngChunk> chunks = SmallFile();
     chunks[0].data = {static_cast<std::uint8_t>(c.width >> 24),
                       static_cast<std::uint8_t>(c.width >> 16),
@@ -541,9 +523,7 @@ TEST(PngDecoderTest, RefusesHeadersTheLibraryRefuses) {
                       c.compression,
                       c.filter,
                       c.interlace};
-    ExpectRead(JoinPng(chunks), false);
-    PixelImage image;
-    EXPECT_EQ(DecodePng(JoinPng(chunks), image), DecodeResult::kBadHeader);
+    out.push_back({c.name, JoinPng(chunks), false, DecodeResult::kBadHeader});
   }
 }
 
@@ -591,11 +571,6 @@ TEST(PngDecoderTest, DecodesTheLargest16BitPictureIntoItsArrayAlone) {
   EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t p) { return p == 0; }));
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
   static const std::uint8_t signature[] = {137, 80, 78, 71, 13, 10, 26, 10};
   return bytes.size() >= 8 && std::equal(std::begin(signature), std::end(signature), bytes.begin());
@@ -611,32 +586,43 @@ bool KeyedGreyWithColorSpace(const std::vector<std::uint8_t>& bytes) {
          chunks[0].data[9] == 0 && chunks[0].data[8] <= 8;
 }
 
-// Every PNG of the fuzz corpora gets libpng's verdict, and the readers' words;
-// every other file is refused.
-TEST(PngDecoderTest, AgreesWithTheReadersOnTheFuzzCorpora) {
+// Every PNG of the fuzz corpora gets libpng's verdict, and libspng's words;
+// every other file is refused for its header.
+void AddCorpora(std::vector<ReaderCase>& out) {
   int pngs = 0;
   for (const char* folder : {"image", "png_decoder"}) {
-    const std::filesystem::path root = std::filesystem::path(MORVEX_SOURCE_DIR) / "fuzz" / "corpus" / folder;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-      SCOPED_TRACE(entry.path().string());
-      const std::vector<std::uint8_t> bytes = ReadFile(entry.path());
-      if (HasPngSignature(bytes)) {
-        PixelImage expected, image;
-        const bool read = LoadThroughLibrary(bytes, expected) == ImageResult::kLoaded;
-        if (KeyedGreyWithColorSpace(bytes)) {
-          EXPECT_EQ(DecodePng(bytes, image) == DecodeResult::kDecoded, read);
-        } else {
-          ExpectRead(bytes, read, false);
-        }
-        ++pngs;
-      } else {
-        PixelImage image;
-        EXPECT_EQ(DecodePng(bytes, image), DecodeResult::kBadHeader);
+    for (testing::VariantFile& file : testing::CorpusFiles(folder)) {
+      if (!HasPngSignature(file.bytes)) {
+        out.push_back({file.name, std::move(file.bytes), false, DecodeResult::kBadHeader, testing::kVerdictOnly});
+        continue;
       }
+      PixelImage library;
+      const bool read = LoadThroughLibrary(file.bytes, library) == ImageResult::kLoaded;
+      const unsigned unlike = KeyedGreyWithColorSpace(file.bytes) ? testing::kVerdictOnly : testing::kStbDiffers;
+      out.push_back({file.name, std::move(file.bytes), read, std::nullopt, unlike});
+      ++pngs;
     }
   }
   EXPECT_GT(pngs, 0);
 }
+
+std::vector<ReaderCase> PngCases() {
+  std::vector<ReaderCase> cases;
+  AddColorVariants(cases);
+  AddGammas(cases);
+  AddCompressions(cases);
+  AddDamagedChunks(cases);
+  AddDamagedImageData(cases);
+  AddColorSpaceChunks(cases);
+  AddHeaders(cases);
+  AddCorpora(cases);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Png, ReaderComparisonTest,
+                         ::testing::Values(testing::ComparedDecoder{
+                             .name = "Png", .decode = DecodePng, .cases = PngCases, .readers = ExpectPngReaders}),
+                         testing::DecoderName);
 
 }  // namespace
 }  // namespace morvex

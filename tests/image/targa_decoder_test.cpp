@@ -3,39 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "image/decoder_comparison.h"
+#include "support/byte_pieces.h"
 
 namespace morvex {
 namespace {
-
-using testing::ExpectSameOnCorpus;
 
 class TargaDecoderTest : public ::testing::Test {
  protected:
   ImageLibrary library;
 };
 
-TEST_F(TargaDecoderTest, EveryMixedCorpusFileAsTheLibraryReadsIt) {
-  // The library refuses packets that its cache of a row's share of the file
-  // cannot hold; they are whole.
-  std::vector<std::vector<std::uint8_t>> overrun;
-  for (const testing::VariantFile& file : testing::CorpusFiles("image")) {
-    if (file.name == "image/tga-rle-cache-overrun.tga") overrun.push_back(file.bytes);
-  }
-  ASSERT_EQ(overrun.size(), 1u);
-  PixelImage image;
-  EXPECT_EQ(DecodeTarga(overrun.front(), image), DecodeResult::kDecoded);
-  ExpectSameOnCorpus("image", FIF_TARGA, DecodeTarga, overrun);
-}
-
 std::vector<std::uint8_t> Header(std::uint8_t colorMapType, std::uint8_t type, std::uint16_t mapLength,
                                  std::uint16_t width, std::uint16_t height, std::uint8_t pixelBits) {
   return testing::TargaHeader(colorMapType, type, 0, mapLength, colorMapType != 0 ? 24 : 0, width, height, pixelBits);
 }
 
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testing::operator+;
 
 // Each refusal names the check that made it; a claim the file cannot hold is
 // refused before the picture's memory is taken.
