@@ -14,7 +14,7 @@ namespace {
 
 // Every version against the table read byte by byte: rows shorter and longer
 // than one gather, keys at both ends of the table, alphas on either side of
-// each threshold. Each byte of the table differs from its neighbours, so a
+// each threshold, runs of one colour. Each byte of the table differs from its neighbours, so a
 // byte taken from the wrong place in its word shows.
 TEST(LookUpTableRow, GivesTheTableByteOrTheTransparentIndexOnEveryPath) {
   ColorTable table(kTable24Size);
@@ -24,7 +24,15 @@ TEST(LookUpTableRow, GivesTheTableByteOrTheTransparentIndexOnEveryPath) {
                                        0x01FFFFFE, 0x80FFFFFD, 0xFFFFFFFC, 0x7FFFFFFB};
   std::mt19937 random(11);
   const std::uint32_t alphas[] = {0, 1, 127, 128, 255};
-  while (colors.size() < 53) colors.push_back(alphas[random() % 5] << 24 | (random() & 0xFFFFFF));
+  const auto addRandom = [&](std::size_t until) {
+    while (colors.size() < until) colors.push_back(alphas[random() % 5] << 24 | (random() & 0xFFFFFF));
+  };
+  // Then runs of one colour as long as a gather, one of them transparent
+  // under the higher thresholds.
+  addRandom(16);
+  colors.insert(colors.end(), 16, 0xFFFFFFFF);
+  colors.insert(colors.end(), 16, 0x7F123457);
+  addRandom(53);
 
   for (const TableRowPath path : {TableRowPath::kPortable, TableRowPath::kAvx512}) {
     if (!TableRowPathSupported(path)) continue;
