@@ -4,36 +4,60 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "color/color_lookup.h"
 #include "color/palette.h"
+#include "color/table_rows.h"
 #include "image/pixel_image.h"
 
 namespace morvex {
 namespace {
 
-// Two channels of a pixel word at a time: red and blue, or alpha and green,
-// each in a 16-bit field, where sums of up to 257 pixels cannot overflow.
-constexpr std::uint32_t kEvenChannels = 0x00FF00FF;
+// The channel sums of a cell of the picture: the four channels in 16-bit
+// fields of one word, in the order of the pixel's bytes, where sums of up to
+// 257 pixels cannot overflow. Sums of cells add as plain words, since no field
+// carries into the next.
+using CellSum = std::uint64_t;
 
-// The channel sums of a cell of the picture, two channels to a word.
-struct CellSum {
-  std::uint32_t redBlue = 0;
-  std::uint32_t alphaGreen = 0;
+constexpr std::uint64_t kFieldBytes = 0x00FF00FF00FF00FF;
 
-  CellSum& operator+=(const CellSum& other) {
-    redBlue += other.redBlue;
-    alphaGreen += other.alphaGreen;
-    return *this;
-  }
-};
-
-CellSum SumOfPixel(std::uint32_t pixel) { return {pixel & kEvenChannels, pixel >> 8 & kEvenChannels}; }
+CellSum SumOfPixel(std::uint32_t pixel) {
+  const std::uint64_t p = pixel;
+  return (p & 0xFF) | (p & 0xFF00) << 8 | (p & 0xFF0000) << 16 | (p & 0xFF000000) << 24;
+}
 
 // The packed 0xAARRGGBB word of the truncated means of a cell of 2^shift
-// pixels: a power of two, so both fields of a word divide in one shift. The
-// mask drops what the upper field shifts into the lower one.
-std::uint32_t Average(const CellSum& sum, unsigned shift) {
-  return (sum.alphaGreen >> shift & kEvenChannels) << 8 | (sum.redBlue >> shift & kEvenChannels);
+// pixels: a power of two, so all fields divide in one shift. The mask drops
+// what each field shifts into the one below it.
+std::uint32_t Average(CellSum sum, unsigned shift) {
+  const std::uint64_t means = sum >> shift & kFieldBytes;
+  const std::uint64_t pairs = means | means >> 8;
+  return static_cast<std::uint32_t>((pairs & 0xFFFF) | (pairs >> 16 & 0xFFFF0000));
+}
+
+// Row `y` of level 1, `count` cells, from the picture's rows `top` and `below`.
+void SumLevel1Row(const std::uint32_t* top, const std::uint32_t* below, std::size_t count, CellSum* sums) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  // Two cells at a time: the bytes of four pixels of each row widened to
+  // 16-bit fields, the rows added, then each cell's two columns.
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 2 <= count; x += 2) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + 2 * x));
+    const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+    const __m128i cells = _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), cells);
+  }
+#endif
+  for (; x < count; ++x) {
+    sums[x] =
+        SumOfPixel(top[2 * x]) + SumOfPixel(top[2 * x + 1]) + SumOfPixel(below[2 * x]) + SumOfPixel(below[2 * x + 1]);
+  }
 }
 
 // The channel sums of a cell of a reduced texture, which may hold millions of
@@ -64,10 +88,57 @@ std::uint32_t Average(const WideSum& sum, unsigned shift) {
                                     (sum.blue >> shift));
 }
 
+// The means of a row of `count` cells, each of 2^shift pixels.
+template <typename Sum>
+void AverageRow(const Sum* sums, std::size_t count, unsigned shift, std::uint32_t* colors) {
+  for (std::size_t x = 0; x < count; ++x) colors[x] = Average(sums[x], shift);
+}
+
+void AverageRow(const CellSum* sums, std::size_t count, unsigned shift, std::uint32_t* colors) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  // Every mean fits its field's low byte, so packing the fields gives the
+  // pixels' bytes.
+  const __m128i count128 = _mm_cvtsi32_si128(static_cast<int>(shift));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x + 2));
+    const __m128i means = _mm_packus_epi16(_mm_srl_epi16(low, count128), _mm_srl_epi16(high, count128));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colors + x), means);
+  }
+#endif
+  for (; x < count; ++x) colors[x] = Average(sums[x], shift);
+}
+
+// A row of `count` cells of the next level from two rows of the level above.
+template <typename Sum>
+void SumPairs(const Sum* upper, const Sum* lower, std::size_t count, Sum* next) {
+  for (std::size_t x = 0; x < count; ++x) {
+    next[x] = upper[2 * x];
+    next[x] += upper[2 * x + 1];
+    next[x] += lower[2 * x];
+    next[x] += lower[2 * x + 1];
+  }
+}
+
+void SumPairs(const CellSum* upper, const CellSum* lower, std::size_t count, CellSum* next) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 2 <= count; x += 2) {
+    const auto load = [](const CellSum* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i left = _mm_add_epi16(load(upper + 2 * x), load(lower + 2 * x));
+    const __m128i right = _mm_add_epi16(load(upper + 2 * x + 2), load(lower + 2 * x + 2));
+    const __m128i cells = _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), cells);
+  }
+#endif
+  for (; x < count; ++x) next[x] = upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1];
+}
+
 // The colour lookups, one kind per ColorMatch, chosen once per level.
 struct Table24Lookup {
   const std::uint8_t* table;
-  std::uint8_t operator()(std::uint32_t c) const { return table[c & 0xFFFFFF]; }
+  TableRowPath path;
 };
 
 struct Table16Lookup {
@@ -103,14 +174,21 @@ struct PaletteLookup {
 // lookups, table reads scattered over 16 MiB, then follow each other closely
 // enough for the processor to overlap their cache misses.
 template <bool kTransparency, typename Lookup>
-void LookUpRow(const std::vector<std::uint32_t>& colors, std::uint32_t threshold, Lookup& lookup, std::uint8_t* out) {
-  for (std::size_t k = 0; k < colors.size(); ++k) {
+void LookUpRow(const std::uint32_t* colors, std::size_t count, std::uint32_t threshold, Lookup& lookup,
+               std::uint8_t* out) {
+  for (std::size_t k = 0; k < count; ++k) {
     if constexpr (kTransparency) {
       out[k] = colors[k] >> 24 < threshold ? kTransparentIndex : lookup(colors[k]);
     } else {
       out[k] = lookup(colors[k]);
     }
   }
+}
+
+template <bool kTransparency>
+void LookUpRow(const std::uint32_t* colors, std::size_t count, std::uint32_t threshold, Table24Lookup& lookup,
+               std::uint8_t* out) {
+  LookUpTableRow(lookup.path, lookup.table, colors, count, kTransparency ? threshold : 0, out);
 }
 
 // A level's cell is the four cells of the level above it, so each level's sums
@@ -137,25 +215,20 @@ class LevelChain {
   void Done(unsigned level, std::size_t y) {
     const std::vector<Sum>& row = sums_[level][y % 2];
     colors_.resize(row.size());
-    for (std::size_t x = 0; x < row.size(); ++x) colors_[x] = Average(row[x], baseShift_ + 2 * level);
-    LookUpRow<kTransparency>(colors_, threshold_, lookup_, out_[level]);
+    AverageRow(row.data(), row.size(), baseShift_ + 2 * level, colors_.data());
+    LookUpRow<kTransparency>(colors_.data(), colors_.size(), threshold_, lookup_, out_[level]);
     out_[level] += row.size();
     if (level + 1 == kMipLevelCount || y % 2 == 0 || y / 2 >= height_ >> (level + 1)) return;
     const std::vector<Sum>& upper = sums_[level][0];
     std::vector<Sum>& next = Row(level + 1, y / 2);
-    for (std::size_t x = 0; x < next.size(); ++x) {
-      next[x] = upper[2 * x];
-      next[x] += upper[2 * x + 1];
-      next[x] += row[2 * x];
-      next[x] += row[2 * x + 1];
-    }
+    SumPairs(upper.data(), row.data(), next.size(), next.data());
     Done(level + 1, y / 2);
   }
 
-  // Level 0 of a picture taken pixel for pixel, a row of colours at a time.
-  void Level0(const std::vector<std::uint32_t>& colors) {
-    LookUpRow<kTransparency>(colors, threshold_, lookup_, out_[0]);
-    out_[0] += colors.size();
+  // Level 0 of a picture taken pixel for pixel, a row of `width` colours at a time.
+  void Level0(const std::uint32_t* colors) {
+    LookUpRow<kTransparency>(colors, width_, threshold_, lookup_, out_[0]);
+    out_[0] += width_;
   }
 
  private:
@@ -178,23 +251,13 @@ void ConvertLevels(const PixelImage& image, std::uint32_t threshold, Lookup look
   const auto width = static_cast<std::size_t>(image.width);
   const auto height = static_cast<std::size_t>(image.height);
   LevelChain<kTransparency, CellSum, Lookup> chain(width, height, 0, threshold, lookup, levels);
-  std::vector<std::uint32_t> colors;
   // Level rows run from the top of the picture, which the image stores last.
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint32_t* row = image.pixels.data() + (height - 1 - y) * width;
-    colors.assign(row, row + width);
-    chain.Level0(colors);
-  }
+  for (std::size_t y = 0; y < height; ++y) chain.Level0(image.pixels.data() + (height - 1 - y) * width);
   for (std::size_t y = 0; y < height / 2; ++y) {
     const std::uint32_t* top = image.pixels.data() + (height - 1 - 2 * y) * width;
     const std::uint32_t* below = top - width;
     std::vector<CellSum>& row = chain.Row(1, y);
-    for (std::size_t x = 0; x < row.size(); ++x) {
-      row[x] = SumOfPixel(top[2 * x]);
-      row[x] += SumOfPixel(top[2 * x + 1]);
-      row[x] += SumOfPixel(below[2 * x]);
-      row[x] += SumOfPixel(below[2 * x + 1]);
-    }
+    SumLevel1Row(top, below, row.size(), row.data());
     chain.Done(1, y);
   }
 }
@@ -241,7 +304,7 @@ void ConvertMipLevels(const PixelImage& image, const Palette& palette, std::uint
     }
   };
   switch (ColorMatchOf(palette)) {
-    case ColorMatch::kTable24: return convert(Table24Lookup{palette.table.data()});
+    case ColorMatch::kTable24: return convert(Table24Lookup{palette.table.data(), FastestTableRowPath()});
     case ColorMatch::kTable16: return convert(Table16Lookup{palette.table.data()});
     case ColorMatch::kGrid: return convert(GridLookup(palette.search));
     case ColorMatch::kPalette: return convert(PaletteLookup{palette});

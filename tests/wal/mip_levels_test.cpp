@@ -79,21 +79,25 @@ TEST(ConvertMipLevels, GiveWhatNearestColorGivesForEveryKindOfLookup) {
     const Palette& palette;
   } lookups[] = {{"24-bit table", table24}, {"16-bit table", table16}, {"search grid", grid}, {"plain search", plain}};
 
-  const PixelImage image = OddPicture();
-  for (const auto& lookup : lookups) {
-    for (const std::uint32_t threshold : {0u, 128u, 256u}) {
-      std::array<std::vector<std::uint8_t>, kMipLevelCount> expected, bytes;
-      std::array<std::uint8_t*, kMipLevelCount> levels{};
-      for (unsigned level = 0; level < kMipLevelCount; ++level) {
-        expected[level] = ExpectedLevel(image, level, lookup.palette, threshold);
-        bytes[level].assign(expected[level].size(), 77);
-        levels[level] = bytes[level].data();
-      }
-      ConvertMipLevels(image, lookup.palette, threshold, levels);
-      for (unsigned level = 0; level < kMipLevelCount; ++level) {
-        SCOPED_TRACE(std::string(lookup.name) + ", threshold " + std::to_string(threshold) + ", level " +
-                     std::to_string(level));
-        EXPECT_EQ(bytes[level], expected[level]);
+  // Rows of every level shorter than a vector step and longer, with and
+  // without a remainder; 16 x 16, the smallest side a texture has.
+  const PixelImage images[] = {OddPicture(), OddPicture(67, 35), OddPicture(16, 16)};
+  for (const PixelImage& image : images) {
+    for (const auto& lookup : lookups) {
+      for (const std::uint32_t threshold : {0u, 128u, 256u}) {
+        std::array<std::vector<std::uint8_t>, kMipLevelCount> expected, bytes;
+        std::array<std::uint8_t*, kMipLevelCount> levels{};
+        for (unsigned level = 0; level < kMipLevelCount; ++level) {
+          expected[level] = ExpectedLevel(image, level, lookup.palette, threshold);
+          bytes[level].assign(expected[level].size(), 77);
+          levels[level] = bytes[level].data();
+        }
+        ConvertMipLevels(image, lookup.palette, threshold, levels);
+        for (unsigned level = 0; level < kMipLevelCount; ++level) {
+          SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height) + ", " + lookup.name +
+                       ", threshold " + std::to_string(threshold) + ", level " + std::to_string(level));
+          EXPECT_EQ(bytes[level], expected[level]);
+        }
       }
     }
   }
