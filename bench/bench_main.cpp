@@ -5,34 +5,16 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "bench_files.h"
+#include "measure.h"
 #include "platform/memory_reuse.h"
 #include "sections.h"
 #include "support/image_library.h"
 
-namespace {
-
-// Large blocks always come from fresh pages, as the one table of a run does;
-// otherwise the allocator would hand back the pages of the previous run. And
-// the freed heap goes back to the system: a forked child's peak resident set
-// starts from this process's.
-void UseFreshPages() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 10);
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  UseFreshPages();
   using namespace morvex::bench;
+  UseFreshPages();
   const morvex::ImageLibrary library;
   const auto wanted = [&](const char* section) {
     if (argc < 2) return true;

@@ -55,7 +55,6 @@ class UnflushedFileSystem final : public FileSystem {
   void FlushFolder(std::string_view) override {}
   void FinishBackgroundWork() override { files_.FinishBackgroundWork(); }
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
-  std::optional<std::int64_t> ModificationTime(std::string_view path) override { return files_.ModificationTime(path); }
 
  private:
   class UnflushedFile final : public File {

@@ -1,6 +1,9 @@
 #include "measure.h"
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace morvex::bench {
 namespace {
@@ -15,6 +18,14 @@ std::string Format(double value, int decimals, const char* unit) {
 }
 
 }  // namespace
+
+void UseFreshPages() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  malloc_trim(0);
+#endif
+}
 
 std::string Time(double seconds) {
   if (seconds >= 1.0) return Format(seconds, 2, " s");

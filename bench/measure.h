@@ -18,6 +18,12 @@ inline double MedianOf(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Large blocks always come from fresh pages, as the one table of a run does;
+// otherwise the allocator would hand back the pages of the previous run. And
+// the freed heap goes back to the system: a forked child's peak resident set
+// starts from this process's.
+void UseFreshPages();
+
 // Median wall time of `runs` calls of `work`, in seconds; `setUp` runs untimed
 // before each.
 template <typename SetUp, typename Work>

@@ -1,6 +1,6 @@
 // Whole runs of the built program over generated folders, with a ready table:
-// throughput, the share of the run that is decoding, start-up, growth with the
-// number of images, and the peak resident set.
+// throughput, the share of the run that is the program's own decoding, start-up,
+// growth with the number of images, and the peak resident set.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
+#include "platform/memory_reuse.h"
 #include "platform/native_file_system.h"
 #include "sections.h"
 #include "run/conversion_loop.h"
@@ -31,23 +32,32 @@ constexpr int kLargeSide = 4096;
 
 struct Measured {
   double seconds = 0;     // median wall time
-  double decoding = 0;    // median of the same files' decoding in this process
+  double decoding = 0;    // median of the same files' LoadImage in this process
   double processors = 0;  // median of each run's processor time over its wall time
   double stolen = 0;      // median of each run's steal time over its wall time, in processors
   double peakBytes = 0;   // highest of the runs
   int status = -1;
 };
 
-// Runs over the first `count` of `files`, each after the decoding of those
-// files here, so that both see the same load of the machine.
+// Runs over the first `count` of `files`, each after the program's LoadImage of
+// those files here, with the program's heap settings, so that both see the same
+// load of the machine: what is left of a run is its conversions, writes and the
+// rest.
 Measured Runs(int runs, const std::vector<std::string>& arguments, const std::string& folder,
               const std::vector<std::string>& files, std::size_t count, unsigned threads = 1) {
   std::vector<double> times, decodings, processors, stolen;
   Measured m;
+  NativeFileSystem native;
   for (int i = 0; i < runs; ++i) {
+    KeepFreedMemoryForReuse();
     const auto start = Clock::now();
-    for (std::size_t k = 0; k < count; ++k) DecodeOnly(files[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+      PixelImage image;
+      if (LoadImage(native, image, files[k]) != ImageResult::kLoaded)
+        std::fprintf(stderr, "%s: not loaded\n", files[k].c_str());
+    }
     decodings.push_back(SecondsSince(start));
+    UseFreshPages();
     RemoveTextures(folder);
     const ChildRun run = RunProgram(arguments, folder, threads);
     times.push_back(run.seconds);
@@ -110,7 +120,7 @@ void RunSection() {
   const double startUp = runs[0].seconds;
 
   PrintHeading("Whole runs of the program, 256x256 PNGs, ready table",
-               {"run", "per image*", "decoding", "in decoding", "outside", "peak RSS", "status"});
+               {"run", "per image*", "LoadImage", "in LoadImage", "outside", "peak RSS", "status"});
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const Measured& m = runs[i];
     if (counts[i] == 0) {
@@ -148,7 +158,7 @@ void RunSection() {
   PrintHeading("Targets of the whole run", {"figure", "target", ""});
   PrintRow("start-up (library, palette, table load)", {Time(startUp), "< 30 ms", Verdict(startUp < 0.030)});
   PrintRow("images per second (200 images, whole run)", {std::to_string(static_cast<int>(kImages / all.seconds))});
-  PrintRow("time after start-up in decoding (200 images)", {Percent(share), ">= 90 %", Verdict(share >= 0.9)});
+  PrintRow("time after start-up in LoadImage (200 images)", {Percent(share), ">= 90 %", Verdict(share >= 0.9)});
   PrintRow("peak RSS, 1 image", {MiB(runs[1].peakBytes)});
   PrintRow("peak RSS, 200 images",
            {MiB(all.peakBytes), "<= " + MiB(MemoryLimit(kSide)), Verdict(all.peakBytes <= MemoryLimit(kSide))});
@@ -160,7 +170,7 @@ void RunSection() {
   const double bigDecode = big.decoding;
   PrintRow("peak RSS, one 4096x4096 image", {MiB(big.peakBytes), "<= " + MiB(MemoryLimit(kLargeSide)),
                                              Verdict(big.peakBytes <= MemoryLimit(kLargeSide))});
-  PrintRow("that run / its decoding alone",
+  PrintRow("that run / its LoadImage alone",
            {Ratio(big.seconds / bigDecode) + " (" + Time(big.seconds) + " / " + Time(bigDecode) + ")"});
   PrintNote("this process held " + MiB(ownResident) +
             " of anonymous memory at the forks, the floor of every child's peak");

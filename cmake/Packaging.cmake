@@ -31,6 +31,8 @@ install(FILES completion/morvex.bash
 # The usage sheet sends the user to the readme; it lands in the documentation
 # folder with the copyright and the notices of the libraries the program uses.
 install(FILES README.md THIRD-PARTY-NOTICES.txt cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Under doc/, where the readme's links look for it, as in the Windows zip.
+install(FILES doc/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvex)

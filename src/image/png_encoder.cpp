@@ -21,8 +21,8 @@ constexpr std::uint8_t kColorTypeRgba = 6;
 constexpr std::uint8_t kColorTypePalette = 3;
 constexpr std::uint8_t kFilterNone = 0;
 // Speed matters more than the last few per cent: a page holds thousands of
-// these, and level 1 writes a page of 2,000 textures several times faster than
-// level 6 for 4 % more bytes (BENCHMARKS.md).
+// these, and `bench preview` writes its page of 2,000 textures about twice as
+// fast at level 1 as at level 6, for 3 % more bytes.
 constexpr int kCompressionLevel = 1;
 
 struct CompressorDeleter {

@@ -15,12 +15,10 @@ constexpr int kKeyNoCharacter = 0;  // Enter-less keys: arrows, function keys, a
 constexpr int kKeyEndOfInput = -1;  // standard input is exhausted
 constexpr int kKeyResumed = -2;     // the program was stopped and continued: show the prompt again
 
-// A name or path as the console shows it, on a terminal and in a log alike: each
-// control byte becomes \xHH, so that no name read from a map or a folder can move
-// the cursor, retitle the window or split a line. The controls are the bytes
-// below 32 and 127, the C1 controls U+0080 to U+009F as UTF-8 (C2 80 to C2 9F),
-// the bytes 0x80 to 0x9F that are part of no well-formed UTF-8 character, and
-// the bidirectional controls (IsBidiControl), each of whose bytes is escaped.
+// `name` with each control byte as \xHH: bytes below 32 and 127, the C1
+// controls as UTF-8 (C2 80 to C2 9F), stray bytes 0x80 to 0x9F, and every byte
+// of a bidirectional control (IsBidiControl). A name from a map or a folder can
+// then neither move the cursor nor split or reorder a line.
 std::string PrintableName(std::string_view name);
 
 // Whether the UTF-8 character `character` is one of the controls that reorder
@@ -32,21 +30,9 @@ bool IsBidiControl(std::string_view character);
 // to anything but the empty text.
 bool NoColorRequested();
 
-// Line-oriented console output with a tracked cursor column, colours and key input.
-// The public operations hold the logic every console shares; an implementation
-// only moves bytes, colours and the cursor. What an implementation provides:
-// - Width: the window's width in columns (80 without a window).
-// - IsTerminal: output reaches a window that takes cursor moves; false for a file,
-//   a pipe, or a terminal that cannot move the cursor (then a wipe ends the line).
-// - ReadKey: one key without echo, as described at the constants above; an escape
-//   sequence (arrow, function key) is read whole and gives kKeyNoCharacter. Where
-//   the system can stop a program (Ctrl-Z), a stop puts the terminal back as it
-//   was before the wait, and the continue takes raw input up again and gives
-//   kKeyResumed, for the caller to show its prompt again.
-// - Emit: bytes written as they are, control bytes included.
-// - EmitColor: the foreground colour, or nothing when colours are off (NO_COLOR
-//   set and not empty, TERM=dumb, or no window).
-// - EraseWritten and CountsUtf8: see below.
+// Line-oriented console output with a tracked cursor column, colours and key
+// input. The public operations hold what every console shares, so that an
+// implementation only moves bytes, colours and the cursor.
 class Console {
  public:
   Console() = default;
@@ -82,16 +68,25 @@ class Console {
   // a new line), so that the prompt can be shown again there.
   void ReturnToLineStart();
 
+  // The window's width in columns; 80 without a window.
   virtual int Width() = 0;
+  // Whether output reaches a window that takes cursor moves: false for a file, a
+  // pipe, or a terminal that cannot move the cursor (a wipe then ends the line).
   virtual bool IsTerminal() const = 0;
 
-  // One key press without echo: a character byte, kKeyNoCharacter or kKeyEndOfInput.
+  // One key press without echo: a character byte, kKeyEndOfInput, or
+  // kKeyNoCharacter for a key without one (an escape sequence is read whole).
+  // Where the system can stop a program (Ctrl-Z), a stop gives the terminal back
+  // as it was before the wait, and the continue gives kKeyResumed.
   virtual int ReadKey() = 0;
   // Waits for any key when someone can press one.
   virtual void WaitKey() = 0;
 
  protected:
+  // Writes `bytes` as they are, control bytes included.
   virtual void Emit(std::string_view bytes) = 0;
+  // Sets the foreground colour; nothing when colours are off (NO_COLOR, TERM=dumb,
+  // no window).
   virtual void EmitColor(int color) = 0;
   virtual std::string_view RuleGlyph() const = 0;
   // Blanks the characters written from `startColumn` up to the cursor at

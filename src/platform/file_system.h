@@ -82,10 +82,6 @@ class FileSystem {
   // Lookup of exactly this path.
   virtual std::optional<DirectoryEntry> Find(std::string_view path) = 0;
   virtual std::optional<FolderId> Identify(std::string_view folder) = 0;
-  // When the entry at `path` was last written, in nanoseconds since 1970-01-01
-  // UTC on every system, at the resolution the file system keeps; nothing when
-  // there is no entry.
-  virtual std::optional<std::int64_t> ModificationTime(std::string_view path) = 0;
 
   // Whether the pool of file handles has one free.
   virtual bool HandleAvailable() = 0;

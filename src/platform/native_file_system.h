@@ -39,7 +39,6 @@ class NativeFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
   std::optional<FolderId> Identify(std::string_view folder) override;
-  std::optional<std::int64_t> ModificationTime(std::string_view path) override;
   bool HandleAvailable() override;
   OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;

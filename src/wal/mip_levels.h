@@ -19,14 +19,12 @@ struct Downscale {
   bool operator==(const Downscale&) const = default;
 };
 
-// Writes the four mip levels of a WAL texture, level L to levels[L], which has
-// room for (w >> L) * (h >> L) bytes, top row first, where w and h are the
-// picture's width and height divided by `scale` (truncated). Pixel (x, y) of
-// level L averages all (scale.across * 2^L) x (scale.down * 2^L) pixels of its
-// cell, each channel, alpha included, truncated; an average alpha below
-// `alphaThreshold` (0 to 256) gives kTransparentIndex, any other what
-// NearestColor gives for the average colour. The image must hold width *
-// height pixels.
+// Writes level L of the texture, top row first, to levels[L], which has room for
+// (w >> L) * (h >> L) bytes, w x h being the picture's sides divided by `scale`.
+// Each pixel is the truncated average of its whole cell, alpha included, so that
+// holes follow the picture's; an average alpha below `alphaThreshold` (0 to 256)
+// gives kTransparentIndex, any other NearestColor of the average. `image` must
+// hold all its width x height pixels.
 void ConvertMipLevels(const PixelImage& image, const Palette& palette, std::uint32_t alphaThreshold,
                       const std::array<std::uint8_t*, kMipLevelCount>& levels, Downscale scale = {});
 

@@ -50,15 +50,11 @@ struct SidecarParse {
 // file name without a dot keeps its whole name ("textures/png.wal_json").
 std::string SidecarPathFor(std::string_view imagePath);
 
-// A sidecar's bytes: a JSON object whose keys "flags", "contents", "value",
-// "animation", "width" and "height" are read (each optional); "//" and "/* */"
-// comments are allowed. "flags" and "contents" are each a number, a flag name
-// in any letter case (kSurfaceFlagNames, kContentsNames), a string of decimal
-// digits, or an array of these OR'd together; "value" is a whole number;
-// "animation" a texture name; "width" and "height" whole numbers from 0 to
-// 4294967295, which only the picture's size can tell right or wrong. Keys are
-// matched exactly. The map compilers' "color" is passed over; any other key,
-// and a key given twice (the last counts), is a warning.
+// The values of a sidecar's bytes, a JSON object with comments, read as the
+// map compilers read it (the README gives the keys and their forms). "width"
+// and "height" are only range-checked here: the picture tells whether they fit
+// (SidecarDownscale). "color" is passed over; an unknown key or one given twice
+// is a warning, not a failure.
 SidecarParse ParseSurfaceSidecar(std::span<const std::uint8_t> bytes);
 
 // The sidecar at `sidecarPath`, looked up as the file system matches names (so

@@ -56,13 +56,9 @@ struct WalTexture {
   SurfaceValues given;              // the header values its sidecar gave
 };
 
-// The whole WAL file: the header with the two 32-byte names as given, then four
-// mip levels, every level top row first. Level L pixel (x, y) averages the
-// 2^L x 2^L pixels of its cell; an average alpha below `alphaThreshold` gives
-// kTransparentIndex, any other the nearest opaque palette colour.
-// The header's surface words are `surface`. Level 0 is the picture divided by
-// `scale` (ConvertMipLevels). False when the record is inconsistent or the
-// file would pass 4 GiB.
+// The whole WAL file: the header with the two 32-byte names as given and the
+// surface words `surface`, then the four mip levels of ConvertMipLevels. False
+// when the record is inconsistent or the file would pass 4 GiB.
 bool BuildWal(const PixelImage& image, std::string_view textureName, std::string_view nextFrameName,
               const Palette& palette, std::int32_t alphaThreshold, std::vector<std::uint8_t>& bytes,
               const SurfaceHeader& surface = {}, Downscale scale = {});

@@ -291,7 +291,6 @@ class LongFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> List(std::string_view) override { return {}; }
   std::optional<DirectoryEntry> Find(std::string_view) override { return DirectoryEntry{"long.png", 0}; }
   std::optional<FolderId> Identify(std::string_view) override { return std::nullopt; }
-  std::optional<std::int64_t> ModificationTime(std::string_view) override { return std::nullopt; }
   bool HandleAvailable() override { return true; }
   OpenStatus OpenRead(std::string_view, std::unique_ptr<File>& file) override {
     file = std::make_unique<LongFile>(*this);

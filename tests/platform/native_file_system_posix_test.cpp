@@ -46,20 +46,6 @@ unsigned AttributesOf(NativeFileSystem& files, const std::string& path) {
   return entry ? entry->attributes : 0u;
 }
 
-TEST(NativeFileSystem, GivesTimesPastWhatNanosecondsHoldAsTheLatest) {
-  TempDir dir;
-  NativeFileSystem files;
-  dir.Write("future.png", "x");
-  dir.Write("nanos.png", "x");
-  // 64 bits of nanoseconds end in the year 2262; a later time must not wrap to an early one.
-  const struct timespec future[2] = {{32503680000, 0}, {32503680000, 0}};  // the year 3000
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "future.png").c_str(), future, 0), 0);
-  EXPECT_EQ(files.ModificationTime(dir / "future.png"), INT64_MAX);
-  const struct timespec precise[2] = {{1, 5}, {1, 5}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "nanos.png").c_str(), precise, 0), 0);
-  EXPECT_EQ(files.ModificationTime(dir / "nanos.png"), 1000000005);
-}
-
 TEST(NativeFileSystem, ReportsTheAttributesTheListingsTest) {
   TempDir dir;
   NativeFileSystem files;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -16,31 +14,6 @@ using testing::TempDir;
 
 std::ptrdiff_t EntryCount(const TempDir& dir) {
   return std::distance(std::filesystem::directory_iterator(testing::PathOf(dir.path())), {});
-}
-
-TEST(NativeFileSystem, GivesModificationTimesFromTheUnixEpochInNanoseconds) {
-  TempDir dir;
-  NativeFileSystem files;
-  const auto before =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
-  dir.Write("image.png", "new");
-  dir.Write("texture.wal", "old");
-  // Two seconds apart, both set: the library may read times to the second only.
-  const auto imageTime = std::filesystem::last_write_time(testing::PathOf(dir / "image.png"));
-  std::filesystem::last_write_time(testing::PathOf(dir / "image.png"), imageTime);
-  std::filesystem::last_write_time(testing::PathOf(dir / "texture.wal"), imageTime - std::chrono::seconds(2));
-
-  const auto image = files.ModificationTime(dir / "image.png");
-  const auto texture = files.ModificationTime(dir / "texture.wal");
-  ASSERT_TRUE(image.has_value());
-  ASSERT_TRUE(texture.has_value());
-  EXPECT_EQ(*image - *texture, 2000000000);
-  // Counted from 1970 as the system clock counts: within a day of the time the
-  // file was written (file systems may round down; clocks may be set apart).
-  constexpr std::int64_t kDay = 86400LL * 1000000000;
-  EXPECT_LT(std::abs(*image - static_cast<std::int64_t>(before.count())), kDay);
-  EXPECT_FALSE(files.ModificationTime(dir / "absent.png").has_value());
-  EXPECT_FALSE(files.ModificationTime("").has_value());
 }
 
 TEST(NativeFileSystem, NeverReplacesOrDeletesAReadOnlyFile) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "cmdline/run_options.h"
@@ -31,8 +33,16 @@ using testing::MemoryFileSystem;
 using testing::TempDir;
 using testing::TestConsole;
 
-// Everything the run reads, looks up, asks about and writes is in the memory
-// file system.
+// A numbered name, "r" 3 ".png" giving "r3.png", built by appending: g++ 12
+// warns of an overlap (-Wrestrict) that is not there in what `"r" +
+// std::to_string(i)` inlines.
+std::string Numbered(std::string_view stem, std::size_t number, std::string_view extension = "") {
+  std::string name(stem);
+  name += std::to_string(number);
+  name += extension;
+  return name;
+}
+
 // The system's threads, and how many of them wait for work now.
 class RestingThreads final : public ThreadStarter {
  public:
@@ -43,6 +53,8 @@ class RestingThreads final : public ThreadStarter {
   std::atomic<std::size_t> waiting_{0};
 };
 
+// Everything the run reads, looks up, asks about and writes is in the memory
+// file system.
 class ConvertImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -234,7 +246,7 @@ TEST_F(ConvertImagesTest, KeepsTheOldTextureWhenItsReplacementFails) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string stem = "old" + std::to_string(i);
+    const std::string stem = Numbered("old", i);
     const std::string entry = AddImage(stem + ".png", 64, 64);
     const std::vector<std::uint8_t> old = AddOldTexture(dir.File(stem + ".wal"));
     files.Get(dir.File(stem + ".wal"))->readOnly = c.readOnly;
@@ -267,7 +279,7 @@ TEST_F(ConvertImagesTest, WritesATextureThatIsNotAWholeWalAgainInEveryMode) {
   for (const std::uint32_t switches : {0u, SwitchSkip, SwitchUpdate, SwitchUpdate | SwitchSkip, SwitchReplace}) {
     SourceList sources;
     for (std::size_t i = 0; i < std::size(damages); ++i) {
-      sources.push_back(AddImage("d" + std::to_string(i) + ".png", 16, 16));
+      sources.push_back(AddImage(Numbered("d", i, ".png"), 16, 16));
       files.AddFile(WalPathFor(sources.back()), damages[i]);
     }
     sources.push_back(AddImage("locked.png", 16, 16));
@@ -532,7 +544,7 @@ TEST_F(ConvertImagesTest, KeepsTheSurfaceValuesOfTheTextureItReplaces) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    const std::string stem = "set" + std::to_string(i);
+    const std::string stem = Numbered("set", i);
     const std::string entry = AddImage(stem + ".png", 16, 16);
     if (c.sidecar != nullptr) files.AddFile(dir.File(stem + ".wal_json"), c.sidecar);
     // Values a mapper set with another tool, in a texture of another size.
@@ -562,9 +574,9 @@ TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
   options.switches = SwitchReplace;
   SourceList sources;
   std::vector<std::string> expected;
-  for (int i = 0; i < 12; ++i) {
-    sources.push_back(AddImage("r" + std::to_string(i) + ".png", 16, 16));
-    const std::string wal = dir.File("r" + std::to_string(i) + ".wal");
+  for (std::size_t i = 0; i < 12; ++i) {
+    sources.push_back(AddImage(Numbered("r", i, ".png"), 16, 16));
+    const std::string wal = dir.File(Numbered("r", i, ".wal"));
     files.AddFile(wal, "old");
     expected.push_back(Writing(wal));
     if (i == 5) {
@@ -593,12 +605,12 @@ TEST_F(ConvertImagesTest, WritesReplacementsAheadAndPutsThemInPlaceInOrder) {
   }
   EXPECT_EQ(flushed.size(), 1u) << "only the texture with kept values is flushed";
   std::vector<std::string> inOrder;
-  for (int i = 0; i < 12; ++i) {
-    if (i != 5) inOrder.push_back(MemoryFileSystem::Canonical(dir.File("r" + std::to_string(i) + ".wal")));
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (i != 5) inOrder.push_back(MemoryFileSystem::Canonical(dir.File(Numbered("r", i, ".wal"))));
   }
   EXPECT_EQ(replaced, inOrder);
-  for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(Bytes(dir.File("r" + std::to_string(i) + ".wal")).size(), i == 5 ? 3u : 440u) << i;
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(Bytes(dir.File(Numbered("r", i, ".wal"))).size(), i == 5 ? 3u : 440u) << i;
   }
   WalContents wal;
   ASSERT_EQ(ReadWalHeader(Bytes(dir.File("r8.wal")), wal), WalReadResult::kRead);

@@ -176,13 +176,6 @@ std::optional<FolderId> MemoryFileSystem::Identify(std::string_view folder) {
   return FolderId{1, static_cast<std::uint64_t>(std::hash<std::string>{}(c))};
 }
 
-std::optional<std::int64_t> MemoryFileSystem::ModificationTime(std::string_view path) {
-  const auto lock = Lock();
-  const Node* node = Get(path);
-  if (node == nullptr || path.empty()) return std::nullopt;
-  return node->modified;
-}
-
 OpenStatus MemoryFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {
   const auto lock = Lock();
   if (!handlesAvailable) return OpenStatus::kNoHandle;

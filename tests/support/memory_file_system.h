@@ -21,7 +21,7 @@ class MemoryFileSystem final : public FileSystem {
     bool readOnly = false;
     bool special = false;  // a device, FIFO or socket: the system attribute
     std::vector<std::uint8_t> bytes;
-    std::int64_t modified = 0;  // nanoseconds, as ModificationTime gives them
+    std::int64_t modified = 0;  // the value of `now` when last written
   };
 
   // Paths are "/"-separated; "." and empty components are ignored, so "./a//b" is "a/b".
@@ -63,7 +63,6 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> List(std::string_view pattern) override;
   std::optional<DirectoryEntry> Find(std::string_view path) override;
   std::optional<FolderId> Identify(std::string_view folder) override;
-  std::optional<std::int64_t> ModificationTime(std::string_view path) override;
   bool HandleAvailable() override { return handlesAvailable; }
   OpenStatus OpenRead(std::string_view path, std::unique_ptr<File>& file) override;
   OpenStatus Create(std::string_view path, std::unique_ptr<File>& file) override;

@@ -83,8 +83,8 @@ TEST(ReadExistingTexture, TellsAWholeWalFromWhatIsDamaged) {
 
 TEST(HoldsExactly, ComparesTheWholeFileAndClosesIt) {
   const std::vector<std::uint8_t> whole = WholeWal();
-  std::vector<std::uint8_t> lastByte = whole;
-  lastByte.back() ^= 1;
+  std::vector<std::uint8_t> lastByte(whole.begin(), whole.end() - 1);
+  lastByte.push_back(static_cast<std::uint8_t>(whole.back() ^ 1));
   std::vector<std::uint8_t> longer = whole;
   longer.push_back(0);
   for (const auto& [bytes, same] : {std::pair{whole, true}, std::pair{lastByte, false}, std::pair{longer, false}}) {

@@ -267,18 +267,6 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::optional<std::int64_t> NativeFileSystem::ModificationTime(std::string_view path) {
-  struct stat st {};
-  if (path.empty() || ::stat(Text(path).c_str(), &st) != 0) return std::nullopt;
-  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-  constexpr std::int64_t kLatest = INT64_MAX;
-  const auto seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  // Times past the year 2262 all count as its last nanosecond.
-  if (seconds >= kLatest / kNanosecondsPerSecond) return kLatest;
-  if (seconds <= -kLatest / kNanosecondsPerSecond) return -kLatest;
-  return seconds * kNanosecondsPerSecond + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-}
-
 bool NativeFileSystem::HandleAvailable() { return openFiles_.load() < kHandlePoolSize; }
 
 OpenStatus NativeFileSystem::OpenRead(std::string_view path, std::unique_ptr<File>& file) {

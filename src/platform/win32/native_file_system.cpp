@@ -420,22 +420,6 @@ std::optional<FolderId> NativeFileSystem::Identify(std::string_view folder) {
   return id;
 }
 
-std::optional<std::int64_t> NativeFileSystem::ModificationTime(std::string_view path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (path.empty() || ::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data) == 0) {
-    return std::nullopt;
-  }
-  // A FILETIME counts 100-nanosecond ticks from 1601-01-01 UTC.
-  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
-  constexpr std::int64_t kNanosecondsPerTick = 100;
-  constexpr std::int64_t kLatest = INT64_MAX;
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-  // Times past the year 2262 all count as its last nanosecond, as on POSIX.
-  if (ticks >= static_cast<std::uint64_t>(kLatest / kNanosecondsPerTick + kTicksFrom1601To1970)) return kLatest;
-  return (static_cast<std::int64_t>(ticks) - kTicksFrom1601To1970) * kNanosecondsPerTick;
-}
-
 NativeFileSystem::NativeFileSystem() {
   static std::once_flag installed;
   std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
