@@ -13,10 +13,12 @@
 #include "child_run.h"
 #include "color/color_table_build.h"
 #include "color/sample_palettes.h"
+#include "color/table_check.h"
 #include "image/png_encoder.h"
 #include "measure.h"
 #include "opaque_sink.h"
 #include "palette_shapes.h"
+#include "platform/native_file_system.h"
 #include "platform/memory_size.h"
 #include "platform/processors.h"
 #include "run/memory_budget.h"
@@ -206,6 +208,17 @@ void StartTable(const std::string& root) {
     Consume(built.data(), built.size());
   });
   PrintRow("a build of the table alone (" + std::to_string(threads) + " threads, here)", {Time(rebuild)});
+  // The part of start-up the table file costs: read into fresh memory while
+  // the threads check it.
+  NativeFileSystem files;
+  const double loaded = Median(kRebuildRounds, [&] {
+    std::unique_ptr<File> file;
+    ColorTable table;
+    if (files.OpenRead(root + "game.dat", file) == OpenStatus::kOpened) {
+      Consume(static_cast<std::uint64_t>(LoadCheckedTable(*file, palette, false, table, threads)));
+    }
+  });
+  PrintRow("the table file read and checked (" + std::to_string(threads) + " threads, here)", {Time(loaded)});
   PrintNote("medians of " + std::to_string(kStartRounds) +
             " runs; the opening is seen through inotify (IN_OPEN on the image), so the figure");
   PrintNote("holds fork, exec, loading, palette, table load and folder listing, and the waking of this process");
