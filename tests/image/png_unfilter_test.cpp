@@ -31,7 +31,7 @@ std::vector<std::size_t> RowLengths() {
 // Every filter, every pixel width and many row lengths, whole pixels or not,
 // whole registers or not: the first row of a pass (prior row zero) and the next.
 // The rows are sized exactly, so the sanitizer sees a read or write past them.
-TEST(UnfilterPngRow, GivesTheScalarCodesBytesForEveryFilterWidthAndLength) {
+TEST(UnfilterPngRow, GivesTheBytesOfTheScalarCodeForEveryFilterWidthAndLength) {
   std::mt19937 random(27);
   for (const ByteMix& mix : kMixes) {
     for (const std::size_t length : RowLengths()) {
