@@ -4,6 +4,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "image/jpeg_decoder.h"
 #include "image/pixel_image.h"
 #include "image/png_decoder.h"
+#include "image/png_unfilter.h"
 #include "image/targa_decoder.h"
 #include "support/image_library_oracle.h"
 
@@ -124,6 +127,42 @@ void InflateRow(const std::string& path, std::size_t rowLength, std::size_t rows
            {Time(pair.measured), Time(pair.reference), Ratio(pair.reference / pair.measured)});
 }
 
+// The unfiltering alone, over the file's own rows: the vector code against the
+// scalar code it replaces on processors with SSE2.
+void UnfilterRow(const std::string& path, std::size_t rowLength, std::size_t rows, std::size_t bpp) {
+  const std::vector<std::uint8_t> stream = ImageData(ReadAll(path));
+  std::vector<std::uint8_t> inflated(rowLength * rows);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  std::size_t produced = 0;
+  const libdeflate_result inflation = libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(),
+                                                                 inflated.data(), inflated.size(), &produced);
+  libdeflate_free_decompressor(decompressor);
+  if (inflation != LIBDEFLATE_SUCCESS || produced != inflated.size()) {
+    PrintNote("the unfiltering's rows could not be inflated");
+    return;
+  }
+  std::vector<std::uint8_t> prior(rowLength - 1), current(rowLength - 1);
+  const auto unfilterAll = [&](auto unfilter) {
+    std::fill(prior.begin(), prior.end(), std::uint8_t{0});
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint8_t* row = inflated.data() + r * rowLength;
+      unfilter(row[0], row + 1, prior.data(), current.data(), rowLength - 1, bpp);
+      std::swap(prior, current);
+    }
+    Consume(prior.data(), 1);
+  };
+  const Pair pair = MedianPair(
+      101, [] {}, [&] { unfilterAll(UnfilterPngRowScalar); }, [&] { unfilterAll(UnfilterPngRow); });
+  std::array<std::size_t, kPngFilterCount> filters{};
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (inflated[r * rowLength] < kPngFilterCount) ++filters[inflated[r * rowLength]];
+  }
+  PrintRow("unfiltering alone: vector / scalar code",
+           {Time(pair.measured), Time(pair.reference), Ratio(pair.reference / pair.measured)});
+  PrintNote("its rows by filter, none to Paeth: " + std::to_string(filters[0]) + ", " + std::to_string(filters[1]) +
+            ", " + std::to_string(filters[2]) + ", " + std::to_string(filters[3]) + ", " + std::to_string(filters[4]));
+}
+
 // The whole-run figures' 400 textures, each format's files decoded from memory
 // one after another: ours through the format's decoder, the library's through
 // its loader; the speed-up per format and over the whole set.
@@ -197,6 +236,7 @@ void DecoderSection() {
   DecoderRow("PNG, 3072x3072 RGB (zlib row by row, memory bound)", large, DecodePng, 5);
   DecoderRow("GIF, 8-bit", gif, DecodeGif, 41);
   InflateRow(rgb, 1 + 3 * 256, 256);
+  UnfilterRow(rgb, 1 + 3 * 256, 256, 3);
   PrintNote("a picture whose inflated stream exceeds a quarter of its pixel array (and 16 MiB) is inflated row by row");
   TextureSetRows();
 }

@@ -121,6 +121,18 @@ void WritePngs(CorpusWriter& corpus) {
 
 // Small GIFs: global and local tables, transparency, interlacing, clear codes,
 // a second image, odd code sizes.
+// Unfiltering: each filter at the common pixel widths (the filter, the bytes
+// of a pixel less one, then the row before and the filtered row, 34 pixels each).
+void WritePngUnfilterRows(CorpusWriter& corpus) {
+  for (std::uint8_t filter = 0; filter < 5; ++filter) {
+    for (const int bpp : {1, 3, 4, 6, 8}) {
+      Bytes seed = {filter, static_cast<std::uint8_t>(bpp - 1)};
+      for (int i = 0; i < 2 * 34 * bpp; ++i) seed.push_back(static_cast<std::uint8_t>(i * 37 + filter));
+      corpus.Write("png_unfilter", "filter" + std::to_string(filter) + "_bpp" + std::to_string(bpp), seed);
+    }
+  }
+}
+
 void WriteGifs(CorpusWriter& corpus) {
   using morvex::testing::GifRecipe;
   std::vector<std::pair<std::string, GifRecipe>> recipes;
@@ -257,6 +269,7 @@ int main(int argc, char** argv) {
   CorpusWriter corpus(argv[1]);
   WriteMaps(corpus);
   WritePngs(corpus);
+  WritePngUnfilterRows(corpus);
   WriteGifs(corpus);
   WriteNumberTexts(corpus);
   WritePaths(corpus);

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "image/png_chunks.h"
+#include "image/png_unfilter.h"
 
 namespace morvex {
 namespace {
@@ -28,8 +27,6 @@ constexpr std::uint8_t kLargestWindow = 7;
 // this many times its length (and a few blocks' worth).
 constexpr std::size_t kMostInflation = 1032;
 constexpr std::size_t kInflationSlack = 1024;
-
-enum Filter : std::uint8_t { kNone, kSub, kUp, kAverage, kPaeth, kFilterCount };
 
 // An Adam7 pass, or the whole picture when not interlaced.
 struct Pass {
@@ -256,78 +253,6 @@ void EmitRow(const Converter& c, const std::uint8_t* row, std::uint32_t count, s
   }
 }
 
-// The Paeth predictor of left, above and upper left, chosen by masks rather
-// than branches, which noise in the picture would mispredict half the time:
-// p - a = b - c, p - b = a - c, p - c = a + b - 2c.
-inline unsigned Paeth(unsigned a, unsigned b, unsigned c) {
-  const int pa = std::abs(static_cast<int>(b) - static_cast<int>(c));
-  const int pb = std::abs(static_cast<int>(a) - static_cast<int>(c));
-  const int pc = std::abs(static_cast<int>(a + b) - static_cast<int>(2 * c));
-  const unsigned takeB = 0u - static_cast<unsigned>(pb <= pc);
-  const unsigned takeA = 0u - static_cast<unsigned>((pa <= pb) & (pa <= pc));
-  const unsigned bc = c ^ ((b ^ c) & takeB);
-  return bc ^ ((a ^ bc) & takeA);
-}
-
-// Sub, Average and Paeth for a pixel of B bytes: each byte depends on the one a
-// pixel to its left, so the left and upper-left pixels are kept in registers
-// rather than read back from what was just stored, a pixel at a time.
-template <std::uint8_t filter, std::size_t B>
-void UnfilterPixels(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out, std::size_t length) {
-  std::array<unsigned, B> left{}, corner{};
-  for (std::size_t at = 0; at + B <= length; at += B) {
-    for (std::size_t k = 0; k < B; ++k) {
-      const unsigned above = prior[at + k];
-      unsigned predicted = 0;
-      if constexpr (filter == kSub) {
-        predicted = left[k];
-      } else if constexpr (filter == kAverage) {
-        predicted = (left[k] + above) >> 1;
-      } else {
-        predicted = Paeth(left[k], above, corner[k]);
-      }
-      left[k] = (in[at + k] + predicted) & 0xFF;
-      corner[k] = above;
-      out[at + k] = static_cast<std::uint8_t>(left[k]);
-    }
-  }
-}
-
-template <std::uint8_t filter>
-void UnfilterBytes(std::size_t bpp, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
-                   std::size_t length) {
-  switch (bpp) {
-    case 1: UnfilterPixels<filter, 1>(in, prior, out, length); break;
-    case 2: UnfilterPixels<filter, 2>(in, prior, out, length); break;
-    case 3: UnfilterPixels<filter, 3>(in, prior, out, length); break;
-    case 4: UnfilterPixels<filter, 4>(in, prior, out, length); break;
-    case 6: UnfilterPixels<filter, 6>(in, prior, out, length); break;
-    default: UnfilterPixels<filter, 8>(in, prior, out, length); break;
-  }
-}
-
-// Undoes the row's filter into `out`; `prior` is the previous row of the pass
-// unfiltered, zero for its first. Rows of fewer than 8 bits a pixel count in
-// whole bytes, as the format says.
-void Unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
-              std::size_t length, std::size_t bpp) {
-  if (filter == kNone) {
-    std::memcpy(out, in, length);
-    return;
-  }
-  if (filter == kUp) {
-    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prior[i]);
-    return;
-  }
-  if (filter == kSub) {
-    UnfilterBytes<kSub>(bpp, in, prior, out, length);
-  } else if (filter == kAverage) {
-    UnfilterBytes<kAverage>(bpp, in, prior, out, length);
-  } else {
-    UnfilterBytes<kPaeth>(bpp, in, prior, out, length);
-  }
-}
-
 // Filtered rows from the whole stream, inflated at once.
 class WholeStream {
  public:
@@ -402,8 +327,8 @@ bool DecodeRows(const PngHeader& header, const Converter& converter, Source& sou
     std::fill_n(prior.begin(), length, std::uint8_t{0});
     for (std::uint32_t r = 0; r < passHeight; ++r) {
       const std::uint8_t* row = source.NextRow(length + 1);
-      if (row == nullptr || row[0] >= kFilterCount) return false;
-      Unfilter(row[0], row + 1, prior.data(), current.data(), length, bpp);
+      if (row == nullptr || row[0] >= kPngFilterCount) return false;
+      UnfilterPngRow(row[0], row + 1, prior.data(), current.data(), length, bpp);
       const std::size_t y = pass.y0 + std::size_t{r} * pass.dy;
       std::uint32_t* out = image.pixels.data() + (header.height - 1 - y) * width + pass.x0;
       EmitRow(converter, current.data(), passWidth, out, pass.dx);
