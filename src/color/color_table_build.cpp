@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "platform/thread_starter.h"
+#include "platform/vector_units.h"
 #include "color/color_candidates.h"
 #include "color/table_keys.h"
-
-// Versions of the inner loop for wider vector units, where the compiler builds
-// them one function at a time and tells the processor's features at run time.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define MORVEX_X86_DISPATCH 1
-#else
-#define MORVEX_X86_DISPATCH 0
-#endif
 
 namespace morvex {
 namespace {
@@ -266,12 +259,12 @@ void ShareParts(const KeyGrid& grid, unsigned threads, ThreadStarter& starter, c
 }  // namespace
 
 bool TableBuildPathSupported(TableBuildPath path) {
-#if MORVEX_X86_DISPATCH
-  __builtin_cpu_init();
-  if (path == TableBuildPath::kAvx512) return __builtin_cpu_supports("avx512f");
-  if (path == TableBuildPath::kAvx2) return __builtin_cpu_supports("avx2");
-#endif
-  return path == TableBuildPath::kPortable;
+  switch (path) {
+    case TableBuildPath::kPortable: return true;
+    case TableBuildPath::kAvx2: return ProcessorRuns(VectorUnit::kAvx2);
+    case TableBuildPath::kAvx512: return ProcessorRuns(VectorUnit::kAvx512);
+  }
+  return false;
 }
 
 TableBuildPath FastestTableBuildPath() {

@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "color/palette.h"
+#include "platform/vector_units.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if MORVEX_X86_DISPATCH
 #include <immintrin.h>
-#define MORVEX_X86_DISPATCH 1
-#else
-#define MORVEX_X86_DISPATCH 0
 #endif
 
 namespace morvex {
@@ -65,11 +63,7 @@ __attribute__((target("avx512f"))) void LookUpAvx512(const std::uint8_t* table, 
 }  // namespace
 
 bool TableRowPathSupported(TableRowPath path) {
-#if MORVEX_X86_DISPATCH
-  __builtin_cpu_init();
-  if (path == TableRowPath::kAvx512) return __builtin_cpu_supports("avx512f");
-#endif
-  return path == TableRowPath::kPortable;
+  return path == TableRowPath::kPortable || (path == TableRowPath::kAvx512 && ProcessorRuns(VectorUnit::kAvx512));
 }
 
 TableRowPath FastestTableRowPath() {
