@@ -10,6 +10,7 @@
 // each with why: what the program refuses as damaged that a reader fills in,
 // and variants a reader does not read or reads otherwise.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -316,13 +317,26 @@ bool StbReadsOtherwise(ImageKind kind, Bytes input) {
   BitmapHeader header;
   if (ReadBitmapHeader(input, header) != HeaderRead::kRead) return true;
   // OS/2 colour tables left unset, 16-bit samples widened otherwise, indices
-  // past a short colour table coloured otherwise.
-  return header.IsCore() || header.IsOs2() || header.bitCount == 16 ||
-         (header.bitCount <= 8 && header.colorsUsed != 0 && header.colorsUsed < (1u << header.bitCount));
+  // past a short colour table coloured otherwise: one shorter than its
+  // pixels can index, by its count or by the room before the pixels.
+  if (header.IsCore() || header.IsOs2() || header.bitCount == 16) return true;
+  if (header.bitCount > 8) {
+    // Bit fields of fewer than 8 bits, widened otherwise as 16-bit samples are.
+    return header.HasBitFields() &&
+           std::ranges::any_of(header.masks, [](std::uint32_t mask) { return mask != 0 && std::popcount(mask) < 8; });
+  }
+  const std::size_t room = header.pixelsOffset > header.HeadersEnd()
+                               ? (header.pixelsOffset - header.HeadersEnd()) / header.PaletteEntryBytes()
+                               : 0;
+  const std::size_t full = std::size_t{1} << header.bitCount;
+  return (header.colorsUsed != 0 && header.colorsUsed < full) || room < full;
 }
 
 Finding CompareWithStb(ImageKind kind, Bytes input, DecodeResult result, const PixelImage& decoded) {
   const char* format = kind == ImageKind::kTarga ? "tga" : "bmp";
+  // A GIF that ends in the TGA footer is a TGA to the program, a GIF to
+  // stb_image, which sets its screen aside whatever its size.
+  if (LooksLikeGif(input)) return {};
   const std::optional<PixelImage> stb = testing::ReadWithStb(input);
   // stb_image also reads map entries of 8 bits, which the format does not
   // have and Pillow refuses, as the program does (unsupported).
