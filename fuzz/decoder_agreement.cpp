@@ -242,8 +242,8 @@ struct PngTraits {
   bool colorSpace = false;    // gAMA, sRGB or iCCP: the program corrects the gamma, the readers do not
   bool badCrc = false;        // an ancillary chunk that libpng and libspng drop, stb_image applies
   bool shortPalette = false;  // indices past it: black to libspng and the program, what stb_image held before
-  bool damaged = false;       // an IDAT or IEND of a wrong CRC, a type not of letters, no IEND: libpng
-                              // refuses it, libspng reads
+  bool damaged = false;       // a critical chunk of a wrong CRC or unknown, a type not of letters, no
+                              // IEND: libpng refuses it, libspng reads
 };
 
 PngTraits ReadPngTraits(Bytes input) {
@@ -264,9 +264,12 @@ PngTraits ReadPngTraits(Bytes input) {
       traits.damaged = !crcRight;
       break;
     }
+    // A critical chunk (its first letter a capital) of a wrong CRC, or one
+    // the format does not have.
+    const bool critical = std::isupper(static_cast<unsigned char>(type[0])) != 0;
+    if (critical && (!crcRight || (type != "IHDR" && type != "PLTE" && type != "IDAT"))) break;
     if (type == "IDAT") {
       data = true;
-      if (!crcRight) break;
     } else if (!data) {
       traits.badCrc = traits.badCrc || !crcRight;
       if (type == "IHDR" && length >= 9) depth = input[at + 16];
