@@ -121,7 +121,7 @@ fuzz-long:
 # The decoders against the independent readers on fuzzed files, AGREEMENT_SECONDS
 # a format (default 300), two formats at a time; it keeps the disagreements.
 agreement:
-	bash scripts/decoder-agreement.sh $(AGREEMENT_SECONDS)
+	JOBS=$(JOBS) bash scripts/decoder-agreement.sh $(AGREEMENT_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-tidy build-fuzz build-package $(WINDOWS_BUILD)

@@ -10,7 +10,7 @@ build="$root/build-fuzz"
 bash "$root/scripts/setup.sh" clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target decoder_agreement
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target decoder_agreement
 run() {
   local work="$build/agreement/$1"
   rm -rf "$work" && mkdir -p "$work/corpus"
