@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup configure build demo test sanitize tsan coverage format format-check fuzz fuzz-long bench example package tidy windows windows-test clean
+.PHONY: setup configure build demo test sanitize tsan coverage format format-check fuzz fuzz-long agreement bench example package tidy windows windows-test clean
 
 setup:
 	@bash scripts/setup.sh
@@ -117,6 +117,11 @@ fuzz:
 
 fuzz-long:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The decoders against the independent readers on fuzzed files, AGREEMENT_SECONDS
+# a format (default 300), two formats at a time; it keeps the disagreements.
+agreement:
+	JOBS=$(JOBS) bash scripts/decoder-agreement.sh $(AGREEMENT_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-tidy build-fuzz build-package $(WINDOWS_BUILD)

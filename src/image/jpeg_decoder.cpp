@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <new>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
+// jpeglib.h needs size_t and FILE declared before it, and jerror.h the
+// configuration it brings (the arithmetic decoder's codes).
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "formats/jpeg_file.h"
 #include "image/pixel_array.h"
@@ -38,6 +39,7 @@ struct ErrorHandler {
   std::jmp_buf exit{};
   Stage stage = Stage::kHeader;
   DecodeResult refusal = DecodeResult::kBadData;
+  bool endOfFile = false;  // the source has run out and stands in an end of image
 };
 
 ErrorHandler& Handler(j_common_ptr info) { return *reinterpret_cast<ErrorHandler*>(info->err); }
@@ -53,6 +55,11 @@ void OnError(j_common_ptr info) {
   std::longjmp(handler.exit, 1);
 }
 
+// The warnings that the data holds what no encoder writes: a Huffman code no
+// table has, an arithmetic-coded value past 16 bits. The library goes on with
+// a zero in its place, and what follows is read out of step.
+bool IsDamage(int code) { return code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE; }
+
 // Warnings come at level -1. A Huffman-coded scan whose data ends before its
 // last block meets a marker (the real one after it, or the end of image the
 // source puts at the end of the file) and says so. The end of the file alone
@@ -60,17 +67,28 @@ void OnError(j_common_ptr info) {
 // the first row, and in an arithmetic-coded scan, which meets a marker without
 // a word; a single Huffman-coded scan reads ahead of its last block into the
 // end of the file. A file whose end of image is all that is missing has given
-// its whole picture.
+// its whole picture. Damage after the end of the file is its being cut short.
+// The other warnings are read through, as the library does: stray bytes
+// between segments, a restart marker of the wrong number (data lost in
+// finding the next one meets a marker, as above), scan parameters a
+// sequential file ignores, a progressive scan out of its order, an unknown
+// Adobe transform or JFIF version.
 void OnMessage(j_common_ptr info, int level) {
   if (level != -1) return;
   const int code = info->err->msg_code;
   ErrorHandler& handler = Handler(info);
+  if (code == JWRN_JPEG_EOF) handler.endOfFile = true;
   const bool arithmetic = reinterpret_cast<j_decompress_ptr>(info)->arith_code != 0;
   const bool missing =
       code == JWRN_HIT_MARKER ||
       (code == JWRN_JPEG_EOF && (handler.stage <= Stage::kScans || (handler.stage == Stage::kRows && arithmetic)));
-  if (!missing) return;
-  handler.refusal = DecodeResult::kCutShort;
+  if (missing || (IsDamage(code) && handler.endOfFile)) {
+    handler.refusal = DecodeResult::kCutShort;
+  } else if (IsDamage(code)) {
+    handler.refusal = DecodeResult::kBadData;
+  } else {
+    return;
+  }
   std::longjmp(handler.exit, 1);
 }
 

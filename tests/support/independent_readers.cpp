@@ -1,5 +1,6 @@
 #include "support/independent_readers.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +9,11 @@
 #include <gif_lib.h>
 #include <spng.h>
 #include <turbojpeg.h>
+
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
 #endif
 
 #include <stb_image.h>
@@ -52,7 +58,7 @@ std::optional<PixelImage> ReadWithStb(std::span<const std::uint8_t> file) {
 bool HaveLibraryReaders() { return false; }
 std::optional<PixelImage> ReadWithSpng(std::span<const std::uint8_t>) { return std::nullopt; }
 std::optional<PixelImage> ReadWithGiflib(std::span<const std::uint8_t>, std::size_t*) { return std::nullopt; }
-std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t>) { return std::nullopt; }
+std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t>, std::string*) { return std::nullopt; }
 
 #else
 
@@ -131,14 +137,56 @@ std::optional<PixelImage> ReadWithGiflib(std::span<const std::uint8_t> file, std
   return image;
 }
 
-std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> file) {
+namespace {
+
+// Whether `message` is `pattern` with each of its conversions (%d, %02x, ...)
+// filled by a word.
+bool FitsPattern(const char* pattern, const char* message) {
+  while (*pattern != '\0') {
+    if (*pattern != '%') {
+      if (*pattern++ != *message++) return false;
+      continue;
+    }
+    while (*pattern != '\0' && std::strchr("dux", *pattern) == nullptr) ++pattern;
+    if (*pattern != '\0') ++pattern;
+    if (std::isalnum(static_cast<unsigned char>(*message)) == 0) return false;
+    while (std::isalnum(static_cast<unsigned char>(*message)) != 0) ++message;
+  }
+  return *message == '\0';
+}
+
+// TurboJPEG counts an error as a warning when a warning came before it in the
+// same call, so its last message tells which one stopped it. (The one about
+// arithmetic coding has a code only where the headers are built with it.)
+bool IsWarning(const char* message) {
+  if (std::strcmp(message, "Corrupt JPEG data: bad arithmetic code") == 0) return true;
+  jpeg_error_mgr manager{};
+  jpeg_std_error(&manager);
+  for (const int code :
+       {JWRN_ADOBE_XFORM, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE,
+        JWRN_JFIF_MAJOR, JWRN_JPEG_EOF, JWRN_MUST_RESYNC, JWRN_NOT_SEQUENTIAL, JWRN_TOO_MUCH_DATA, JWRN_BOGUS_ICC}) {
+    if (FitsPattern(manager.jpeg_message_table[code], message)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> file, std::string* refusal) {
   const std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitDecompress(), tjDestroy);
   if (handle == nullptr) return std::nullopt;
+  const auto refuse = [&]() -> std::optional<TurboJpegReading> {
+    if (refusal != nullptr) *refusal = tjGetErrorStr2(handle.get());
+    return std::nullopt;
+  };
   auto* bytes = const_cast<unsigned char*>(file.data());  // only read
   const auto length = static_cast<unsigned long>(file.size());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colorspace) != 0) {
-    return std::nullopt;
+  // A warning in the markers before the frame fails the header call, its
+  // fields set all the same; the passes below meet it again.
+  if (tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colorspace) != 0 &&
+      (tjGetErrorCode(handle.get()) != TJERR_WARNING || !IsWarning(tjGetErrorStr2(handle.get())) || width <= 0)) {
+    return refuse();
   }
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -149,11 +197,11 @@ std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> 
   // warning tells that one too.
   if (tjDecompress2(handle.get(), bytes, length, out.data(), width, 0, height, format, flags | TJFLAG_STOPONWARNING) !=
       0) {
-    if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return std::nullopt;
+    if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return refuse();
     reading.warning = tjGetErrorStr2(handle.get());
   }
   if (tjDecompress2(handle.get(), bytes, length, out.data(), width, 0, height, format, flags) != 0) {
-    if (tjGetErrorCode(handle.get()) != TJERR_WARNING) return std::nullopt;
+    if (tjGetErrorCode(handle.get()) != TJERR_WARNING || !IsWarning(tjGetErrorStr2(handle.get()))) return refuse();
     reading.warning += std::string("; ") + tjGetErrorStr2(handle.get());
   }
   PixelImage& image = reading.image;

@@ -68,11 +68,12 @@ std::optional<PixelImage> ReadWithGiflib(std::span<const std::uint8_t> file, std
 
 // TurboJPEG with the fast transform and plain upsampling; CMYK as Adobe writes
 // it (inverted), each colour times black over 255. A file the library warns
-// about is read all the same, its first and last warnings in `warning`.
+// about is read all the same, its first and last warnings in `warning`; for a
+// file it refuses, its message goes to `refusal`.
 struct TurboJpegReading {
   PixelImage image;
   std::string warning;
 };
-std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> file);
+std::optional<TurboJpegReading> ReadWithTurboJpeg(std::span<const std::uint8_t> file, std::string* refusal = nullptr);
 
 }  // namespace morvex::testing
