@@ -7,9 +7,7 @@ set -euo pipefail
 seconds=${1:-300}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-bash "$root/scripts/setup.sh" clang libclang-rt-dev
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DBUILD_TESTING=OFF > /dev/null
+bash "$root/scripts/configure-fuzz.sh"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target decoder_agreement
 run() {
   local work="$build/agreement/$1"

@@ -8,9 +8,7 @@ seconds=${1:-20}
 seed=${2:-0}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-bash "$root/scripts/setup.sh" clang libclang-rt-dev
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVEX_BUILD_FUZZ=ON -DMORVEX_SANITIZE=ON -DBUILD_TESTING=OFF > /dev/null
+bash "$root/scripts/configure-fuzz.sh"
 cmake --build "$build" -j "$(nproc)"
 status=0
 for target in "$build"/fuzz/fuzz_*; do
